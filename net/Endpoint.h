@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace corvane::net {
+
+// A binding as bound: ip "0.0.0.0" stands for all interfaces.
+struct Binding {
+    std::string ip;
+    std::uint16_t port = 0;
+};
+
+// Called once per datagram received (empty ones included), on the user-interface thread, one at a
+// time, in order of arrival, never re-entrantly.
+using ReadHandler = std::function<void(const std::string& datagram, const Binding& binding)>;
+
+// The UDP endpoint: bindings, activation, sends and delivery of received datagrams. Failures throw
+// SocketError. The window talks to this interface, so tests can stand a fake in for the sockets.
+class Endpoint {
+public:
+    virtual ~Endpoint() = default;
+
+    // Adds a binding; an empty ip means all interfaces. Takes effect at the next activation.
+    virtual void AddBinding(const std::string& ip, std::uint16_t port) = 0;
+    virtual void DropBindings() = 0;
+    virtual std::size_t BindingCount() const = 0;
+
+    // Opens and binds one socket per binding (adding the all-interfaces binding at the default port
+    // when there is none), with broadcast permission and no address reuse, and starts receiving.
+    virtual void Activate() = 0;
+    // Stops receiving and closes every socket; the bindings stay until dropped.
+    virtual void Deactivate() = 0;
+    virtual bool Active() const = 0;
+
+    // Sends bytes as one datagram from the socket of binding index to ip (dotted) and port.
+    virtual void SendFromBinding(std::size_t index, const std::string& bytes, const std::string& ip,
+                                 std::uint16_t port) = 0;
+    // Sends from the current (first) binding to host: "localhost" in any case is 127.0.0.1, a dotted
+    // quad is used as it is, anything else is looked up and its first IPv4 address is used.
+    virtual void Send(const std::string& bytes, const std::string& host, std::uint16_t port) = 0;
+
+    virtual void SetReadHandler(ReadHandler handler) = 0;
+    // While held, received datagrams wait in the socket and are delivered after release, in order.
+    virtual void SetDeliveryHeld(bool held) = 0;
+};
+
+}  // namespace corvane::net

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "model/DeviceTable.h"
+#include "protocol/ReplyView.h"
+
+namespace corvane::protocol {
+
+// Applies the records of an accepted reply's record part, in order, to the device list, the detail
+// fields, the folder rows and the device table. Detail records act on the selected device; with
+// applyDetailRecords false (or no selection) they are skipped whole while DEVICE records still apply.
+// Returns false when the reply was given up at a missing element: a DEVICE record without element 1,
+// or a LAN or WAN value without a second sub-field. What was applied before stays applied.
+bool ParseReplyRecords(std::string_view recordPart, ReplyView& view, model::DeviceTable& devices,
+                       bool applyDetailRecords = true);
+
+}  // namespace corvane::protocol

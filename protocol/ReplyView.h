@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+namespace corvane::protocol {
+
+enum class DetailField { LanIp, LanMac, WanIp, WanMac };
+
+// What the record parser may touch of the main window: the device list, the four address fields and
+// the folder rows. The window implements it over its widgets; tests implement it over plain containers.
+// Texts cross this interface as the bytes a device sent.
+class ReplyView {
+public:
+    virtual ~ReplyView() = default;
+
+    // The item index selected in the device list, or -1 when none is.
+    virtual int SelectedDeviceIndex() const = 0;
+    // Appends an item to the device list; the selection does not change.
+    virtual void AppendDeviceItem(const std::string& name) = 0;
+
+    virtual void SetDetailField(DetailField field, const std::string& text) = 0;
+    // The field's text read back from the control, as bytes.
+    virtual std::string DetailFieldText(DetailField field) const = 0;
+
+    // True when a folder row's caption equals caption, compared as the text the row shows.
+    virtual bool HasFolderRow(const std::string& caption) const = 0;
+    // Appends an empty row and returns its index.
+    virtual int AppendFolderRow() = 0;
+    virtual void SetFolderRowCaption(int row, const std::string& caption) = 0;
+    // The row's caption read back from the control, converted to bytes.
+    virtual std::string FolderRowCaption(int row) const = 0;
+    // Appends the next sub-item (second column, then third) to the row.
+    virtual void AppendFolderRowSubItem(int row, const std::string& text) = 0;
+};
+
+}  // namespace corvane::protocol
