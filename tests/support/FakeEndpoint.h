@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "net/Endpoint.h"
+#include "net/SocketError.h"
+
+namespace corvane::testing {
+
+// An endpoint without sockets: it records what the program asks of it, fails on request, and lets a
+// test hand datagrams to the read handler as the real endpoint would.
+class FakeEndpoint : public net::Endpoint {
+public:
+    struct Sent {
+        std::size_t binding;  // index of the binding it left from
+        net::Binding from;
+        std::string bytes;
+        std::string host;
+        std::uint16_t port;
+    };
+
+    void AddBinding(const std::string& ip, std::uint16_t port) override { bindings.push_back({ip, port}); }
+    void DropBindings() override { bindings.clear(); }
+    std::size_t BindingCount() const override { return bindings.size(); }
+
+    void Activate() override {
+        ++activations;
+        if (failNextActivations > 0) {
+            --failNextActivations;
+            throw net::SocketError::BindInUse();
+        }
+        if (bindings.empty()) {
+            bindings.push_back({"", defaultPort});
+        }
+        active = true;
+    }
+    void Deactivate() override { active = false; }
+    bool Active() const override { return active; }
+
+    void SendFromBinding(std::size_t index, const std::string& bytes, const std::string& ip,
+                         std::uint16_t port) override {
+        Record(index, bytes, ip, port);
+    }
+    void Send(const std::string& bytes, const std::string& host, std::uint16_t port) override {
+        Record(0, bytes, host, port);
+    }
+
+    void SetReadHandler(net::ReadHandler h) override { handler = std::move(h); }
+    void SetDeliveryHeld(bool h) override {
+        held = h;
+        if (!held) {
+            DeliverQueued();
+        }
+    }
+
+    // Hands a datagram to the read handler, or queues it while delivery is held.
+    void Receive(const std::string& datagram, const net::Binding& binding = {"0.0.0.0", 6666}) {
+        if (held) {
+            queued.push_back({datagram, binding});
+            return;
+        }
+        if (handler) {
+            handler(datagram, binding);
+        }
+    }
+
+    void DeliverQueued() {
+        auto pending = std::move(queued);
+        queued.clear();
+        for (const auto& [datagram, binding] : pending) {
+            Receive(datagram, binding);
+        }
+    }
+
+    std::uint16_t defaultPort = 6666;
+    std::vector<net::Binding> bindings;
+    std::vector<Sent> sent;
+    int activations = 0;
+    int failNextActivations = 0;  // that many activations throw the bind error
+    int failNextSends = 0;        // that many sends throw failSendError
+    net::SocketError failSendError = net::SocketError::FromErrno(101, "Network is unreachable.");
+    bool active = false;
+    bool held = false;
+    net::ReadHandler handler;
+    std::vector<std::pair<std::string, net::Binding>> queued;
+
+private:
+    void Record(std::size_t index, const std::string& bytes, const std::string& host, std::uint16_t port) {
+        if (!active || index >= bindings.size()) {
+            throw net::SocketError("Endpoint is not active.");
+        }
+        if (failNextSends > 0) {
+            --failNextSends;
+            throw failSendError;
+        }
+        sent.push_back({index, bindings[index], bytes, host, port});
+    }
+};
+
+}  // namespace corvane::testing
