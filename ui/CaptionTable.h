@@ -1,0 +1,25 @@
+#pragma once
+
+#include <array>
+
+namespace corvane::ui {
+
+// Interface languages, numbered as the language selector's items.
+enum Language : int { English = 0, SimplifiedChinese = 1, TraditionalChinese = 2 };
+inline constexpr int LanguageCount = 3;
+
+// One translated caption: a control named by its objectName, or one column header of the folder list.
+struct CaptionRow {
+    const char* control;  // objectName of the control
+    int headerColumn;     // -1 for the control's own caption, else the folder-list column it heads
+    std::array<const char*, LanguageCount> text;  // UTF-8, by language number
+};
+
+// The sixteen captions of the main window, in the order they are rewritten.
+extern const std::array<CaptionRow, 16> CaptionTable;
+
+// A text chosen by the selector's item index where it is shown: 1 and 2 pick Chinese, anything else
+// (no selection included) English.
+const char* PickByLanguage(int itemIndex, const std::array<const char*, LanguageCount>& texts);
+
+}  // namespace corvane::ui
