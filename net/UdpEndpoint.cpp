@@ -1,1 +1,293 @@
-// being written
+#include "net/UdpEndpoint.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QtGlobal>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "net/HostAddress.h"
+#include "net/SocketError.h"
+#include "protocol/ControlBytes.h"
+
+namespace corvane::net {
+namespace {
+
+// Room for a whole /24 answering at once while the window is blocked (the Refresh wait holds every
+// datagram for ten seconds), with headroom for the kernel's per-packet overhead.
+constexpr int WantedReceiveBuffer = 4 << 20;
+// A long burst is handed over in slices, so the event loop gets to paint in between.
+constexpr int MaxDatagramsPerWakeUp = 1024;
+// Errors that keep coming back on every read would otherwise spin here.
+constexpr int MaxReceiveErrorsPerWakeUp = 16;
+
+std::string Describe(int number) {
+    const char* text = strerrordesc_np(number);
+    return (text != nullptr ? std::string(text) : "Unknown error " + std::to_string(number)) + ".";
+}
+
+SocketError ErrnoError(int number) {
+    return SocketError::FromErrno(number, Describe(number));
+}
+
+SocketError NotActive() {
+    return SocketError("Endpoint is not active.");
+}
+
+sockaddr_in MakeAddress(Ipv4 address, std::uint16_t port) {
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_addr.s_addr = address;
+    result.sin_port = htons(port);
+    return result;
+}
+
+void EnlargeReceiveBuffer(int fd) {
+    int wanted = WantedReceiveBuffer;
+    // Only a privileged process may go past net.core.rmem_max; everyone else gets what that allows.
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0) {
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
+    }
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &length);
+    static bool warned = false;
+    if (granted < wanted && !warned) {
+        warned = true;
+        qWarning(
+            "The system limits the UDP receive buffer to %d bytes (net.core.rmem_max); replies may be "
+            "lost on a large network while the window is busy.",
+            granted);
+    }
+}
+
+}  // namespace
+
+struct UdpEndpoint::Socket {
+    int fd = -1;
+    Binding binding;  // as bound: the address text and the port the kernel gave
+    std::unique_ptr<QSocketNotifier> notifier;
+
+    Socket() = default;
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    ~Socket() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+namespace {
+
+// No address reuse: a port that another socket holds makes the bind fail, as the user must be told.
+void OpenAndBind(int& fd, Binding& bound, const Binding& wanted) {
+    Ipv4 address = htonl(INADDR_ANY);
+    if (!wanted.ip.empty()) {
+        const auto parsed = ParseDottedQuad(wanted.ip);
+        if (!parsed) {
+            throw ErrnoError(EINVAL);
+        }
+        address = *parsed;
+    }
+    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw ErrnoError(errno);
+    }
+    EnlargeReceiveBuffer(fd);
+    const sockaddr_in local = MakeAddress(address, wanted.port);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        if (errno == EADDRINUSE) {
+            throw SocketError::BindInUse();
+        }
+        throw ErrnoError(errno);
+    }
+    const int on = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        throw ErrnoError(errno);
+    }
+    sockaddr_in actual{};
+    socklen_t length = sizeof actual;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&actual), &length);
+    bound = {DottedText(actual.sin_addr.s_addr), ntohs(actual.sin_port)};
+}
+
+void SendTo(int fd, const std::string& bytes, Ipv4 address, std::uint16_t port) {
+    const sockaddr_in to = MakeAddress(address, port);
+    ssize_t sent = 0;
+    do {
+        sent = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) {
+        if (errno == EMSGSIZE) {
+            throw SocketError::PackageTooBig();
+        }
+        throw ErrnoError(errno);
+    }
+    if (static_cast<std::size_t>(sent) != bytes.size()) {
+        throw SocketError::PartialSend();
+    }
+}
+
+}  // namespace
+
+UdpEndpoint::UdpEndpoint(std::uint16_t defaultPort, QObject* parent)
+    : QObject(parent), defaultPort_(defaultPort) {}
+
+UdpEndpoint::~UdpEndpoint() {
+    Deactivate();
+}
+
+void UdpEndpoint::AddBinding(const std::string& ip, std::uint16_t port) {
+    bindings_.push_back({ip, port});
+}
+
+void UdpEndpoint::DropBindings() {
+    bindings_.clear();
+}
+
+std::size_t UdpEndpoint::BindingCount() const {
+    return bindings_.size();
+}
+
+bool UdpEndpoint::Active() const {
+    return !sockets_.empty();
+}
+
+void UdpEndpoint::Activate() {
+    if (Active()) {
+        return;
+    }
+    if (bindings_.empty()) {
+        bindings_.push_back({"", defaultPort_});
+    }
+    // Sockets opened before a failing bind close again as this vector goes: the endpoint stays inactive.
+    std::vector<std::unique_ptr<Socket>> opened;
+    for (const Binding& binding : bindings_) {
+        opened.push_back(std::make_unique<Socket>());
+        OpenAndBind(opened.back()->fd, opened.back()->binding, binding);
+    }
+    for (const auto& socket : opened) {
+        socket->notifier = std::make_unique<QSocketNotifier>(socket->fd, QSocketNotifier::Read);
+        socket->notifier->setEnabled(false);
+        Socket* raw = socket.get();
+        connect(socket->notifier.get(), &QSocketNotifier::activated, this, [this, raw] { Drain(*raw); });
+    }
+    sockets_ = std::move(opened);
+    ++generation_;
+    UpdateNotifiers();
+}
+
+void UdpEndpoint::Deactivate() {
+    if (sockets_.empty()) {
+        return;
+    }
+    ++generation_;
+    const auto closing = std::move(sockets_);
+    sockets_.clear();
+    for (const auto& socket : closing) {
+        // The notifier goes before its descriptor closes. One that is delivering right now is on the
+        // call stack below the handler, so it goes once control is back in the event loop.
+        socket->notifier->setEnabled(false);
+        if (delivering_) {
+            socket->notifier.release()->deleteLater();
+        } else {
+            socket->notifier.reset();
+        }
+    }
+}
+
+UdpEndpoint::Socket& UdpEndpoint::SocketAt(std::size_t index) {
+    if (index >= sockets_.size()) {
+        throw NotActive();
+    }
+    return *sockets_[index];
+}
+
+void UdpEndpoint::SendFromBinding(std::size_t index, const std::string& bytes, const std::string& ip,
+                                  std::uint16_t port) {
+    Socket& socket = SocketAt(index);
+    SendTo(socket.fd, bytes, ResolveHost(ip), port);
+}
+
+void UdpEndpoint::Send(const std::string& bytes, const std::string& host, std::uint16_t port) {
+    const Ipv4 address = ResolveHost(host);
+    SendTo(SocketAt(0).fd, bytes, address, port);
+}
+
+void UdpEndpoint::SetReadHandler(ReadHandler handler) {
+    handler_ = std::make_shared<const ReadHandler>(std::move(handler));
+}
+
+void UdpEndpoint::SetDeliveryHeld(bool held) {
+    held_ = held;
+    UpdateNotifiers();
+}
+
+void UdpEndpoint::UpdateNotifiers() {
+    const bool listening = !held_ && !delivering_;
+    for (const auto& socket : sockets_) {
+        socket->notifier->setEnabled(listening);
+    }
+}
+
+// Every datagram waiting on the socket is read and handed over before the next is read: far faster
+// than one datagram per wake-up, and a burst of replies is not lost. The handler may open a modal box,
+// rebind or deactivate the endpoint, hold delivery, or destroy the endpoint; each ends this drain.
+void UdpEndpoint::Drain(Socket& socket) {
+    if (delivering_ || held_) {
+        return;
+    }
+    const int fd = socket.fd;
+    const Binding binding = socket.binding;
+    const std::uint64_t generation = generation_;
+    const QPointer<UdpEndpoint> alive(this);
+    delivering_ = true;
+    UpdateNotifiers();
+    std::array<char, protocol::MaxDatagramSize> buffer;
+    int errors = 0;
+    for (int taken = 0; taken < MaxDatagramsPerWakeUp;) {
+        // MSG_TRUNC makes recv report the datagram's real length, so a longer one is dropped whole
+        // rather than handed over cut short.
+        const ssize_t length = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+        if (length < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || ++errors >= MaxReceiveErrorsPerWakeUp) {
+                break;
+            }
+            continue;
+        }
+        ++taken;
+        if (static_cast<std::size_t>(length) > buffer.size()) {
+            continue;
+        }
+        Deliver(std::string(buffer.data(), static_cast<std::size_t>(length)), binding);
+        if (alive.isNull()) {
+            return;
+        }
+        if (generation != generation_ || held_) {
+            break;
+        }
+    }
+    delivering_ = false;
+    UpdateNotifiers();
+}
+
+void UdpEndpoint::Deliver(const std::string& datagram, const Binding& binding) {
+    const std::shared_ptr<const ReadHandler> handler = handler_;
+    if (!handler || !*handler) {
+        return;
+    }
+    try {
+        (*handler)(datagram, binding);
+    } catch (...) {
+        // A failure while handling a datagram ends that datagram's handling, without a message.
+    }
+}
+
+}  // namespace corvane::net

@@ -15,7 +15,7 @@ namespace corvane::net {
 // datagrams reach the read handler on the thread that runs the event loop.
 class UdpEndpoint : public QObject, public Endpoint {
     Q_OBJECT
-public:
+  public:
     explicit UdpEndpoint(std::uint16_t defaultPort = 6666, QObject* parent = nullptr);
     ~UdpEndpoint() override;
 
@@ -31,15 +31,25 @@ public:
     void SetReadHandler(ReadHandler handler) override;
     void SetDeliveryHeld(bool held) override;
 
-private:
+  private:
     struct Socket;
-    // Implementation details are the endpoint's own; see UdpEndpoint.cpp.
+
+    // Reads what waits on one socket and hands it over datagram by datagram; see UdpEndpoint.cpp.
+    void Drain(Socket& socket);
+    void Deliver(const std::string& datagram, const Binding& binding);
+    // Notifiers listen only while nothing is being delivered and delivery is not held.
+    void UpdateNotifiers();
+    Socket& SocketAt(std::size_t index);
+
     std::uint16_t defaultPort_;
     std::vector<Binding> bindings_;
     std::vector<std::unique_ptr<Socket>> sockets_;
-    ReadHandler handler_;
+    // Shared so that a handler which replaces itself keeps running until it returns.
+    std::shared_ptr<const ReadHandler> handler_;
     bool held_ = false;
     bool delivering_ = false;
+    // Changes at every activation and deactivation, so a drain notices that its socket is gone.
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace corvane::net
