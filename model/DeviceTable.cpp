@@ -5,7 +5,7 @@
 namespace corvane::model {
 
 bool DeviceTable::IsKnownAddress(std::string_view address) const {
-    return lanIpCounts_.find(std::string(address)) != lanIpCounts_.end();
+    return lanIpCounts_.find(address) != lanIpCounts_.end();
 }
 
 const TDeviceInfo& DeviceTable::Append(std::string name, std::string address) {
@@ -56,11 +56,17 @@ void DeviceTable::SetWan(int index, std::string wanIp, std::string wanMac) {
     entry.WanMac = std::move(wanMac);
 }
 
-TUsbInfo& DeviceTable::AppendFolder(int index) { return Entry(index).Folders.emplace_back(); }
+TUsbInfo& DeviceTable::AppendFolder(int index) {
+    return Entry(index).Folders.emplace_back();
+}
 
-TUsbInfo& DeviceTable::FolderAt(int index, std::size_t folder) { return Entry(index).Folders.at(folder); }
+TUsbInfo& DeviceTable::FolderAt(int index, std::size_t folder) {
+    return Entry(index).Folders.at(folder);
+}
 
-void DeviceTable::IndexLanIP(const std::string& lanIp) { ++lanIpCounts_[lanIp]; }
+void DeviceTable::IndexLanIP(const std::string& lanIp) {
+    ++lanIpCounts_[lanIp];
+}
 
 void DeviceTable::UnindexLanIP(const std::string& lanIp) {
     auto found = lanIpCounts_.find(lanIp);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,7 +15,7 @@ namespace corvane::model {
 // Entries are only appended or cleared all at once; fields change only through the setters below, so
 // Address and Name stay fixed, DetailsKnown only turns true and Folders only grows.
 class DeviceTable {
-public:
+  public:
     // True when any entry's LanIP equals address byte for byte.
     bool IsKnownAddress(std::string_view address) const;
 
@@ -39,14 +40,18 @@ public:
     TUsbInfo& AppendFolder(int index);
     TUsbInfo& FolderAt(int index, std::size_t folder);
 
-private:
+  private:
     TDeviceInfo& Entry(int index);
     void IndexLanIP(const std::string& lanIp);
     void UnindexLanIP(const std::string& lanIp);
 
     std::vector<TDeviceInfo> entries_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
     // How many entries hold each LanIP, so the known-address test stays O(1) for large scans.
-    std::unordered_map<std::string, std::size_t> lanIpCounts_;
+    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> lanIpCounts_;
 };
 
 }  // namespace corvane::model

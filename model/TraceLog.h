@@ -9,7 +9,7 @@ namespace corvane::model {
 // The hidden trace of the main window: lines nobody reads, kept only as far back as its bounds allow,
 // because anyone on the network can make it grow by four lines per datagram.
 class TraceLog {
-public:
+  public:
     static constexpr std::size_t DefaultMaxLines = 4096;
     static constexpr std::size_t DefaultMaxBytes = 4u << 20;
 
@@ -22,7 +22,7 @@ public:
     const std::deque<std::string>& Lines() const { return lines_; }
     std::size_t Bytes() const { return bytes_; }
 
-private:
+  private:
     std::size_t maxLines_;
     std::size_t maxBytes_;
     std::size_t bytes_ = 0;

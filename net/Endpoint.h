@@ -20,7 +20,7 @@ using ReadHandler = std::function<void(const std::string& datagram, const Bindin
 // The UDP endpoint: bindings, activation, sends and delivery of received datagrams. Failures throw
 // SocketError. The window talks to this interface, so tests can stand a fake in for the sockets.
 class Endpoint {
-public:
+  public:
     virtual ~Endpoint() = default;
 
     // Adds a binding; an empty ip means all interfaces. Takes effect at the next activation.

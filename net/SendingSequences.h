@@ -15,7 +15,7 @@ using TokenSource = std::function<std::string()>;
 
 // The ways the window rebinds the endpoint and sends its two requests.
 class SendingSequences {
-public:
+  public:
     // addresses defaults to GetLocalIPv4List, tokens to protocol::MakeToken.
     SendingSequences(Endpoint& endpoint, model::TraceLog& memo, AddressLister addresses = {},
                      TokenSource tokens = {});
@@ -30,7 +30,7 @@ public:
     void SendDetailQuery(std::string& detailToken, const std::string& destination, std::uint32_t listenPort,
                          const std::function<void()>& beforeSend = {});
 
-private:
+  private:
     Endpoint& endpoint_;
     model::TraceLog& memo_;
     AddressLister addresses_;

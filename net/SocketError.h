@@ -7,7 +7,7 @@ namespace corvane::net {
 
 // Every failure of the endpoint, carrying the text the user sees in the error box.
 class SocketError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 
     static SocketError BindInUse() {

@@ -10,7 +10,7 @@ enum class DetailField { LanIp, LanMac, WanIp, WanMac };
 // the folder rows. The window implements it over its widgets; tests implement it over plain containers.
 // Texts cross this interface as the bytes a device sent.
 class ReplyView {
-public:
+  public:
     virtual ~ReplyView() = default;
 
     // The item index selected in the device list, or -1 when none is.

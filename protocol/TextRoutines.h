@@ -23,7 +23,8 @@ std::string HexRunToText(std::string_view text);
 // True when the text, read as a hex number, is from 32 to 126; false for text that is not hex.
 bool IsPrintableHexByte(std::string_view text);
 
-// True when every non-blank "|"-separated piece passes IsPrintableHexByte (leading bytes 0..32 removed first).
+// True when every non-blank "|"-separated piece passes IsPrintableHexByte (leading bytes 0..32 removed
+// first).
 bool IsPrintableHexRun(std::string_view text);
 
 // True when nothing is left after removing the bytes 0..32 at both ends.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ExampleMessages.h"
+#include "support/ExampleMessages.h"
 #include "protocol/RecordParser.h"
 #include "support/FakeReplyView.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ExampleMessages.h"
-#include "TranscriptRoute.h"
+#include "support/ExampleMessages.h"
+#include "support/TranscriptRoute.h"
 #include "protocol/ControlBytes.h"
 #include "protocol/ReplyIntake.h"
 

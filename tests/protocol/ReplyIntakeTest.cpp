@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ExampleMessages.h"
+#include "support/ExampleMessages.h"
 #include "protocol/ReplyIntake.h"
 
 namespace corvane::protocol {

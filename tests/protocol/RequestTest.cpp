@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "HexBytes.h"
+#include "support/HexBytes.h"
 #include "protocol/ControlBytes.h"
 #include "protocol/Request.h"
 

@@ -14,7 +14,7 @@ namespace corvane::testing {
 // An endpoint without sockets: it records what the program asks of it, fails on request, and lets a
 // test hand datagrams to the read handler as the real endpoint would.
 class FakeEndpoint : public net::Endpoint {
-public:
+  public:
     struct Sent {
         std::size_t binding;  // index of the binding it left from
         net::Binding from;
@@ -88,7 +88,7 @@ public:
     net::ReadHandler handler;
     std::vector<std::pair<std::string, net::Binding>> queued;
 
-private:
+  private:
     void Record(std::size_t index, const std::string& bytes, const std::string& host, std::uint16_t port) {
         if (!active || index >= bindings.size()) {
             throw net::SocketError("Endpoint is not active.");

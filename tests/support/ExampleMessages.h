@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "HexBytes.h"
+#include "support/HexBytes.h"
 #include "protocol/ControlBytes.h"
 
 namespace corvane::testing {
