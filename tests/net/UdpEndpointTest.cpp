@@ -1,0 +1,390 @@
+// The real endpoint on loopback, inside a network namespace of the test's own.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "LoopbackPeer.h"
+#include "PrivateNetwork.h"
+#include "model/TraceLog.h"
+#include "net/SendingSequences.h"
+#include "net/SocketError.h"
+#include "net/UdpEndpoint.h"
+#include "support/HexBytes.h"
+
+using corvane::net::Binding;
+using corvane::net::SocketError;
+using corvane::net::UdpEndpoint;
+using corvane::testing::LoopbackPeer;
+
+namespace {
+
+constexpr std::uint16_t Port = 6666;
+
+struct Delivery {
+    std::string bytes;
+    Binding binding;
+};
+
+// Records every delivery and how deeply the handler was nested when it came.
+struct Recorder {
+    std::vector<Delivery> deliveries;
+    int depth = 0;
+    int deepest = 0;
+    std::function<void(const std::string&)> whileHandling;
+
+    corvane::net::ReadHandler Handler() {
+        return [this](const std::string& bytes, const Binding& binding) {
+            ++depth;
+            deepest = std::max(deepest, depth);
+            deliveries.push_back({bytes, binding});
+            try {
+                if (whileHandling) {
+                    whileHandling(bytes);
+                }
+            } catch (...) {
+                --depth;
+                throw;
+            }
+            --depth;
+        };
+    }
+
+    std::vector<std::string> Bytes() const {
+        std::vector<std::string> bytes;
+        for (const Delivery& delivery : deliveries) {
+            bytes.push_back(delivery.bytes);
+        }
+        return bytes;
+    }
+};
+
+// Turns the event loop a number of times, each turn polling every socket notifier once, as the loop
+// of a modal box would. No time is waited on.
+void TurnEventLoop(int turns = 20) {
+    QEventLoop loop;
+    QTimer timer;
+    int left = turns;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (--left == 0) {
+            loop.quit();
+        }
+    });
+    timer.start(0);
+    loop.exec();
+}
+
+std::string Pattern(std::size_t size, char seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t index = 0; index < size; ++index) {
+        bytes[index] = static_cast<char>(seed + static_cast<char>(index % 251));
+    }
+    return bytes;
+}
+
+std::unique_ptr<UdpEndpoint> ListeningOn(const std::vector<std::string>& ips, Recorder& recorder,
+                                         std::uint16_t port = Port) {
+    auto endpoint = std::make_unique<UdpEndpoint>();
+    for (const std::string& ip : ips) {
+        endpoint->AddBinding(ip, port);
+    }
+    endpoint->SetReadHandler(recorder.Handler());
+    endpoint->Activate();
+    return endpoint;
+}
+
+}  // namespace
+
+class UdpEndpointTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void receiveLimit_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("an empty datagram is delivered, with no bytes") << 0 << true;
+        QTest::newRow("a one-byte datagram is delivered") << 1 << true;
+        QTest::newRow("a datagram of exactly 8192 bytes is delivered whole") << 8192 << true;
+        QTest::newRow("a datagram of 8193 bytes is dropped whole") << 8193 << false;
+        QTest::newRow("the largest UDP datagram is dropped whole") << 65507 << false;
+    }
+    void receiveLimit() {
+        QFETCH(int, size);
+        QFETCH(bool, delivered);
+        Recorder recorder;
+        const auto endpoint = ListeningOn({"127.0.0.1"}, recorder);
+        const LoopbackPeer peer;
+        const std::string datagram = Pattern(static_cast<std::size_t>(size), 'a');
+        peer.SendTo("127.0.0.1", Port, datagram);
+        peer.SendTo("127.0.0.1", Port, "next");
+
+        QTRY_VERIFY(!recorder.deliveries.empty() && recorder.deliveries.back().bytes == "next");
+        const std::vector<std::string> expected =
+            delivered ? std::vector<std::string>{datagram, "next"} : std::vector<std::string>{"next"};
+        QVERIFY(recorder.Bytes() == expected);
+    }
+
+    void bindingIsReportedAsBound() {
+        Recorder recorder;
+        {
+            const auto listener = ListeningOn({}, recorder);
+            LoopbackPeer().SendTo("127.0.0.1", Port, "to the listener");
+            QTRY_COMPARE(recorder.deliveries.size(), std::size_t{1});
+        }
+        const auto bound = ListeningOn({"127.0.0.2"}, recorder, 7000);
+        LoopbackPeer().SendTo("127.0.0.2", 7000, "to one address");
+        QTRY_COMPARE(recorder.deliveries.size(), std::size_t{2});
+
+        QCOMPARE(recorder.deliveries[0].binding.ip, std::string("0.0.0.0"));
+        QCOMPARE(recorder.deliveries[0].binding.port, Port);
+        QCOMPARE(recorder.deliveries[1].binding.ip, std::string("127.0.0.2"));
+        QCOMPARE(recorder.deliveries[1].binding.port, std::uint16_t{7000});
+    }
+
+    // A modal box opened by the handler runs a loop of its own; datagrams on any binding wait meanwhile.
+    void datagramsWaitWhileTheHandlerRuns() {
+        Recorder recorder;
+        const auto endpoint = ListeningOn({"127.0.0.1", "127.0.0.2"}, recorder);
+        const LoopbackPeer peer;
+        const std::string second = "second" + Pattern(3000, 'b');
+        std::size_t deliveredDuringLoop = 0;
+        recorder.whileHandling = [&](const std::string& bytes) {
+            if (bytes != "first") {
+                return;
+            }
+            peer.SendTo("127.0.0.1", Port, second);
+            peer.SendTo("127.0.0.2", Port, "third");
+            peer.SendTo("127.0.0.1", Port, "fourth");
+            TurnEventLoop();
+            deliveredDuringLoop = recorder.deliveries.size();
+        };
+        peer.SendTo("127.0.0.1", Port, "first");
+
+        QTRY_COMPARE(recorder.deliveries.size(), std::size_t{4});
+        QCOMPARE(deliveredDuringLoop, std::size_t{1});
+        QCOMPARE(recorder.deepest, 1);
+        std::vector<std::string> onFirst;
+        for (const Delivery& delivery : recorder.deliveries) {
+            if (delivery.binding.ip == "127.0.0.1") {
+                onFirst.push_back(delivery.bytes);
+            }
+        }
+        QVERIFY(onFirst == (std::vector<std::string>{"first", second, "fourth"}));
+    }
+
+    void heldDeliveryWaitsInTheSocket() {
+        Recorder recorder;
+        const auto endpoint = ListeningOn({"127.0.0.1"}, recorder);
+        const LoopbackPeer peer;
+        endpoint->SetDeliveryHeld(true);
+        for (const char* bytes : {"a", "b", "c"}) {
+            peer.SendTo("127.0.0.1", Port, bytes);
+        }
+        TurnEventLoop();
+        QVERIFY(recorder.deliveries.empty());
+
+        // Held again from inside the handler, as a wait started by a reply would.
+        recorder.whileHandling = [&](const std::string& bytes) {
+            if (bytes == "a") {
+                endpoint->SetDeliveryHeld(true);
+            }
+        };
+        endpoint->SetDeliveryHeld(false);
+        QTRY_COMPARE(recorder.deliveries.size(), std::size_t{1});
+        TurnEventLoop();
+        QCOMPARE(recorder.deliveries.size(), std::size_t{1});
+
+        endpoint->SetDeliveryHeld(false);
+        QTRY_COMPARE(recorder.deliveries.size(), std::size_t{3});
+        QVERIFY(recorder.Bytes() == (std::vector<std::string>{"a", "b", "c"}));
+    }
+
+    // What waited on the old socket goes with it; the new one delivers, and not into the running handler.
+    void handlerMayRebindTheEndpoint() {
+        Recorder recorder;
+        const auto endpoint = ListeningOn({"127.0.0.1"}, recorder);
+        const LoopbackPeer peer;
+        recorder.whileHandling = [&](const std::string& bytes) {
+            if (bytes != "rebind") {
+                return;
+            }
+            endpoint->Deactivate();
+            endpoint->DropBindings();
+            endpoint->AddBinding("127.0.0.1", 7000);
+            endpoint->Activate();
+            peer.SendTo("127.0.0.1", 7000, "on the new socket");
+            TurnEventLoop();
+        };
+        for (const char* bytes : {"rebind", "lost with the old socket", "lost too"}) {
+            peer.SendTo("127.0.0.1", Port, bytes);
+        }
+
+        QTRY_COMPARE(recorder.deliveries.size(), std::size_t{2});
+        TurnEventLoop();
+        QVERIFY(recorder.Bytes() == (std::vector<std::string>{"rebind", "on the new socket"}));
+        QCOMPARE(recorder.deepest, 1);
+    }
+
+    void handlerMayDestroyTheEndpoint() {
+        Recorder recorder;
+        auto endpoint = ListeningOn({"127.0.0.1"}, recorder);
+        recorder.whileHandling = [&](const std::string&) { endpoint.reset(); };
+        const LoopbackPeer peer;
+        peer.SendTo("127.0.0.1", Port, "closing");
+        peer.SendTo("127.0.0.1", Port, "never seen");
+
+        QTRY_VERIFY(endpoint == nullptr);
+        TurnEventLoop();
+        QVERIFY(recorder.Bytes() == std::vector<std::string>{"closing"});
+    }
+
+    void handlerFailureEndsOnlyThatDatagram() {
+        Recorder recorder;
+        const auto endpoint = ListeningOn({"127.0.0.1"}, recorder);
+        recorder.whileHandling = [](const std::string& bytes) {
+            if (bytes == "std") {
+                throw std::runtime_error("handler failed");
+            }
+            if (bytes == "other") {
+                throw 42;
+            }
+        };
+        const LoopbackPeer peer;
+        for (const char* bytes : {"std", "other", "still delivered"}) {
+            peer.SendTo("127.0.0.1", Port, bytes);
+        }
+        QTRY_COMPARE(recorder.deliveries.size(), std::size_t{3});
+        QCOMPARE(recorder.deliveries.back().bytes, std::string("still delivered"));
+    }
+
+    // A whole /24 answering while the window does not run its event loop (the Refresh wait).
+    void burstWhileBlockedIsNotLost() {
+        Recorder recorder;
+        const auto endpoint = ListeningOn({"127.0.0.1"}, recorder);
+        const LoopbackPeer peer;
+        std::vector<std::string> replies;
+        for (int host = 1; host <= 254; ++host) {
+            replies.push_back(std::to_string(host) + Pattern(300, 'r'));
+            peer.SendTo("127.0.0.1", Port, replies.back());
+        }
+        QTRY_COMPARE(recorder.deliveries.size(), replies.size());
+        QVERIFY(recorder.Bytes() == replies);
+    }
+
+    void bindOfAPortInUseFails() {
+        Recorder recorder;
+        const auto holder = ListeningOn({}, recorder);
+        UdpEndpoint endpoint;
+        endpoint.AddBinding("127.0.0.2", 7000);
+        endpoint.AddBinding("127.0.0.1", Port);
+        try {
+            endpoint.Activate();
+            QFAIL("the bind succeeded although the port is held");
+        } catch (const SocketError& error) {
+            QCOMPARE(std::string(error.what()),
+                     std::string("Could not bind socket. Address and port are already in use."));
+        }
+        QVERIFY(!endpoint.Active());
+        // The binding that had been bound before the failure is free again.
+        { const LoopbackPeer takesTheFirstBinding("127.0.0.2", 7000); }
+
+        holder->Deactivate();
+        endpoint.Activate();
+        QVERIFY(endpoint.Active());
+    }
+
+    void sendFailures_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a network without a route")
+            << "10.66.9.9" << 26 << "Socket Error # 101\r\nNetwork is unreachable.";
+        QTest::newRow("a datagram larger than UDP carries")
+            << "127.0.0.1" << 70000 << "Package Size Too Big.";
+        QTest::newRow("a host name that is not found")
+            << "no-such-device.invalid" << 25 << "Socket Error # 11001\r\nHost not found.";
+        QTest::newRow("an empty host") << "" << 25 << "Socket Error # 11001\r\nHost not found.";
+        QTest::newRow("five numbers are a host name, not an address")
+            << "127.0.0.1.5" << 25 << "Socket Error # 11001\r\nHost not found.";
+    }
+    void sendFailures() {
+        QFETCH(QString, host);
+        QFETCH(int, size);
+        QFETCH(QString, error);
+        Recorder recorder;
+        const auto endpoint = ListeningOn({}, recorder);
+        try {
+            endpoint->Send(std::string(static_cast<std::size_t>(size), 'x'), host.toStdString(), Port);
+            QFAIL("the send succeeded");
+        } catch (const SocketError& failure) {
+            QCOMPARE(QString::fromStdString(failure.what()), error);
+        }
+        QVERIFY(endpoint->Active());
+    }
+
+    void sendDestinations_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("reaches");
+        QTest::newRow("localhost") << "localhost"
+                                   << "127.0.0.1";
+        QTest::newRow("LocalHost in mixed case") << "LocalHost"
+                                                 << "127.0.0.1";
+        QTest::newRow("LOCALHOST") << "LOCALHOST"
+                                   << "127.0.0.1";
+        QTest::newRow("a dotted quad as it is") << "127.0.0.2"
+                                                << "127.0.0.2";
+        QTest::newRow("leading zeros are decimal, not octal") << "127.000.000.010"
+                                                              << "127.0.0.10";
+    }
+    void sendDestinations() {
+        QFETCH(QString, host);
+        QFETCH(QString, reaches);
+        Recorder recorder;
+        const auto endpoint = ListeningOn({}, recorder);
+        const LoopbackPeer receiver(reaches.toStdString(), 7001);
+        endpoint->Send("request", host.toStdString(), 7001);
+
+        const auto received = receiver.Receive();
+        QVERIFY(received.has_value());
+        QCOMPARE(received->bytes, std::string("request"));
+        QCOMPARE(received->fromPort, Port);
+    }
+
+    void detailQueryToLocalhostReaches127001() {
+        UdpEndpoint endpoint;
+        corvane::model::TraceLog memo;
+        corvane::net::SendingSequences sequences(endpoint, memo, {},
+                                                 [] { return std::string("20110322095905042"); });
+        const LoopbackPeer receiver("127.0.0.1", 7002);
+        std::string detailToken;
+        sequences.SendDetailQuery(detailToken, "LocalHost", 7002);
+
+        const auto received = receiver.Receive();
+        QVERIFY(received.has_value());
+        QCOMPARE(received->bytes,
+                 corvane::testing::HexBytes("05 32 30 31 31 30 33 32 32 30 39 35 39 30 35 30 34 32 "
+                                            "01 47 45 54 02 03 04"));
+        QCOMPARE(received->fromPort, Port);
+        QCOMPARE(detailToken, std::string("20110322095905042"));
+    }
+};
+
+int main(int argc, char** argv) {
+    std::string why;
+    if (!corvane::testing::EnterPrivateNetwork(why)) {
+        std::fprintf(stderr, "skipped: %s\n", why.c_str());
+        return 77;
+    }
+    QCoreApplication application(argc, argv);
+    UdpEndpointTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "UdpEndpointTest.moc"
