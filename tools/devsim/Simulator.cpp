@@ -1,0 +1,223 @@
+#include "Simulator.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <queue>
+#include <vector>
+
+#include "Replies.h"
+#include "Requests.h"
+
+namespace devsim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) {
+    stopRequested = 1;
+}
+
+void InstallStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: poll must return so the loop sees the request.
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+struct Outgoing {
+    Clock::time_point due;
+    std::uint64_t order;  // keeps replies that fall due together in the order they were made
+    in_addr from;
+    sockaddr_in to;
+    std::string bytes;
+
+    bool operator>(const Outgoing& other) const {
+        return due != other.due ? due > other.due : order > other.order;
+    }
+};
+
+struct Received {
+    std::string bytes;
+    sockaddr_in sender;
+    in_addr destination;  // the address the datagram was sent to, a broadcast address included
+};
+
+std::string Text(in_addr address) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return text;
+}
+
+bool Receive(int fd, Received& received) {
+    std::vector<char> buffer(65536);
+    char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    iovec part{buffer.data(), buffer.size()};
+    msghdr message{};
+    message.msg_name = &received.sender;
+    message.msg_namelen = sizeof received.sender;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t length = recvmsg(fd, &message, MSG_DONTWAIT);
+    if (length < 0) {
+        return false;
+    }
+    received.bytes.assign(buffer.data(), static_cast<std::size_t>(length));
+    received.destination = {};
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+         header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info{};
+            std::memcpy(&info, CMSG_DATA(header), sizeof info);
+            received.destination = info.ipi_addr;
+        }
+    }
+    return true;
+}
+
+// Sends from the device's own address, so the reply comes from where the device lives.
+void Send(int fd, const Outgoing& reply) {
+    char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    iovec part{const_cast<char*>(reply.bytes.data()), reply.bytes.size()};
+    msghdr message{};
+    message.msg_name = const_cast<sockaddr_in*>(&reply.to);
+    message.msg_namelen = sizeof reply.to;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = IPPROTO_IP;
+    header->cmsg_type = IP_PKTINFO;
+    header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst = reply.from;
+    std::memcpy(CMSG_DATA(header), &info, sizeof info);
+    if (sendmsg(fd, &message, 0) < 0) {
+        std::cerr << "devsim: cannot send from " << Text(reply.from) << " to " << Text(reply.to.sin_addr)
+                  << ": " << std::strerror(errno) << " (is the device's address on an interface here?)\n";
+    }
+}
+
+class Simulator {
+  public:
+    Simulator(const Fixture& fixture, int fd, std::ostream& log) : fixture_(fixture), fd_(fd), log_(log) {}
+
+    void Handle(const Received& received) {
+        const Request request = ParseRequest(received.bytes);
+        log_ << "from " << Text(received.sender.sin_addr) << ":" << ntohs(received.sender.sin_port) << " to "
+             << Text(received.destination) << " " << KindName(request.kind) << " "
+             << (request.token.empty() ? "-" : Escaped(request.token)) << std::endl;
+        // A sender without an address (0.0.0.0) cannot be answered.
+        if (received.sender.sin_addr.s_addr == htonl(INADDR_ANY)) {
+            return;
+        }
+        if (request.kind == RequestKind::Scan) {
+            for (const Device& device : fixture_.devices) {
+                Answer(device, true, request.token, received.sender);
+            }
+        } else if (request.kind == RequestKind::Get) {
+            for (const Device& device : fixture_.devices) {
+                if (device.address == Text(received.destination)) {
+                    Answer(device, false, request.token, received.sender);
+                }
+            }
+        }
+    }
+
+    // Sends what is due; returns the poll timeout until the next reply, or -1 when none waits.
+    int SendDue() {
+        while (!pending_.empty() && pending_.top().due <= Clock::now()) {
+            Send(fd_, pending_.top());
+            pending_.pop();
+        }
+        if (pending_.empty()) {
+            return -1;
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(pending_.top().due - Clock::now());
+        return static_cast<int>(std::max<std::int64_t>(0, wait.count()));
+    }
+
+  private:
+    void Answer(const Device& device, bool scan, const std::string& token, const sockaddr_in& to) {
+        in_addr from{};
+        inet_pton(AF_INET, device.address.c_str(), &from);
+        const auto due = Clock::now() + std::chrono::milliseconds(device.delayMs);
+        for (std::string& bytes : RepliesTo(device, scan, token)) {
+            pending_.push({due, order_++, from, to, std::move(bytes)});
+        }
+    }
+
+    const Fixture& fixture_;
+    int fd_;
+    std::ostream& log_;
+    std::uint64_t order_ = 0;
+    std::priority_queue<Outgoing, std::vector<Outgoing>, std::greater<>> pending_;
+};
+
+int OpenSocket(const Options& options) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(options.port);
+    if (inet_pton(AF_INET, options.bindAddress.c_str(), &local.sin_addr) != 1) {
+        std::cerr << "devsim: --bind " << options.bindAddress << " is not a dotted IPv4 address\n";
+        return -1;
+    }
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (fd < 0 || setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0 ||
+        bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        std::cerr << "devsim: cannot listen on " << options.bindAddress << ":" << options.port << ": "
+                  << std::strerror(errno) << "\n";
+        if (fd >= 0) {
+            close(fd);
+        }
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+int RunSimulator(const Fixture& fixture, const Options& options, std::ostream& log) {
+    InstallStopHandlers();
+    const int fd = OpenSocket(options);
+    if (fd < 0) {
+        return 1;
+    }
+    std::cout << "ready" << std::endl;
+    Simulator simulator(fixture, fd, log);
+    int timeout = -1;
+    while (stopRequested == 0) {
+        pollfd watch{fd, POLLIN, 0};
+        const int ready = poll(&watch, 1, timeout);
+        if (ready < 0 && errno != EINTR) {
+            std::cerr << "devsim: poll: " << std::strerror(errno) << "\n";
+            break;
+        }
+        Received received{};
+        while (ready > 0 && Receive(fd, received)) {
+            simulator.Handle(received);
+        }
+        timeout = simulator.SendDue();
+    }
+    close(fd);
+    return 0;
+}
+
+}  // namespace devsim

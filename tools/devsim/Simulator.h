@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "Fixture.h"
+
+namespace devsim {
+
+struct Options {
+    std::string bindAddress = "0.0.0.0";
+    std::uint16_t port = 6666;
+};
+
+// Listens on one UDP socket and answers as the fixture's devices would, until SIGINT or SIGTERM.
+// Each datagram received is logged as one line: sender, the address it was sent to, kind and token.
+// "ready" goes to stdout once the socket is bound. Returns the process exit code.
+int RunSimulator(const Fixture& fixture, const Options& options, std::ostream& log);
+
+}  // namespace devsim
