@@ -1,0 +1,244 @@
+// The real endpoint and sending sequences in the lab (lab.sh), against devsim. Each CTest entry builds
+// the lab shape its functions need and names them on the command line.
+#include <QCoreApplication>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "LoopbackPeer.h"
+#include "model/TraceLog.h"
+#include "net/SendingSequences.h"
+#include "net/SocketError.h"
+#include "net/UdpEndpoint.h"
+#include "protocol/ControlBytes.h"
+
+using corvane::model::TraceLog;
+using corvane::net::SendingSequences;
+using corvane::net::SocketError;
+using corvane::net::UdpEndpoint;
+
+namespace {
+
+constexpr int Timeout = 10000;
+
+std::vector<std::string> DevsimLog() {
+    std::vector<std::string> lines;
+    std::ifstream file(std::getenv("LAB_DEVSIM_LOG"));
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// devsim's log from a given line on.
+std::vector<std::string> DevsimLogFrom(std::size_t first) {
+    auto lines = DevsimLog();
+    return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(first, lines.size())), lines.end()};
+}
+
+std::string LogLine(const std::string& from, const std::string& to, const std::string& kind,
+                    const std::string& token) {
+    return "from " + from + ":6666 to " + to + " " + kind + " " + token;
+}
+
+// Corvane's side of the lab: the endpoint, its trace and the sequences, recording every datagram.
+struct Corvane {
+    Corvane() {
+        endpoint.SetReadHandler([this](const std::string& bytes, const corvane::net::Binding& binding) {
+            if (bytes.empty() || bytes[0] != corvane::protocol::ENQ) {
+                replies.push_back(bytes);
+                bindings.push_back(binding.ip + ":" + std::to_string(binding.port));
+            }
+        });
+    }
+    std::vector<std::string> Trace() const { return {memo.Lines().begin(), memo.Lines().end()}; }
+
+    UdpEndpoint endpoint;
+    TraceLog memo;
+    SendingSequences sequences{endpoint, memo};
+    std::vector<std::string> replies;  // all but our own broadcasts coming back
+    std::vector<std::string> bindings;
+    std::string token;
+};
+
+// Only inside Corvane's namespace of a lab that lab.sh built: nothing here may broadcast anywhere else.
+bool InsideTheLab() {
+    const char* name = std::getenv("LAB_NS");
+    if (name == nullptr || std::getenv("LAB_DEVSIM_LOG") == nullptr ||
+        !std::string(name).starts_with("cvlab-c-")) {
+        return false;
+    }
+    struct stat own {};
+    struct stat lab {};
+    return stat("/proc/self/ns/net", &own) == 0 &&
+           stat(("/run/netns/" + std::string(name)).c_str(), &lab) == 0 && own.st_dev == lab.st_dev &&
+           own.st_ino == lab.st_ino;
+}
+
+}  // namespace
+
+class LabTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Lab: three interfaces, devsim with small.json.
+    void scanLeavesEveryInterfaceInTableOrder() {
+        const std::size_t logStart = DevsimLog().size();
+        Corvane corvane;
+        corvane.sequences.SendScanBroadcast(corvane.token, 6666);
+
+        QVERIFY(corvane.Trace() == (std::vector<std::string>{"10.66.1.1", "10.66.2.1", "10.66.3.1"}));
+        QTRY_COMPARE_WITH_TIMEOUT(DevsimLogFrom(logStart).size(), std::size_t{3}, Timeout);
+        const std::string& token = corvane.token;
+        QVERIFY(DevsimLogFrom(logStart) ==
+                (std::vector<std::string>{LogLine("10.66.1.1", "255.255.255.255", "SCAN", token),
+                                          LogLine("10.66.2.1", "255.255.255.255", "SCAN", token),
+                                          LogLine("10.66.3.1", "255.255.255.255", "SCAN", token)}));
+        // The one device answers each of the three requests, and the listener takes every answer.
+        QTRY_COMPARE_WITH_TIMEOUT(corvane.replies.size(), std::size_t{3}, Timeout);
+        for (std::size_t index = 0; index < 3; ++index) {
+            QCOMPARE(corvane.replies[index].substr(0, 18), corvane::protocol::ACK + token);
+            QCOMPARE(corvane.bindings[index], std::string("0.0.0.0:6666"));
+        }
+    }
+
+    // Lab: three interfaces, devsim with small.json.
+    void scanSucceedsOnceTheHeldPortIsFree() {
+        const std::size_t logStart = DevsimLog().size();
+        Corvane corvane;
+        {
+            const corvane::testing::LoopbackPeer holder("0.0.0.0", 6666);
+            try {
+                corvane.sequences.SendScanBroadcast(corvane.token, 6666);
+                QFAIL("the scan bound a port that another socket holds");
+            } catch (const SocketError& error) {
+                QCOMPARE(std::string(error.what()),
+                         std::string("Could not bind socket. Address and port are already in use."));
+            }
+            QVERIFY(!corvane.endpoint.Active());
+        }
+        corvane.sequences.SendScanBroadcast(corvane.token, 6666);
+
+        QTRY_COMPARE_WITH_TIMEOUT(corvane.replies.size(), std::size_t{3}, Timeout);
+        const auto log = DevsimLogFrom(logStart);
+        QCOMPARE(log.size(), std::size_t{3});
+        for (const std::string& line : log) {
+            QVERIFY2(line.ends_with("SCAN " + corvane.token), line.c_str());
+        }
+    }
+
+    // Lab: one interface without an IPv4 address, devsim with small.json.
+    void scanWithoutAddressesLeavesOnceFromTheListener() {
+        const std::size_t logStart = DevsimLog().size();
+        Corvane corvane;
+        corvane.sequences.SendScanBroadcast(corvane.token, 6666);
+
+        QVERIFY(corvane.Trace().empty());
+        QTRY_COMPARE_WITH_TIMEOUT(DevsimLogFrom(logStart).size(), std::size_t{1}, Timeout);
+        QCOMPARE(DevsimLogFrom(logStart)[0], LogLine("0.0.0.0", "255.255.255.255", "SCAN", corvane.token));
+        QCOMPARE(corvane.endpoint.BindingCount(), std::size_t{1});
+    }
+
+    // Lab: loopback only. No route carries a broadcast, so the send fails and the scan stops there.
+    void scanWithOnlyLoopbackReportsTheUnreachableNetwork() {
+        Corvane corvane;
+        try {
+            corvane.sequences.SendScanBroadcast(corvane.token, 6666);
+            QFAIL("the scan went out without a route");
+        } catch (const SocketError& error) {
+            QCOMPARE(std::string(error.what()), std::string("Socket Error # 101\r\nNetwork is unreachable."));
+        }
+        QVERIFY(corvane.Trace().empty());
+        QVERIFY(corvane.endpoint.Active());
+        QCOMPARE(corvane.endpoint.BindingCount(), std::size_t{1});
+    }
+
+    // Lab: three interfaces, devsim with sample.json, the host name nas-one for 10.66.1.20.
+    void detailQuery_data() {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("a device on the second interface, with Chinese folder names")
+            << "10.66.2.30"
+            << "10.66.2.1"
+            << "10.66.2.30" << QStringList{"公共文件", "照片"};
+        QTest::newRow("a host name, looked up") << "nas-one"
+                                                << "10.66.1.1"
+                                                << "10.66.1.20" << QStringList{"Public", "Media", "Backup"};
+        QTest::newRow("a device whose disk is not initialised") << "10.66.1.40"
+                                                                << "10.66.1.1"
+                                                                << "10.66.1.40" << QStringList{};
+    }
+    void detailQuery() {
+        QFETCH(QString, destination);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, folders);
+        const std::size_t logStart = DevsimLog().size();
+        Corvane corvane;
+        corvane.sequences.SendDetailQuery(corvane.token, destination.toStdString(), 6666);
+
+        QTRY_COMPARE_WITH_TIMEOUT(corvane.replies.size(), std::size_t{1}, Timeout);
+        QCOMPARE(DevsimLogFrom(logStart), std::vector<std::string>{LogLine(
+                                              from.toStdString(), to.toStdString(), "GET", corvane.token)});
+        const std::string& reply = corvane.replies[0];
+        QCOMPARE(reply.substr(0, 18), corvane::protocol::ACK + corvane.token);
+        QVERIFY(reply.find("\x01LAN\x02") != std::string::npos);
+        std::size_t folderRecords = 0;
+        for (auto at = reply.find("\x01HDDSPACE\x02"); at != std::string::npos;
+             at = reply.find("\x01HDDSPACE\x02", at + 1)) {
+            ++folderRecords;
+        }
+        QCOMPARE(folderRecords, static_cast<std::size_t>(folders.size()));
+        for (const QString& folder : folders) {
+            QVERIFY(reply.find("FOLDER\x1D" + folder.toStdString() + "\x1E") != std::string::npos);
+        }
+    }
+
+    // Lab: as detailQuery.
+    void detailQueryToAnUnknownHostLeavesTheListener() {
+        Corvane corvane;
+        try {
+            corvane.sequences.SendDetailQuery(corvane.token, "no-such-nas", 6666);
+            QFAIL("a GET went to a host that does not exist");
+        } catch (const SocketError& error) {
+            QCOMPARE(std::string(error.what()), std::string("Socket Error # 11001\r\nHost not found."));
+        }
+        QVERIFY(corvane.endpoint.Active());
+        QCOMPARE(corvane.endpoint.BindingCount(), std::size_t{1});
+    }
+
+    // Lab: one interface, devsim with tests/lab/fixtures/misbehaving.json (replies go out in its order).
+    void misbehavingDevicesOverTheWire() {
+        Corvane corvane;
+        corvane.sequences.SendScanBroadcast(corvane.token, 6666);
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !corvane.replies.empty() && corvane.replies.back().find("Wrong-Token") != std::string::npos,
+            Timeout);
+        QCOMPARE(corvane.replies.size(), std::size_t{4});
+        QVERIFY(corvane.replies[0].find("Twice") != std::string::npos);
+        QCOMPARE(corvane.replies[1], corvane.replies[0]);
+        QCOMPARE(corvane.replies[2], std::string());
+        QVERIFY(corvane.replies[3].substr(1, 17) != corvane.token);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (!InsideTheLab()) {
+        std::fprintf(stderr, "skipped: these tests broadcast; run them through tests/lab/lab.sh\n");
+        return 77;
+    }
+    QCoreApplication application(argc, argv);
+    LabTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "LabTest.moc"
