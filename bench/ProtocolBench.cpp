@@ -1,0 +1,117 @@
+// Costs on the datagram path, each beside a baseline measured in the same run: reply intake against a
+// plain copy of the datagram, the record parser on typical and on full-size replies, and the device
+// table at 10,000 devices.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "model/DeviceTable.h"
+#include "protocol/ControlBytes.h"
+#include "protocol/RecordParser.h"
+#include "protocol/ReplyIntake.h"
+#include "support/ExampleMessages.h"
+#include "support/FakeReplyView.h"
+
+namespace {
+
+using namespace corvane;
+using testing::ExampleDetailToken;
+using testing::ExampleScanToken;
+
+// An accepted reply of exactly 8192 bytes: folder records with distinct names up to the limit.
+std::string FullFolderRecordPart() {
+    std::string part;
+    for (int folder = 0;; ++folder) {
+        const std::string name = "Folder-" + std::to_string(folder);
+        std::string record = testing::Record(
+            "HDDSPACE", testing::SubFields({{"FOLDER", name}, {"SPACE", "931.5 GB"}, {"FREE", "512.0 GB"}}));
+        record += protocol::ETX;
+        if (1 + protocol::TokenLength + part.size() + record.size() + 1 > protocol::MaxDatagramSize) {
+            break;
+        }
+        part += record;
+    }
+    part.append(protocol::MaxDatagramSize - 1 - protocol::TokenLength - part.size(), protocol::EOT);
+    return part;
+}
+
+const std::string& FullReply() {
+    static const std::string reply = testing::Reply(ExampleDetailToken, FullFolderRecordPart());
+    return reply;
+}
+
+void BM_CopyDatagram(benchmark::State& state, const std::string& datagram) {
+    for (auto _ : state) {
+        std::string copy = datagram;
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * datagram.size()));
+}
+
+void BM_ReplyIntake(benchmark::State& state, const std::string& datagram) {
+    for (auto _ : state) {
+        auto check = protocol::CheckDatagram(datagram, "0.0.0.0", 6666, ExampleScanToken, ExampleDetailToken);
+        benchmark::DoNotOptimize(check);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * datagram.size()));
+}
+
+// One parse on a window that lists one selected device, as after the user picked it.
+void BM_ParseReplyRecords(benchmark::State& state, const std::string& recordPart) {
+    for (auto _ : state) {
+        model::DeviceTable devices;
+        devices.Append("Storage-1", "192.168.1.20");
+        testing::FakeReplyView view;
+        view.deviceItems.push_back("Storage-1");
+        view.selectedIndex = 0;
+        benchmark::DoNotOptimize(protocol::ParseReplyRecords(recordPart, view, devices));
+    }
+}
+
+void BM_DeviceTableAppend10000(benchmark::State& state) {
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 10000; ++i) {
+        addresses.push_back("10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." +
+                            std::to_string(i % 256));
+    }
+    for (auto _ : state) {
+        model::DeviceTable devices;
+        for (const std::string& address : addresses) {
+            if (!devices.IsKnownAddress(address)) {
+                devices.Append("device", address);
+            }
+        }
+        benchmark::DoNotOptimize(devices.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+
+// The baseline of the table: the same strings copied into a plain vector.
+void BM_VectorAppend10000(benchmark::State& state) {
+    std::vector<std::string> addresses(10000, "10.0.39.16");
+    for (auto _ : state) {
+        std::vector<model::TDeviceInfo> entries;
+        for (const std::string& address : addresses) {
+            entries.push_back({address, "device", address, {}, {}, {}, {}, false, {}});
+        }
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+
+const std::string ExampleScan = testing::ExampleScanReply();
+const std::string ExampleGetRecords = testing::ExampleGetRecordPart();
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_CopyDatagram, example_scan_reply, ExampleScan);
+BENCHMARK_CAPTURE(BM_ReplyIntake, example_scan_reply, ExampleScan);
+BENCHMARK_CAPTURE(BM_CopyDatagram, reply_8192, FullReply());
+BENCHMARK_CAPTURE(BM_ReplyIntake, reply_8192, FullReply());
+BENCHMARK_CAPTURE(BM_ParseReplyRecords, example_get_reply, ExampleGetRecords);
+BENCHMARK_CAPTURE(BM_ParseReplyRecords, folders_8192, FullReply().substr(1 + protocol::TokenLength));
+BENCHMARK(BM_VectorAppend10000);
+BENCHMARK(BM_DeviceTableAppend10000);
+
+BENCHMARK_MAIN();
