@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "LoopbackPeer.h"
+#include "PrivateNetwork.h"
 #include "model/TraceLog.h"
+#include "net/LocalAddresses.h"
 #include "net/SendingSequences.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
@@ -87,6 +89,17 @@ class LabTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // Lab: three interfaces.
+    void localAddressesAreTheUpInterfacesInTableOrder() {
+        using corvane::net::GetLocalIPv4List;
+        QVERIFY(GetLocalIPv4List() == (std::vector<std::string>{"10.66.1.1", "10.66.2.1", "10.66.3.1"}));
+        std::string why;
+        QVERIFY2(corvane::testing::SetInterfaceUp("cv2", false, why), why.c_str());
+        const auto withSecondDown = GetLocalIPv4List();
+        QVERIFY2(corvane::testing::SetInterfaceUp("cv2", true, why), why.c_str());
+        QVERIFY(withSecondDown == (std::vector<std::string>{"10.66.1.1", "10.66.3.1"}));
+    }
+
     // Lab: three interfaces, devsim with small.json.
     void scanLeavesEveryInterfaceInTableOrder() {
         const std::size_t logStart = DevsimLog().size();

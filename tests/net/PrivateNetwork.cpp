@@ -21,24 +21,6 @@ bool WriteProcFile(const char* path, const std::string& text) {
     return !file.fail();
 }
 
-bool BringLoopbackUp(std::string& why) {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-    if (up) {
-        request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-        up = ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-    }
-    if (!up) {
-        why = std::string("cannot bring loopback up: ") + std::strerror(errno);
-    }
-    if (fd >= 0) {
-        close(fd);
-    }
-    return up;
-}
-
 }  // namespace
 
 bool EnterPrivateNetwork(std::string& why) {
@@ -57,7 +39,25 @@ bool EnterPrivateNetwork(std::string& why) {
             return false;
         }
     }
-    return BringLoopbackUp(why);
+    return SetInterfaceUp("lo", true, why);
+}
+
+bool SetInterfaceUp(const std::string& name, bool up, std::string& why) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    name.copy(request.ifr_name, IFNAMSIZ - 1);
+    bool done = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    if (done) {
+        request.ifr_flags = static_cast<short>(up ? request.ifr_flags | IFF_UP : request.ifr_flags & ~IFF_UP);
+        done = ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    }
+    if (!done) {
+        why = "cannot bring " + name + (up ? " up: " : " down: ") + std::strerror(errno);
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    return done;
 }
 
 }  // namespace corvane::testing

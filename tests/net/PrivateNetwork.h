@@ -9,4 +9,7 @@ namespace corvane::testing {
 // it tries a user namespace. Call first thing in main, before any thread starts. On failure says why.
 bool EnterPrivateNetwork(std::string& why);
 
+// Brings a network interface of the current namespace up or down. On failure says why.
+bool SetInterfaceUp(const std::string& name, bool up, std::string& why);
+
 }  // namespace corvane::testing
