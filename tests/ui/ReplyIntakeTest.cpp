@@ -1,0 +1,268 @@
+// The read handler on the window: the trace, which datagrams are replies, the records applied to the
+// window's controls, and what follows a reply.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "WindowHarness.h"
+#include "ui/ImageButton.h"
+
+using corvane::testing::Elements;
+using corvane::testing::EndElement;
+using corvane::testing::FakeMessageBoxes;
+using corvane::testing::Record;
+using corvane::testing::Reply;
+using corvane::testing::SubFields;
+using corvane::testing::WindowHarness;
+
+namespace {
+
+const std::string DetailToken = "20240101129999999";
+
+// An activated window with Store1 listed and selected, and a detail query's token current.
+struct SelectedDevice : WindowHarness {
+    SelectedDevice() {
+        Activate();
+        ReceiveScanReply("Store1", "10.66.1.2");
+        window->List_Device->setCurrentRow(0);
+        window->DetailToken = DetailToken;
+    }
+};
+
+std::string LanRecord(const std::string& ip) {
+    return Record("LAN", SubFields({{"IP", ip}, {"MAC", "00:11:22:33:44:55"}}));
+}
+
+std::string FolderRecord(const std::string& folder) {
+    return Record("HDDSPACE", SubFields({{"FOLDER", folder}, {"SPACE", "931.5 GB"}, {"FREE", "512.0 GB"}}));
+}
+
+QString ShownText(const QTableWidget* table, int row, int column) {
+    return table->item(row, column)->text();
+}
+
+}  // namespace
+
+class ReplyIntakeTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void onlyRepliesToACurrentRequestAreApplied_data() {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<int>("traceLines");
+        QTest::addColumn<int>("devices");
+        const std::string scanToken = corvane::testing::TestToken(1);
+        const std::string records =
+            Elements({Record("DEVICE", "Store2"), Record("IP", "10.66.1.3"), EndElement});
+        auto row = [](const char* name, const std::string& bytes, int traceLines, int devices) {
+            QTest::newRow(name) << QByteArray::fromStdString(bytes) << traceLines << devices;
+        };
+        row("an empty datagram leaves no trace", "", 0, 0);
+        row("a reply to the current scan is applied", Reply(scanToken, records), 4, 1);
+        row("a reply to the current detail query is applied", Reply(DetailToken, records), 4, 1);
+        row("a datagram that does not start with ACK is dropped", "\x05" + scanToken + records, 4, 0);
+        std::string unprintable = scanToken;
+        unprintable[5] = '\x1F';
+        row("a token byte below 32 drops the datagram", Reply(unprintable, records), 4, 0);
+        row("a token that differs in length is dropped", Reply(scanToken.substr(1), records), 4, 0);
+        row("a token of another scan is dropped", Reply(corvane::testing::TestToken(7), records), 4, 0);
+        row("Corvane's own scan coming back is no reply",
+            corvane::protocol::BuildRequest(scanToken, corvane::protocol::CommandScan), 4, 0);
+    }
+    void onlyRepliesToACurrentRequestAreApplied() {
+        QFETCH(QByteArray, datagram);
+        QFETCH(int, traceLines);
+        QFETCH(int, devices);
+        WindowHarness harness;
+        harness.Activate();
+        harness.window->DetailToken = DetailToken;
+        const std::size_t traceBefore = harness.window->Memo1.Lines().size();
+
+        harness.endpoint.Receive(datagram.toStdString());
+
+        const auto& trace = harness.window->Memo1.Lines();
+        QCOMPARE(trace.size(), traceBefore + static_cast<std::size_t>(traceLines));
+        if (traceLines > 0) {
+            QCOMPARE(trace[traceBefore], std::string("=======New Record======="));
+            QCOMPARE(trace[traceBefore + 1], std::string("0.0.0.0:6666"));
+        }
+        QCOMPARE(harness.window->List_Device->count(), devices);
+        QCOMPARE(harness.window->Devices.Count(), static_cast<std::size_t>(devices));
+    }
+
+    void aScanReplyBeforeAnyDetailQueryChangesNothingElse() {
+        WindowHarness harness;
+        harness.Activate();
+        harness.ReceiveScanReply("Store1", "10.66.1.2");
+        QCOMPARE(harness.window->List_Device->item(0)->text(), QStringLiteral("Store1"));
+        QVERIFY(!harness.window->Btn_Access->isEnabled());
+        QVERIFY(harness.boxes.shown.empty());
+    }
+
+    void deviceTextsAreShownAsTheirBytesSay_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain ASCII") << QByteArray("Store1") << QStringLiteral("Store1");
+        QTest::newRow("UTF-8 Chinese") << QByteArray("存储一号") << QStringLiteral("存储一号");
+        QTest::newRow("markup stays text")
+            << QByteArray("<b>Store</b><img src=x>") << QStringLiteral("<b>Store</b><img src=x>");
+    }
+    void deviceTextsAreShownAsTheirBytesSay() {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        SelectedDevice harness;
+        harness.endpoint.Receive(
+            Reply(harness.window->ScanToken,
+                  Elements({Record("DEVICE", name.toStdString()), Record("IP", "10.66.1.9"), EndElement})));
+        harness.endpoint.Receive(
+            Reply(DetailToken, Elements({LanRecord(name.toStdString()), FolderRecord(name.toStdString())})));
+
+        QCOMPARE(harness.window->List_Device->item(1)->text(), shown);
+        QCOMPARE(harness.window->Edt_LAN_IP->text(), shown);
+        QCOMPARE(ShownText(harness.window->UsbList, 0, 0), shown);
+        // What the table keeps is read back from the controls: the same bytes for valid text.
+        QCOMPARE(harness.window->Devices.At(0)->LanIP, name.toStdString());
+        QCOMPARE(harness.window->Devices.At(0)->Folders.at(0).Folder, name.toStdString());
+    }
+
+    void aDetailReplyFillsTheFieldsFoldersAndTable() {
+        SelectedDevice harness;
+        corvane::ui::TfrmMain& window = *harness.window;
+        harness.endpoint.Receive(Reply(DetailToken, corvane::testing::ExampleGetRecordPart()));
+
+        QCOMPARE(window.Edt_LAN_IP->text(), QStringLiteral("192.168.1.20"));
+        QCOMPARE(window.Edt_LAN_MAC->text(), QStringLiteral("00:11:22:33:44:55"));
+        QCOMPARE(window.Edt_WAN_IP->text(), QStringLiteral("10.0.0.7"));
+        QCOMPARE(window.Edt_WAN_MAC->text(), QStringLiteral("00:11:22:33:44:56"));
+        QCOMPARE(window.UsbList->rowCount(), 2);
+        QCOMPARE(ShownText(window.UsbList, 1, 0), QStringLiteral("Media"));
+        QCOMPARE(ShownText(window.UsbList, 1, 1), QStringLiteral("931.5 GB"));
+        QCOMPARE(ShownText(window.UsbList, 1, 2), QStringLiteral("512.0 GB"));
+        // Only the folder's name can be edited in place.
+        QVERIFY(window.UsbList->item(0, 0)->flags().testFlag(Qt::ItemIsEditable));
+        QVERIFY(!window.UsbList->item(0, 1)->flags().testFlag(Qt::ItemIsEditable));
+        const corvane::model::TDeviceInfo& device = *window.Devices.At(0);
+        QVERIFY(device.DetailsKnown);
+        QCOMPARE(device.AccessUrl, std::string("http://192.168.1.20/"));
+        QCOMPARE(device.WanMac, std::string("00:11:22:33:44:56"));
+        QCOMPARE(device.Folders.size(), std::size_t{2});
+    }
+
+    void subItemsFillTheColumnsInTheOrderTheyCome() {
+        SelectedDevice harness;
+        const std::string freeFirst =
+            Record("HDDSPACE",
+                   SubFields({{"FOLDER", "Public"}, {"FREE", "1 GB"}, {"SPACE", "2 GB"}, {"SPACE", "3 GB"}}));
+        harness.endpoint.Receive(Reply(DetailToken, freeFirst));
+
+        QCOMPARE(ShownText(harness.window->UsbList, 0, 1), QStringLiteral("1 GB"));
+        QCOMPARE(ShownText(harness.window->UsbList, 0, 2), QStringLiteral("2 GB"));
+        QCOMPARE(harness.window->Devices.At(0)->Folders.at(0).Space, std::string("3 GB"));
+    }
+
+    void anAcceptedReplyEndsARunningDetailQuery() {
+        SelectedDevice harness;
+        corvane::ui::TfrmMain& window = *harness.window;
+        window.JvProgressBar1->show();
+        window.JvTimer1->start();
+        window.List_Device->setEnabled(false);
+
+        // A late answer to the scan ends it as well as the GET answer would.
+        harness.ReceiveScanReply("Store1", "10.66.1.2");
+
+        QVERIFY(window.JvProgressBar1->isHidden());
+        QVERIFY(!window.JvTimer1->isActive());
+        QVERIFY(window.List_Device->isEnabled());
+        QVERIFY(window.Btn_Access->isEnabled());
+    }
+
+    void aReplyGivenUpByTheParserHasNoAftermath() {
+        SelectedDevice harness;
+        harness.window->DetailMode = true;
+        harness.window->JvProgressBar1->show();
+        // A LAN value without its second sub-field.
+        harness.endpoint.Receive(Reply(DetailToken, Record("LAN",
+                                                           "IP\x1D"
+                                                           "10.66.1.2")));
+
+        QCOMPARE(harness.window->Edt_LAN_IP->text(), QStringLiteral("10.66.1.2"));
+        QVERIFY(!harness.window->JvProgressBar1->isHidden());
+        QVERIFY(!harness.window->Btn_Access->isEnabled());
+        QVERIFY(harness.boxes.shown.empty());
+    }
+
+    void theDiskNoticeSpeaksTheSelectedLanguage_data() {
+        QTest::addColumn<int>("itemIndex");
+        QTest::addColumn<FakeMessageBoxes::Kind>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << 0 << FakeMessageBoxes::Kind::Plain << QString()
+                                 << QStringLiteral("HDD is not initialized");
+        QTest::newRow("Simplified Chinese") << 1 << FakeMessageBoxes::Kind::MessageDialog
+                                            << QStringLiteral("讯息") << QStringLiteral("硬盘尚未初始化");
+        QTest::newRow("Traditional Chinese") << 2 << FakeMessageBoxes::Kind::MessageDialog
+                                             << QStringLiteral("訊息") << QStringLiteral("硬碟尚未初始化");
+        QTest::newRow("no language selected")
+            << -1 << FakeMessageBoxes::Kind::Plain << QString() << QStringLiteral("HDD is not initialized");
+    }
+    void theDiskNoticeSpeaksTheSelectedLanguage() {
+        QFETCH(int, itemIndex);
+        QFETCH(FakeMessageBoxes::Kind, kind);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        SelectedDevice harness;
+        harness.window->Language_Combobox->addItems({QStringLiteral("简体中文"), QStringLiteral("繁體中文")});
+        harness.window->Language_Combobox->setCurrentIndex(itemIndex);
+        harness.window->DetailMode = true;
+
+        harness.endpoint.Receive(Reply(DetailToken, Elements({LanRecord("10.66.1.2"), EndElement})));
+
+        QVERIFY(harness.window->Btn_Access->isEnabled());
+        QCOMPARE(harness.boxes.shown.size(), std::size_t{1});
+        QCOMPARE(harness.boxes.shown[0].kind, kind);
+        QCOMPARE(harness.boxes.shown[0].caption, caption);
+        QCOMPARE(harness.boxes.shown[0].text, text);
+    }
+
+    void noDiskNoticeWithAFolderOrWithoutALanAddress_data() {
+        QTest::addColumn<QByteArray>("records");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("a LAN address and no folder")
+            << QByteArray::fromStdString(LanRecord("10.66.1.2")) << 1;
+        QTest::newRow("a LAN address and a folder")
+            << QByteArray::fromStdString(Elements({LanRecord("10.66.1.2"), FolderRecord("Public")})) << 0;
+        QTest::newRow("a blank LAN address") << QByteArray::fromStdString(LanRecord(" \t ")) << 0;
+        QTest::newRow("no LAN record, so the field is still empty")
+            << QByteArray::fromStdString(EndElement) << 0;
+    }
+    void noDiskNoticeWithAFolderOrWithoutALanAddress() {
+        QFETCH(QByteArray, records);
+        QFETCH(int, notices);
+        SelectedDevice harness;
+        harness.window->DetailMode = true;
+        harness.endpoint.Receive(Reply(DetailToken, records.toStdString()));
+        QCOMPARE(harness.boxes.shown.size(), static_cast<std::size_t>(notices));
+    }
+
+    void theTraceKeepsOnlyTheLatestLines() {
+        WindowHarness harness;
+        harness.Activate();
+        const std::size_t bound = corvane::model::TraceLog::DefaultMaxLines;
+        const std::string datagram(64, '\x07');
+        for (std::size_t i = 0; i < bound; ++i) {
+            harness.endpoint.Receive(datagram);
+        }
+        harness.endpoint.Receive("\x07last");
+
+        const auto& trace = harness.window->Memo1.Lines();
+        QVERIFY(trace.size() <= bound);
+        QVERIFY(trace.back().find("6C|61|73|74|") != std::string::npos);
+        QVERIFY(harness.window->Memo1.Bytes() <= corvane::model::TraceLog::DefaultMaxBytes);
+    }
+};
+
+QTEST_MAIN(ReplyIntakeTest)
+#include "ReplyIntakeTest.moc"

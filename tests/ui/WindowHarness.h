@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QApplication>
+#include <QEvent>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeMessageBoxes.h"
+#include "protocol/ControlBytes.h"
+#include "protocol/Request.h"
+#include "support/ExampleMessages.h"
+#include "support/FakeEndpoint.h"
+#include "ui/MainWindow.h"
+
+namespace corvane::testing {
+
+// Token number n of a test run: 17 digits, each one different from the others.
+inline std::string TestToken(int n) {
+    const std::string digits = std::to_string(n);
+    return "2024010112" + std::string(7 - digits.size(), '0') + digits;
+}
+
+// The main window over a fake endpoint and answered boxes, with fixed local addresses and tokens
+// TestToken(1), TestToken(2), ...
+struct WindowHarness {
+    explicit WindowHarness(std::vector<std::string> localAddresses = {"10.66.1.1"})
+        : addresses(std::move(localAddresses)) {
+        window = std::make_unique<ui::TfrmMain>(
+            endpoint, boxes, [this] { return addresses; }, [this] { return TestToken(++tokensMade); });
+        window->SetRefreshStepDelay(std::chrono::milliseconds(0));
+    }
+
+    // The activation event that Qt sends when the window takes the focus, whatever the cause.
+    void Activate() {
+        QEvent activation(QEvent::WindowActivate);
+        QApplication::sendEvent(window.get(), &activation);
+    }
+
+    // Runs what the window queued for later, such as its activation after one of its own dialogs.
+    static void RunQueued() { QCoreApplication::processEvents(); }
+
+    int ScanRequestsSent() const {
+        int count = 0;
+        for (const FakeEndpoint::Sent& sent : endpoint.sent) {
+            count += sent.bytes.find(protocol::CommandScan) != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+
+    // A reply from a device named name at address to the current scan.
+    void ReceiveScanReply(const std::string& name, const std::string& address) {
+        endpoint.Receive(
+            Reply(window->ScanToken, Elements({Record("DEVICE", name), Record("IP", address), EndElement})));
+    }
+
+    std::vector<std::string> addresses;
+    int tokensMade = 0;
+    FakeEndpoint endpoint;
+    FakeMessageBoxes boxes;
+    std::unique_ptr<ui::TfrmMain> window;
+};
+
+}  // namespace corvane::testing

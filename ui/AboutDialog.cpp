@@ -1,0 +1,63 @@
+#include "ui/AboutDialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/Fonts.h"
+#include "ui/Picture.h"
+
+namespace corvane::ui {
+namespace {
+
+QLabel* TextOverBanner(const QString& name, const QString& text, int top, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(TahomaFont(15));
+    label->setForegroundRole(QPalette::WindowText);
+    label->move(256, top);
+    label->adjustSize();
+    return label;
+}
+
+}  // namespace
+
+TfrmAbout::TfrmAbout(QWidget* centreOver)
+    : QDialog(centreOver,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      Image1(new Picture(QStringLiteral(":/pictures/banner.svg"), this)),
+      Image2(new Picture(QStringLiteral(":/pictures/about-strip.jpg"), this)),
+      Label1(TextOverBanner(QStringLiteral("Label1"), QStringLiteral("Corvane Version 1.032"), 8, this)),
+      Label2(TextOverBanner(QStringLiteral("Label2"), QStringLiteral("Finds the storage on your network"), 32,
+                            this)),
+      Button1(new QPushButton(QStringLiteral("Close"), this)) {
+    setObjectName(QStringLiteral("TfrmAbout"));
+    setWindowTitle(QStringLiteral("About"));
+    setFont(TahomaFont(11));
+    setFixedSize(741, 83);
+
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 0, 741, 70);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(0, 70, 741, 13);
+    Image1->lower();
+    Image2->lower();
+
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(658, 50, 75, 25);
+    Button1->setAutoDefault(false);
+    Button1->setDefault(false);
+    Button1->setFocus();
+    connect(Button1, &QPushButton::clicked, this, &TfrmAbout::Button1Click);
+}
+
+void TfrmAbout::Button1Click() {
+    reject();
+}
+
+void TfrmAbout::ShowAbout(QWidget* centreOver) {
+    TfrmAbout box(centreOver);
+    box.exec();
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,70 @@
+#include "ui/ImageButton.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace corvane::ui {
+namespace {
+
+constexpr int GlyphSize = 80;
+constexpr qreal DisabledOpacity = 0.35;
+
+}  // namespace
+
+ImageButton::ImageButton(const QString& glyphResource, QWidget* parent)
+    : QAbstractButton(parent), glyph_(new QSvgRenderer(glyphResource, this)) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QSize ImageButton::sizeHint() const {
+    return {GlyphSize + 40, GlyphSize + 10};
+}
+
+void ImageButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const bool pressed = isEnabled() && isDown();
+    QRectF glyphArea(0, 0, GlyphSize, GlyphSize);
+    glyphArea.moveCenter(QRectF(rect()).center());
+    if (pressed) {
+        glyphArea.translate(1, 1);
+    }
+    if (!isEnabled()) {
+        painter.setOpacity(DisabledOpacity);
+    }
+    glyph_->render(&painter, glyphArea);
+
+    if (pressed || (isEnabled() && underMouse())) {
+        painter.setOpacity(1.0);
+        const QRect frame = rect().adjusted(0, 0, -1, -1);
+        const QColor dark(0x40, 0x40, 0x40);
+        const QColor light(Qt::white);
+        // Raised while hovered, sunken while pressed.
+        painter.setPen(pressed ? dark : light);
+        painter.drawLine(frame.topLeft(), frame.topRight());
+        painter.drawLine(frame.topLeft(), frame.bottomLeft());
+        painter.setPen(pressed ? light : dark);
+        painter.drawLine(frame.bottomLeft(), frame.bottomRight());
+        painter.drawLine(frame.topRight(), frame.bottomRight());
+    }
+}
+
+void ImageButton::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    if (isEnabled() && !pointerInside_) {
+        pointerInside_ = true;
+        update();
+        emit PointerEntered();
+    }
+}
+
+void ImageButton::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    update();
+    if (pointerInside_) {
+        pointerInside_ = false;
+        emit PointerLeft();
+    }
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractButton>
+
+class QSvgRenderer;
+
+namespace corvane::ui {
+
+// A picture button without text or background of its own: the glyph is drawn over whatever lies
+// beneath, with a dark frame while the pointer is over it and a sunken one while pressed. It takes no
+// keyboard focus. A disabled button draws its glyph faded and reacts to nothing, the pointer included.
+class ImageButton : public QAbstractButton {
+    Q_OBJECT
+  public:
+    ImageButton(const QString& glyphResource, QWidget* parent);
+
+    QSize sizeHint() const override;
+
+  signals:
+    // The pointer came onto an enabled button.
+    void PointerEntered();
+    // The pointer left the button after a PointerEntered.
+    void PointerLeft();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+  private:
+    QSvgRenderer* glyph_;
+    bool pointerInside_ = false;
+};
+
+}  // namespace corvane::ui

@@ -1,0 +1,119 @@
+#include "ui/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QListWidget>
+#include <QScreen>
+#include <QTableWidget>
+
+#include <exception>
+
+#include "ui/AboutDialog.h"
+#include "ui/Fonts.h"
+#include "ui/ImageButton.h"
+#include "ui/MessageBoxes.h"
+
+namespace corvane::ui {
+
+TfrmMain::TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLister addresses,
+                   net::TokenSource tokens)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      IdUDPServer1(endpoint),
+      boxes_(boxes),
+      sequences_(endpoint, Memo1, std::move(addresses), std::move(tokens)) {
+    setObjectName(QStringLiteral("TfrmMain"));
+    setWindowTitle(QString::fromUtf8(ApplicationTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/corvane.svg")));
+    setFont(TahomaFont(11));
+    setFixedSize(741, 573);
+    BuildControls();
+    ConnectEvents();
+
+    QRect frame = frameGeometry();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+TfrmMain::~TfrmMain() {
+    try {
+        IdUDPServer1.SetReadHandler({});
+        IdUDPServer1.Deactivate();
+    } catch (...) {
+        // The program is ending; a socket that fails to close has nothing left to tell.
+    }
+}
+
+void TfrmMain::ConnectEvents() {
+    ConnectHandler(Btn_Refresh, &QAbstractButton::clicked, &TfrmMain::Btn_RefreshClick);
+    ConnectHandler(Btn_About, &QAbstractButton::clicked, &TfrmMain::Btn_AboutClick);
+    ConnectHandler(Btn_Quit, &QAbstractButton::clicked, &TfrmMain::Btn_QuitClick);
+    IdUDPServer1.SetReadHandler([this](const std::string& datagram, const net::Binding& binding) {
+        IdUDPServer1UDPRead(datagram, binding);
+    });
+}
+
+bool TfrmMain::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Qt activates the window also when the user comes back from another program; only the very
+    // first activation counts here, the later ones come from ActivateAfterOwnDialog.
+    if (event->type() == QEvent::WindowActivate && !activationSeen_) {
+        activationSeen_ = true;
+        RunHandler([this] { FormActivate(); });
+    }
+    return handled;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (inTimedWait_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TfrmMain::RunHandler(const std::function<void()>& handler) {
+    if (inTimedWait_) {
+        return;
+    }
+    QString error;
+    try {
+        handler();
+        return;
+    } catch (const std::exception& failure) {
+        error = QString::fromLocal8Bit(failure.what());
+    } catch (...) {
+        error = QStringLiteral("Unknown error");
+    }
+    try {
+        boxes_.ShowError(ErrorBoxText(error));
+    } catch (...) {
+        // Nothing may leave an event handler, not even a box that failed to open.
+    }
+}
+
+void TfrmMain::ActivateAfterOwnDialog() {
+    QMetaObject::invokeMethod(
+        this, [this] { RunHandler([this] { FormActivate(); }); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::ShowMessageDialog(const QString& caption, const QString& text) {
+    boxes_.ShowMessageDialog(caption, text);
+    ActivateAfterOwnDialog();
+}
+
+void TfrmMain::Btn_AboutClick() {
+    TfrmAbout::ShowAbout(this);
+    ActivateAfterOwnDialog();
+}
+
+void TfrmMain::ForgetDevices() {
+    List_Device->clear();
+    Devices.Clear();
+    UsbList->setRowCount(0);
+}
+
+}  // namespace corvane::ui

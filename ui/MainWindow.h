@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "model/DeviceTable.h"
+#include "model/TraceLog.h"
+#include "net/Endpoint.h"
+#include "net/SendingSequences.h"
+#include "protocol/ReplyView.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QTableWidget;
+class QTimer;
+
+namespace corvane::ui {
+
+class ImageButton;
+class MessageBoxes;
+class Picture;
+
+// Corvane's only permanent window. It owns all of the program's state and wires the endpoint, the
+// reply checks and parser, and the dialogs together.
+class TfrmMain : public QWidget, private protocol::ReplyView {
+    Q_OBJECT
+  public:
+    // The endpoint and the boxes must outlive the window. addresses and tokens default to the local
+    // interface list and the clock.
+    TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLister addresses = {},
+             net::TokenSource tokens = {});
+    ~TfrmMain() override;
+
+    // How long each of the 101 steps of the Refresh wait lasts; tests shorten it.
+    void SetRefreshStepDelay(std::chrono::milliseconds delay) { refreshStepDelay_ = delay; }
+
+    // The window's state, named as the rest of the program knows it.
+    QString ActivatedFlag;  // "Y" once the first activation has run to its end
+    std::string ScanToken;
+    std::string DetailToken;
+    std::uint32_t ListenPort = 0;
+    std::int32_t TickCount = 0;
+    bool DetailMode = false;
+    std::uint8_t LanguageIndex = 0;
+    model::DeviceTable Devices;  // index-aligned with the items of List_Device
+    model::TraceLog Memo1;       // the hidden trace: never shown, nobody reads it
+
+    // The controls, each also findable by its name as objectName.
+    Picture* Image1;
+    Picture* Image2;
+    Picture* Image3;
+    ImageButton* Btn_Refresh;
+    ImageButton* Btn_Access;
+    ImageButton* Btn_FileShare;
+    ImageButton* Btn_About;
+    ImageButton* Btn_Quit;
+    QLabel* Lab_Refresh_List;
+    QLabel* Lab_Access_via_web;
+    QLabel* Lab_File_Share;
+    QLabel* Lab_About;
+    QLabel* Lab_Quit;
+    QLabel* Lab_Basic_Information;
+    QLabel* Lab_WAN_IP;
+    QLabel* Lab_WAN_MAC;
+    QLabel* Lab_LAN_IP;
+    QLabel* Lab_LAN_MAC;
+    QLabel* Lab_Language;
+    QWidget* Line001;
+    QWidget* Line002;
+    QWidget* Line003;
+    QWidget* Line004;
+    QWidget* Line005;
+    QLineEdit* Edt_WAN_IP;
+    QLineEdit* Edt_WAN_MAC;
+    QLineEdit* Edt_LAN_IP;
+    QLineEdit* Edt_LAN_MAC;
+    QGroupBox* GBX_Device_List;
+    QListWidget* List_Device;
+    QGroupBox* GBX_USB_Information;
+    QTableWidget* UsbList;
+    QComboBox* Language_Combobox;
+    QProgressBar* JvProgressBar1;
+    QTimer* JvTimer1;
+    net::Endpoint& IdUDPServer1;
+
+  protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    class TimedWaitHold;
+
+    void BuildControls();
+    void ConnectEvents();
+
+    // Event handlers.
+    void FormActivate();
+    void Btn_QuitClick();
+    void Btn_RefreshClick();
+    void Btn_AboutClick();
+    void IdUDPServer1UDPRead(const std::string& datagram, const net::Binding& binding);
+
+    // Runs an event handler; an error that escapes it is shown in the error box and goes no further.
+    // While the Refresh wait lasts no handler runs: a command given meanwhile is dropped.
+    void RunHandler(const std::function<void()>& handler);
+    template <typename Sender, typename Signal>
+    void ConnectHandler(Sender* sender, Signal signal, void (TfrmMain::*handler)());
+    // Focus comes back to the window when one of its own dialogs closes: that is an activation.
+    void ActivateAfterOwnDialog();
+
+    void ShowMessageDialog(const QString& caption, const QString& text);
+    void ShowDiskNotice();
+    // Empties the device list, the device table and the folder rows together.
+    void ForgetDevices();
+
+    // protocol::ReplyView over the device list, the four address fields and the folder rows.
+    int SelectedDeviceIndex() const override;
+    void AppendDeviceItem(const std::string& name) override;
+    void SetDetailField(protocol::DetailField field, const std::string& text) override;
+    std::string DetailFieldText(protocol::DetailField field) const override;
+    bool HasFolderRow(const std::string& caption) const override;
+    int AppendFolderRow() override;
+    void SetFolderRowCaption(int row, const std::string& caption) override;
+    std::string FolderRowCaption(int row) const override;
+    void AppendFolderRowSubItem(int row, const std::string& text) override;
+    QLineEdit* DetailFieldEdit(protocol::DetailField field) const;
+
+    MessageBoxes& boxes_;
+    net::SendingSequences sequences_;
+    std::chrono::milliseconds refreshStepDelay_{100};
+    bool activationSeen_ = false;
+    bool inTimedWait_ = false;
+};
+
+template <typename Sender, typename Signal>
+void TfrmMain::ConnectHandler(Sender* sender, Signal signal, void (TfrmMain::*handler)()) {
+    connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+}
+
+}  // namespace corvane::ui

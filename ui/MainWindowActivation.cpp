@@ -1,0 +1,29 @@
+// The first search at the window's first activation, and Quit.
+#include "protocol/ControlBytes.h"
+#include "ui/ImageButton.h"
+#include "ui/MainWindow.h"
+
+namespace corvane::ui {
+
+// Runs at the first activation and again each time one of the window's own dialogs closes, until one
+// run gets to its end: a run that fails (port 6666 taken, say) leaves ActivatedFlag empty.
+void TfrmMain::FormActivate() {
+    if (ActivatedFlag == QLatin1String("Y")) {
+        return;
+    }
+    ListenPort = protocol::ProtocolPort;
+    DetailMode = false;
+    LanguageIndex = 0;
+    ForgetDevices();
+    sequences_.SendScanBroadcast(ScanToken, ListenPort);
+    Btn_Access->setEnabled(false);
+    Btn_FileShare->setEnabled(false);
+    ActivatedFlag = QStringLiteral("Y");
+}
+
+void TfrmMain::Btn_QuitClick() {
+    IdUDPServer1.Deactivate();
+    close();
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,63 @@
+// The Refresh command: forget every device, scan again, and hold the window for the devices' answers.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "ui/CaptionTable.h"
+#include "ui/ImageButton.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgressDialog.h"
+
+namespace corvane::ui {
+
+// For as long as it lives, datagrams stay in the endpoint, a running JvTimer1 is paused and the
+// window refuses its handlers; afterwards all of it goes on, the datagrams in order of arrival.
+class TfrmMain::TimedWaitHold {
+  public:
+    explicit TimedWaitHold(TfrmMain& window)
+        : window_(window), timerWasRunning_(window.JvTimer1->isActive()) {
+        window_.IdUDPServer1.SetDeliveryHeld(true);
+        window_.JvTimer1->stop();
+        window_.inTimedWait_ = true;
+    }
+    ~TimedWaitHold() {
+        window_.inTimedWait_ = false;
+        if (timerWasRunning_) {
+            window_.JvTimer1->start();
+        }
+        try {
+            window_.IdUDPServer1.SetDeliveryHeld(false);
+        } catch (...) {
+            // The read handler keeps its own failures; nothing else here can fail worth telling.
+        }
+    }
+    TimedWaitHold(const TimedWaitHold&) = delete;
+    TimedWaitHold& operator=(const TimedWaitHold&) = delete;
+
+  private:
+    TfrmMain& window_;
+    bool timerWasRunning_;
+};
+
+void TfrmMain::Btn_RefreshClick() {
+    Edt_LAN_MAC->clear();
+    Edt_LAN_IP->clear();
+    Edt_WAN_MAC->clear();
+    Edt_WAN_IP->clear();
+    DetailMode = false;
+    ForgetDevices();
+    sequences_.SendScanBroadcast(ScanToken, ListenPort);
+    Btn_Access->setEnabled(false);
+
+    const QString title = QString::fromUtf8(
+        PickByLanguage(Language_Combobox->currentIndex(), {"Search..", "查询..", "搜尋中.."}));
+    {
+        const TimedWaitHold hold(*this);
+        TfrmProgressBarDlg::ShowTimedProgress(title, 100, 0,
+                                              static_cast<std::uint32_t>(refreshStepDelay_.count()), this);
+        Btn_FileShare->setEnabled(false);
+    }
+    ActivateAfterOwnDialog();
+}
+
+}  // namespace corvane::ui

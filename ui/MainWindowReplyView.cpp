@@ -1,0 +1,102 @@
+// The record parser's view of the window. Device texts arrive as bytes and are shown in the locale's
+// 8-bit encoding; what the parser reads back comes from the controls, as the user sees it.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+
+#include "ui/MainWindow.h"
+
+namespace corvane::ui {
+namespace {
+
+constexpr int FolderColumnCount = 3;
+// Where a folder row keeps how many sub-items it has been given, visible or not.
+constexpr int SubItemCountRole = Qt::UserRole;
+
+QString FromDevice(const std::string& bytes) {
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string ToDevice(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+
+}  // namespace
+
+int TfrmMain::SelectedDeviceIndex() const {
+    const QList<QListWidgetItem*> selected = List_Device->selectedItems();
+    return selected.isEmpty() ? -1 : List_Device->row(selected.front());
+}
+
+void TfrmMain::AppendDeviceItem(const std::string& name) {
+    List_Device->addItem(FromDevice(name));
+}
+
+QLineEdit* TfrmMain::DetailFieldEdit(protocol::DetailField field) const {
+    switch (field) {
+        case protocol::DetailField::LanIp:
+            return Edt_LAN_IP;
+        case protocol::DetailField::LanMac:
+            return Edt_LAN_MAC;
+        case protocol::DetailField::WanIp:
+            return Edt_WAN_IP;
+        case protocol::DetailField::WanMac:
+            return Edt_WAN_MAC;
+    }
+    return Edt_LAN_IP;
+}
+
+void TfrmMain::SetDetailField(protocol::DetailField field, const std::string& text) {
+    DetailFieldEdit(field)->setText(FromDevice(text));
+}
+
+std::string TfrmMain::DetailFieldText(protocol::DetailField field) const {
+    return ToDevice(DetailFieldEdit(field)->text());
+}
+
+bool TfrmMain::HasFolderRow(const std::string& caption) const {
+    const QString shown = FromDevice(caption);
+    for (int row = 0; row < UsbList->rowCount(); ++row) {
+        if (UsbList->item(row, 0)->text() == shown) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int TfrmMain::AppendFolderRow() {
+    const int row = UsbList->rowCount();
+    UsbList->insertRow(row);
+    // Only the folder's name can be edited in place.
+    auto* caption = new QTableWidgetItem();
+    caption->setData(SubItemCountRole, 0);
+    UsbList->setItem(row, 0, caption);
+    for (int column = 1; column < FolderColumnCount; ++column) {
+        auto* cell = new QTableWidgetItem();
+        cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        UsbList->setItem(row, column, cell);
+    }
+    return row;
+}
+
+void TfrmMain::SetFolderRowCaption(int row, const std::string& caption) {
+    UsbList->item(row, 0)->setText(FromDevice(caption));
+}
+
+std::string TfrmMain::FolderRowCaption(int row) const {
+    return ToDevice(UsbList->item(row, 0)->text());
+}
+
+void TfrmMain::AppendFolderRowSubItem(int row, const std::string& text) {
+    // Sub-items fill the second and third columns in turn; any further ones have no column to show in.
+    QTableWidgetItem* caption = UsbList->item(row, 0);
+    const int subItems = caption->data(SubItemCountRole).toInt();
+    caption->setData(SubItemCountRole, subItems + 1);
+    const int column = 1 + subItems;
+    if (column < FolderColumnCount) {
+        UsbList->item(row, column)->setText(FromDevice(text));
+    }
+}
+
+}  // namespace corvane::ui

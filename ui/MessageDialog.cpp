@@ -1,0 +1,70 @@
+#include "ui/MessageDialog.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "ui/Fonts.h"
+
+namespace corvane::ui {
+namespace {
+
+// The whole desktop: the area that all monitors span together.
+QRect DesktopArea() {
+    QRect area;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        area = area.united(screen->geometry());
+    }
+    return area;
+}
+
+}  // namespace
+
+TfrmErrorMessage::TfrmErrorMessage()
+    : QDialog(nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      TntMemo1(new QPlainTextEdit(this)),
+      TntBitBtn1(new QPushButton(QStringLiteral("Close"), this)) {
+    setObjectName(QStringLiteral("TfrmErrorMessage"));
+    setWindowTitle(QStringLiteral("Message"));
+    setFont(TahomaFont(11));
+    setFixedSize(394, 111);
+
+    TntMemo1->setObjectName(QStringLiteral("TntMemo1"));
+    TntMemo1->setGeometry(0, 0, 394, 60);
+    TntMemo1->setReadOnly(true);
+    TntMemo1->setFrameShape(QFrame::NoFrame);
+    TntMemo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    TntMemo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TntMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette memoColours = TntMemo1->palette();
+    memoColours.setColor(QPalette::Base, memoColours.color(QPalette::Midlight));
+    TntMemo1->setPalette(memoColours);
+
+    TntBitBtn1->setObjectName(QStringLiteral("TntBitBtn1"));
+    TntBitBtn1->setGeometry(162, 80, 75, 25);
+    TntBitBtn1->setAutoDefault(false);
+    TntBitBtn1->setDefault(false);
+    connect(TntBitBtn1, &QPushButton::clicked, this, &TfrmErrorMessage::TntBitBtn1Click);
+
+    // The button comes first, so it has the focus when the dialog opens.
+    setTabOrder(TntBitBtn1, TntMemo1);
+    TntBitBtn1->setFocus();
+}
+
+void TfrmErrorMessage::TntBitBtn1Click() {
+    reject();
+}
+
+void TfrmErrorMessage::ShowMessageDialog(const QString& caption, const QString& text) {
+    TfrmErrorMessage dialog;
+    dialog.setWindowTitle(caption);
+    dialog.TntMemo1->setPlainText(text);
+    QRect frame = dialog.frameGeometry();
+    frame.moveCenter(DesktopArea().center());
+    dialog.move(frame.topLeft());
+    dialog.exec();
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,67 @@
+#include "ui/ProgressDialog.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QThread>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "ui/Fonts.h"
+
+namespace corvane::ui {
+namespace {
+
+void CheckRange(int maximum, int minimum) {
+    // The bar starts at 0 to 100; its maximum is set first, then its minimum, and neither may leave
+    // the maximum below the minimum.
+    if (maximum < 0 || minimum > maximum) {
+        throw std::invalid_argument("Invalid progress bar range " + std::to_string(minimum) + " to " +
+                                    std::to_string(maximum));
+    }
+}
+
+// Lets the window system map the dialog and redraw what it uncovers, while everything that could act
+// stays queued: input (kept in the window system's queue), timers and socket notifiers. Posted events
+// do run here; the main window refuses its commands while a wait is going on.
+void PaintOnly() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+}
+
+}  // namespace
+
+TfrmProgressBarDlg::TfrmProgressBarDlg(QWidget* centreOver)
+    : QDialog(centreOver,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      ProgressBar1(new QProgressBar(this)) {
+    setObjectName(QStringLiteral("TfrmProgressBarDlg"));
+    setFont(TahomaFont(11));
+    setFixedSize(354, 36);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(30, 8, 300, 16);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+}
+
+void TfrmProgressBarDlg::ShowTimedProgress(const QString& title, int maximum, int minimum,
+                                           std::uint32_t delayMs, QWidget* centreOver) {
+    CheckRange(maximum, minimum);
+    TfrmProgressBarDlg dialog(centreOver);
+    dialog.setWindowTitle(title);
+    dialog.ProgressBar1->setMaximum(maximum);
+    dialog.ProgressBar1->setMinimum(minimum);
+    dialog.show();
+    PaintOnly();
+    // 64 bits, so that a maximum of INT_MAX still ends the loop.
+    for (std::int64_t position = minimum; position <= maximum; ++position) {
+        QThread::msleep(delayMs);
+        dialog.ProgressBar1->setValue(static_cast<int>(position));
+        dialog.repaint();
+        PaintOnly();
+    }
+}
+
+}  // namespace corvane::ui

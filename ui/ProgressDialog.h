@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QProgressBar;
+
+namespace corvane::ui {
+
+// A caption over a progress bar that steps from a minimum to a maximum at a fixed pace while the
+// calling thread waits.
+class TfrmProgressBarDlg : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TfrmProgressBarDlg(QWidget* centreOver);
+
+    // Shows a fresh dialog titled title and, for every position p from minimum to maximum, sleeps
+    // delayMs, sets the bar to p and repaints; then releases the dialog. The calling thread handles no
+    // input, timer or socket event meanwhile: they wait until the call has returned. Throws
+    // std::invalid_argument, before showing anything, for a negative maximum or a minimum above it.
+    static void ShowTimedProgress(const QString& title, int maximum, int minimum, std::uint32_t delayMs,
+                                  QWidget* centreOver = nullptr);
+
+    QProgressBar* ProgressBar1;
+};
+
+}  // namespace corvane::ui
