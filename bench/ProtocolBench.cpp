@@ -3,7 +3,9 @@
 // table at 10,000 devices.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "model/DeviceTable.h"
 #include "protocol/ControlBytes.h"
@@ -69,12 +71,16 @@ void BM_ParseReplyRecords(benchmark::State& state, const std::string& recordPart
     }
 }
 
-void BM_DeviceTableAppend10000(benchmark::State& state) {
+std::vector<std::string> TenThousandAddresses() {
     std::vector<std::string> addresses;
     for (int i = 0; i < 10000; ++i) {
-        addresses.push_back("10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." +
-                            std::to_string(i % 256));
+        addresses.push_back("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256));
     }
+    return addresses;
+}
+
+void BM_DeviceTableAppend10000(benchmark::State& state) {
+    const std::vector<std::string> addresses = TenThousandAddresses();
     for (auto _ : state) {
         model::DeviceTable devices;
         for (const std::string& address : addresses) {
@@ -87,13 +93,21 @@ void BM_DeviceTableAppend10000(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 
-// The baseline of the table: the same strings copied into a plain vector.
-void BM_VectorAppend10000(benchmark::State& state) {
-    std::vector<std::string> addresses(10000, "10.0.39.16");
+// The baseline: the same appends with the known-address test as a scan over every entry.
+void BM_LinearScanAppend10000(benchmark::State& state) {
+    const std::vector<std::string> addresses = TenThousandAddresses();
     for (auto _ : state) {
         std::vector<model::TDeviceInfo> entries;
         for (const std::string& address : addresses) {
-            entries.push_back({address, "device", address, {}, {}, {}, {}, false, {}});
+            const bool known =
+                std::any_of(entries.begin(), entries.end(),
+                            [&](const model::TDeviceInfo& entry) { return entry.LanIP == address; });
+            if (!known) {
+                model::TDeviceInfo& entry = entries.emplace_back();
+                entry.Name = "device";
+                entry.Address = address;
+                entry.LanIP = address;
+            }
         }
         benchmark::DoNotOptimize(entries.data());
     }
@@ -111,7 +125,7 @@ BENCHMARK_CAPTURE(BM_CopyDatagram, reply_8192, FullReply());
 BENCHMARK_CAPTURE(BM_ReplyIntake, reply_8192, FullReply());
 BENCHMARK_CAPTURE(BM_ParseReplyRecords, example_get_reply, ExampleGetRecords);
 BENCHMARK_CAPTURE(BM_ParseReplyRecords, folders_8192, FullReply().substr(1 + protocol::TokenLength));
-BENCHMARK(BM_VectorAppend10000);
-BENCHMARK(BM_DeviceTableAppend10000);
+BENCHMARK(BM_LinearScanAppend10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceTableAppend10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
