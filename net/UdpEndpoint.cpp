@@ -141,7 +141,8 @@ UdpEndpoint::UdpEndpoint(std::uint16_t defaultPort, QObject* parent)
     : QObject(parent), defaultPort_(defaultPort) {}
 
 UdpEndpoint::~UdpEndpoint() {
-    Deactivate();
+    // Nothing is handed over here: whoever handles datagrams may already be half gone.
+    Close(false);
 }
 
 void UdpEndpoint::AddBinding(const std::string& ip, std::uint16_t port) {
@@ -185,6 +186,10 @@ void UdpEndpoint::Activate() {
 }
 
 void UdpEndpoint::Deactivate() {
+    Close(true);
+}
+
+void UdpEndpoint::Close(bool handOverWaiting) {
     if (sockets_.empty()) {
         return;
     }
@@ -192,9 +197,28 @@ void UdpEndpoint::Deactivate() {
     const auto closing = std::move(sockets_);
     sockets_.clear();
     for (const auto& socket : closing) {
+        socket->notifier->setEnabled(false);
+    }
+    // What has already arrived is handed over before the sockets close, so that a reply landing between
+    // a send and the rebinding right after it is not lost. Not from inside the handler, which must not
+    // be re-entered, nor while delivery is held.
+    if (handOverWaiting && !delivering_ && !held_) {
+        delivering_ = true;
+        for (const auto& socket : closing) {
+            const DrainEnd end = DeliverWaiting(socket->fd, socket->binding);
+            if (end == DrainEnd::Destroyed) {
+                return;  // the sockets close as `closing` goes
+            }
+            if (end == DrainEnd::Interrupted) {
+                break;
+            }
+        }
+        delivering_ = false;
+        UpdateNotifiers();  // the handler may have opened new sockets meanwhile
+    }
+    for (const auto& socket : closing) {
         // The notifier goes before its descriptor closes. One that is delivering right now is on the
         // call stack below the handler, so it goes once control is back in the event loop.
-        socket->notifier->setEnabled(false);
         if (delivering_) {
             socket->notifier.release()->deleteLater();
         } else {
@@ -238,18 +262,28 @@ void UdpEndpoint::UpdateNotifiers() {
 }
 
 // Every datagram waiting on the socket is read and handed over before the next is read: far faster
-// than one datagram per wake-up, and a burst of replies is not lost. The handler may open a modal box,
-// rebind or deactivate the endpoint, hold delivery, or destroy the endpoint; each ends this drain.
+// than one datagram per wake-up, and a burst of replies is not lost.
 void UdpEndpoint::Drain(Socket& socket) {
     if (delivering_ || held_) {
         return;
     }
+    // The socket may be gone when the handler returns; what is needed of it is copied first.
     const int fd = socket.fd;
     const Binding binding = socket.binding;
-    const std::uint64_t generation = generation_;
-    const QPointer<UdpEndpoint> alive(this);
     delivering_ = true;
     UpdateNotifiers();
+    if (DeliverWaiting(fd, binding) == DrainEnd::Destroyed) {
+        return;
+    }
+    delivering_ = false;
+    UpdateNotifiers();
+}
+
+// The handler may open a modal box, rebind or deactivate the endpoint, hold delivery, or destroy the
+// endpoint; each but the first interrupts the hand-over.
+UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(int fd, const Binding& binding) {
+    const std::uint64_t generation = generation_;
+    const QPointer<UdpEndpoint> alive(this);
     std::array<char, protocol::MaxDatagramSize> buffer;
     int errors = 0;
     for (int taken = 0; taken < MaxDatagramsPerWakeUp;) {
@@ -268,14 +302,13 @@ void UdpEndpoint::Drain(Socket& socket) {
         }
         Deliver(std::string(buffer.data(), static_cast<std::size_t>(length)), binding);
         if (alive.isNull()) {
-            return;
+            return DrainEnd::Destroyed;
         }
         if (generation != generation_ || held_) {
-            break;
+            return DrainEnd::Interrupted;
         }
     }
-    delivering_ = false;
-    UpdateNotifiers();
+    return DrainEnd::Emptied;
 }
 
 void UdpEndpoint::Deliver(const std::string& datagram, const Binding& binding) {

@@ -35,7 +35,10 @@ class UdpEndpoint : public QObject, public Endpoint {
     struct Socket;
 
     // Reads what waits on one socket and hands it over datagram by datagram; see UdpEndpoint.cpp.
+    void Close(bool handOverWaiting);
     void Drain(Socket& socket);
+    enum class DrainEnd { Emptied, Interrupted, Destroyed };
+    DrainEnd DeliverWaiting(int fd, const Binding& binding);
     void Deliver(const std::string& datagram, const Binding& binding);
     // Notifiers listen only while nothing is being delivered and delivery is not held.
     void UpdateNotifiers();

@@ -206,6 +206,19 @@ class UdpEndpointTest : public QObject {
         QVERIFY(recorder.Bytes() == (std::vector<std::string>{"a", "b", "c"}));
     }
 
+    // A reply that lands between a send and the rebinding right after it is handed over, not lost.
+    void waitingDatagramsAreHandedOverAtDeactivation() {
+        Recorder recorder;
+        const auto endpoint = ListeningOn({"127.0.0.1"}, recorder);
+        const LoopbackPeer peer;
+        for (const char* bytes : {"first", "second"}) {
+            peer.SendTo("127.0.0.1", Port, bytes);  // on loopback it is in the socket once sent
+        }
+        endpoint->Deactivate();
+        QVERIFY(!endpoint->Active());
+        QVERIFY(recorder.Bytes() == (std::vector<std::string>{"first", "second"}));
+    }
+
     // What waited on the old socket goes with it; the new one delivers, and not into the running handler.
     void handlerMayRebindTheEndpoint() {
         Recorder recorder;
