@@ -100,6 +100,8 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     class TimedWaitHold;
 
     void BuildControls();
+    // Sizes a caption label to its text, never below its designed size; call after changing the text.
+    void FitLabelToText(QLabel* label);
     void ConnectEvents();
 
     // Event handlers.

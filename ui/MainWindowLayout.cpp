@@ -40,7 +40,8 @@ struct ButtonSpec {
     const char* glyph;
 };
 
-enum class LabelPlace { CentredUnderButton, FromLeft };
+// Where a label grows when its text needs more room than designed (a font wider than Tahoma).
+enum class LabelPlace { CentredUnderButton, FromLeft, BeforeControl };
 
 struct LabelSpec {
     QLabel* TfrmMain::*member;
@@ -89,7 +90,7 @@ constexpr std::array<LabelSpec, 11> Labels = {{
     {CONTROL(Lab_WAN_MAC), {264, 157, 63, 16}, "WAN MAC:", 13, LabelPlace::FromLeft},
     {CONTROL(Lab_LAN_IP), {264, 190, 42, 16}, "LAN IP:", 13, LabelPlace::FromLeft},
     {CONTROL(Lab_LAN_MAC), {264, 228, 57, 16}, "LAN MAC:", 13, LabelPlace::FromLeft},
-    {CONTROL(Lab_Language), {532, 44, 55, 16}, "Language", 13, LabelPlace::FromLeft},
+    {CONTROL(Lab_Language), {532, 44, 55, 16}, "Language", 13, LabelPlace::BeforeControl},
 }};
 
 // A frame around the address rows, open at the top where Lab_Basic_Information sits.
@@ -140,16 +141,6 @@ void FillBackground(QWidget* widget, QPalette::ColorRole role, const QColor& col
     widget->setPalette(palette);
 }
 
-// Labels size themselves to their text; the captions under the buttons stay centred on them.
-void FitLabel(QLabel* label, const QRect& designed, LabelPlace place) {
-    const QSize needed = label->sizeHint().expandedTo(designed.size());
-    QRect fitted(designed.topLeft(), needed);
-    if (place == LabelPlace::CentredUnderButton) {
-        fitted.moveCenter(QPoint(designed.center().x(), fitted.center().y()));
-    }
-    label->setGeometry(fitted);
-}
-
 // A new control of the window, named and placed.
 template <typename Control, typename... Arguments>
 Control* Make(const char* name, const QRect& geometry, Arguments&&... arguments) {
@@ -160,6 +151,23 @@ Control* Make(const char* name, const QRect& geometry, Arguments&&... arguments)
 }
 
 }  // namespace
+
+void TfrmMain::FitLabelToText(QLabel* label) {
+    for (const LabelSpec& spec : Labels) {
+        if (this->*spec.member != label) {
+            continue;
+        }
+        QRect fitted(spec.geometry.topLeft(), label->sizeHint().expandedTo(spec.geometry.size()));
+        if (spec.place == LabelPlace::CentredUnderButton) {
+            fitted.moveCenter(QPoint(spec.geometry.center().x(), fitted.center().y()));
+            label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        } else if (spec.place == LabelPlace::BeforeControl) {
+            fitted.moveRight(spec.geometry.right());
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        label->setGeometry(fitted);
+    }
+}
 
 void TfrmMain::BuildControls() {
     for (const PictureSpec& spec : Pictures) {
@@ -178,8 +186,8 @@ void TfrmMain::BuildControls() {
         QLabel* label = Make<QLabel>(spec.name, spec.geometry, QString::fromUtf8(spec.text), this);
         label->setTextFormat(Qt::PlainText);
         label->setFont(TahomaFont(spec.fontPixels));
-        FitLabel(label, spec.geometry, spec.place);
         this->*spec.member = label;
+        FitLabelToText(label);
     }
     Lab_File_Share->hide();
     Lab_Basic_Information->setAutoFillBackground(true);
