@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTextDocument>
 
 namespace corvane::ui {
 namespace {
@@ -19,6 +20,10 @@ ImageButton::ImageButton(const QString& glyphResource, QWidget* parent)
 
 QSize ImageButton::sizeHint() const {
     return {GlyphSize + 40, GlyphSize + 10};
+}
+
+void ImageButton::SetPlainHint(const QString& text) {
+    setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
 }
 
 void ImageButton::paintEvent(QPaintEvent*) {

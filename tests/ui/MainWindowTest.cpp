@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 
 #include "WindowHarness.h"
 #include "ui/ImageButton.h"
@@ -111,6 +112,23 @@ class MainWindowTest : public QObject {
         QCOMPARE(entries.count(), reactions);
         QCOMPARE(exits.count(), reactions);
         QCOMPARE(clicks.count(), 2 * reactions);
+    }
+
+    void aHintShowsDeviceTextAsItIs_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("an address") << QStringLiteral("http://10.66.1.20/");
+        QTest::newRow("markup") << QStringLiteral("<b>bold</b> <img src=x> &amp;");
+        QTest::newRow("Chinese") << QStringLiteral("http://书房存储/");
+    }
+    void aHintShowsDeviceTextAsItIs() {
+        QFETCH(QString, text);
+        ImageButton button(QStringLiteral(":/pictures/glyph-access.svg"), nullptr);
+        button.SetPlainHint(text);
+        QTextDocument shown;
+        shown.setHtml(button.toolTip());
+        QCOMPARE(shown.toPlainText(), text);
+        button.SetPlainHint(QString());
+        QVERIFY(button.toolTip().isEmpty());
     }
 
     void theTabKeyVisitsTheListsAndTheLanguageSelectorOnly() {
