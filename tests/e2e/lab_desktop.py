@@ -1,0 +1,162 @@
+"""A desktop for Corvane inside the network lab: a virtual X server, a window manager and the real program.
+
+Corvane broadcasts as soon as its window is activated, so nothing here starts it anywhere but in the
+Corvane namespace of a lab that tests/lab/lab.sh built. Without a window manager X never activates the
+window, and the first search never starts: openbox plays that part, as it would on a user's desktop.
+"""
+
+import os
+import random
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+STARTUP_TIMEOUT = 20.0
+
+
+def skip(reason):
+    print(f"skipped: {reason}", file=sys.stderr)
+    sys.exit(SKIP)
+
+
+def inside_the_lab():
+    name = os.environ.get("LAB_NS", "")
+    if not name.startswith("cvlab-c-"):
+        return False
+    try:
+        own, lab = os.stat("/proc/self/ns/net"), os.stat(f"/run/netns/{name}")
+    except OSError:
+        return False
+    return (own.st_dev, own.st_ino) == (lab.st_dev, lab.st_ino)
+
+
+def require_lab_and_tools():
+    if not inside_the_lab():
+        skip("Corvane broadcasts; run this through tests/lab/lab.sh")
+    for tool in ("Xvfb", "openbox", "xdotool"):
+        if shutil.which(tool) is None:
+            skip(f"{tool} is not installed (scripts/setup.sh installs it)")
+
+
+def stop(process, timeout=10.0):
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+class LabDesktop:
+    """Xvfb, openbox and Corvane, started in that order and stopped in reverse.
+
+    `opened()` lists the addresses Corvane handed to the desktop's URL opener: a recorder named xdg-open
+    stands first on Corvane's PATH, so no browser starts and nothing leaves the lab.
+    """
+
+    def __init__(self, corvane, extra_env=None, screen="1280x1024x24"):
+        self.corvane_binary = corvane
+        self.extra_env = extra_env or {}
+        self.screen = screen
+        self.work = tempfile.mkdtemp(prefix="corvane-e2e-")
+        self.opener_log = os.path.join(self.work, "opened")
+        self.xvfb = self.wm = self.corvane = None
+        self.display = None
+
+    def __enter__(self):
+        try:
+            self._start_x()
+            self._start_window_manager()
+            self._start_corvane()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for process in (self.corvane, self.wm, self.xvfb):
+            stop(process)
+        shutil.rmtree(self.work, ignore_errors=True)
+        return False
+
+    def _start_x(self):
+        # A display number of our own, claimed through Xvfb's lock file, far from the low numbers that
+        # other X servers on this machine pick first.
+        for number in random.sample(range(100, 1000), 20):
+            if os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            xvfb = subprocess.Popen(
+                ["Xvfb", f":{number}", "-screen", "0", self.screen, "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if accepts_connections(xvfb, f"/tmp/.X11-unix/X{number}"):
+                self.xvfb, self.display = xvfb, f":{number}"
+                return
+            stop(xvfb)
+        raise RuntimeError("found no free X display")
+
+    def _start_window_manager(self):
+        marker = os.path.join(self.work, "wm-ready")
+        self.wm = subprocess.Popen(["openbox", "--startup", f"touch {marker}"], env=self.env(),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for_path(marker, "openbox to start")
+
+    def _start_corvane(self):
+        bin_dir = os.path.join(self.work, "bin")
+        os.mkdir(bin_dir)
+        recorder = os.path.join(bin_dir, "xdg-open")
+        with open(recorder, "w") as script:
+            script.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >>'{self.opener_log}'\n")
+        os.chmod(recorder, 0o755)
+        env = self.env()
+        env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "")
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env.update(self.extra_env)
+        self.corvane = subprocess.Popen([self.corvane_binary], env=env)
+
+    def env(self):
+        env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        runtime = os.path.join(self.work, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env["XDG_RUNTIME_DIR"] = runtime
+        return env
+
+    def opened(self):
+        try:
+            with open(self.opener_log) as log:
+                return log.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def click_at(self, x, y):
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
+                       env=self.env(), check=True)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env(), check=False)
+
+
+def wait_for_path(path, what, timeout=STARTUP_TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def accepts_connections(server, socket_path, timeout=STARTUP_TIMEOUT):
+    """Waits until the server listens on socket_path; False once it has exited (the display was taken)."""
+    deadline = time.monotonic() + timeout
+    while server.poll() is None and time.monotonic() < deadline:
+        with socket.socket(socket.AF_UNIX) as probe:
+            try:
+                probe.connect(socket_path)
+                return True
+            except OSError:
+                time.sleep(0.05)
+    return False
