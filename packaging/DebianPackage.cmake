@@ -1,0 +1,24 @@
+# The Debian package, built by CPack from the install rules: cpack -G DEB in a build folder.
+# Its dependencies on the Qt libraries come from dpkg-shlibdeps, so they match the libraries it was
+# linked against.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME corvane)
+set(CPACK_PACKAGE_VENDOR "Corvane")
+set(CPACK_PACKAGE_CONTACT "Corvane developers <corvane@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Corvane searches the local network for network-storage devices with a UDP broadcast on port 6666 "
+    "and lists the ones that answer. For the device you pick it shows its LAN and WAN addresses and its "
+    "shared folders with their total and free space, and opens its management page in your web browser. "
+    "Its captions can be shown in English, Simplified Chinese or Traditional Chinese.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Chinese captions need a CJK font; the management page opens through the desktop's URL opener.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
+
+include(CPack)
