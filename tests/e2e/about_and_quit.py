@@ -1,11 +1,9 @@
 #!/usr/bin/env python3
 """The About box opens and closes, as often as the user likes; Quit ends the program."""
 
-import subprocess
-
 from accessible_ui import Role, wait_until
 from scenario import run
-from user_steps import wait_for_devices
+from user_steps import quit_corvane, wait_for_devices
 
 QUIT_TIMEOUT = 15
 
@@ -19,11 +17,7 @@ def scenario(ui, desktop, devices):
         ui.click_button("Close", within=box)
         wait_until(lambda: ui.window("About") is None, "the About box to close")
 
-    ui.click_button("Quit")
-    try:
-        status = desktop.corvane.wait(QUIT_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        raise AssertionError(f"Corvane still runs {QUIT_TIMEOUT} s after Quit") from None
+    status = quit_corvane(ui, desktop, QUIT_TIMEOUT)
     assert status == 0, f"Corvane ended with status {status}"
 
 

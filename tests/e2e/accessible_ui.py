@@ -72,20 +72,35 @@ def text_of(node):
     return node.get_text(0, node.get_character_count())
 
 
+def parent_pid(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            # The command name in parentheses may hold spaces; the parent follows the state after it.
+            return int(stat.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return 0
+
+
+def started_by(pid, ancestor):
+    while pid > 1:
+        if pid == ancestor:
+            return True
+        pid = parent_pid(pid)
+    return False
+
+
 class AccessibleUi:
-    """The windows of one Corvane process, found through its process id."""
+    """The windows of the Corvane that the desktop's program is, or started."""
 
     def __init__(self, desktop):
         self.desktop = desktop
-        self.pid = desktop.corvane.pid
         self.application = wait_until(self._find_application, "Corvane on the accessibility bus")
         # Corvane's tree changes underneath the test: read it fresh every time.
         self.application.set_cache_mask(Atspi.Cache.NONE)
 
     def _find_application(self):
-        desktop = Atspi.get_desktop(0)
-        for application in children(desktop):
-            if application.get_process_id() == self.pid:
+        for application in children(Atspi.get_desktop(0)):
+            if started_by(application.get_process_id(), self.desktop.program.pid):
                 return application
         return None
 

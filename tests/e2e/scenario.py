@@ -1,5 +1,5 @@
-"""Runs one end-to-end scenario: the real Corvane on a desktop in the network lab, read and driven
-through its accessibility tree as a screen reader would.
+"""Runs one end-to-end scenario: the real Corvane on a virtual desktop, its devices played by devsim in
+the network lab, read and driven through its accessibility tree as a screen reader would.
 
     python3 SCENARIO.py CORVANE_BINARY FIXTURE
 
@@ -11,22 +11,34 @@ tool missing).
 import os
 import sys
 
-from lab_desktop import LabDesktop, require_lab_and_tools, skip
+from virtual_desktop import VirtualDesktop, inside_the_lab, require_tools, skip
+
+
+def arguments(names):
+    if len(sys.argv) != len(names.split()) + 1:
+        sys.exit(f"usage: {sys.argv[0]} {names}")
+    return sys.argv[1:]
 
 
 def run(body):
-    """body(ui, desktop, fixture_devices) holds the scenario's steps and checks."""
-    if len(sys.argv) != 3:
-        sys.exit(f"usage: {sys.argv[0]} CORVANE_BINARY FIXTURE")
-    corvane, fixture = sys.argv[1:]
-    require_lab_and_tools()
+    """Starts Corvane itself, which must be inside the lab; body(ui, desktop, fixture_devices) holds
+    the scenario's steps and checks."""
+    corvane, fixture = arguments("CORVANE_BINARY FIXTURE")
+    if not inside_the_lab():
+        skip("Corvane broadcasts; run this through tests/lab/lab.sh")
+    drive([corvane], fixture, body)
+
+
+def drive(command, fixture, body):
+    """Runs body against the Corvane that command is or starts."""
+    require_tools()
     try:
         import accessible_ui
         import lab_devices
     except (ImportError, ValueError) as error:
         skip(f"AT-SPI for Python is missing ({error}): install gir1.2-atspi-2.0 and python3-gi")
 
-    with LabDesktop(corvane) as desktop:
+    with VirtualDesktop(command) as desktop:
         try:
             body(accessible_ui.AccessibleUi(desktop), desktop, lab_devices.load_fixture(fixture))
         except BaseException:

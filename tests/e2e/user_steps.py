@@ -1,5 +1,7 @@
 """Steps a user takes in Corvane's window, shared by the scenarios."""
 
+import subprocess
+
 from accessible_ui import DEFAULT_TIMEOUT, Role, find_all, text_of, wait_until
 
 ADDRESS_FIELDS = ("WAN IP:", "WAN MAC:", "LAN IP:", "LAN MAC:")
@@ -38,3 +40,12 @@ def close_message_box(ui):
     ui.click_button("OK", within=box)
     wait_until(lambda: ui.window("Corvane", Role.ALERT) is None, "the message box to close")
     return texts
+
+
+def quit_corvane(ui, desktop, timeout):
+    """Clicks Quit and returns the exit status of the desktop's program once it has ended."""
+    ui.click_button("Quit")
+    try:
+        return desktop.program.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"the program still runs {timeout} s after Quit") from None

@@ -1,8 +1,9 @@
-"""A desktop for Corvane inside the network lab: a virtual X server, a window manager and the real program.
+"""A virtual desktop for Corvane: an X server, a window manager and the program.
 
-Corvane broadcasts as soon as its window is activated, so nothing here starts it anywhere but in the
-Corvane namespace of a lab that tests/lab/lab.sh built. Without a window manager X never activates the
-window, and the first search never starts: openbox plays that part, as it would on a user's desktop.
+Corvane broadcasts as soon as its window is activated: callers start it only in the Corvane namespace
+of a lab that tests/lab/lab.sh built (scenario.py checks), or through the demo, which builds its own.
+Without a window manager X never activates the window, and the first search never starts: openbox
+plays that part, as it would on a user's desktop.
 """
 
 import os
@@ -34,9 +35,7 @@ def inside_the_lab():
     return (own.st_dev, own.st_ino) == (lab.st_dev, lab.st_ino)
 
 
-def require_lab_and_tools():
-    if not inside_the_lab():
-        skip("Corvane broadcasts; run this through tests/lab/lab.sh")
+def require_tools():
     for tool in ("Xvfb", "openbox", "xdotool"):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed (scripts/setup.sh installs it)")
@@ -53,34 +52,35 @@ def stop(process, timeout=10.0):
         process.wait()
 
 
-class LabDesktop:
-    """Xvfb, openbox and Corvane, started in that order and stopped in reverse.
+class VirtualDesktop:
+    """Xvfb, openbox and the program (Corvane, or a command that starts it), started in that order and
+    stopped in reverse.
 
     `opened()` lists the addresses Corvane handed to the desktop's URL opener: a recorder named xdg-open
-    stands first on Corvane's PATH, so no browser starts and nothing leaves the lab.
+    stands first on the program's PATH, so no browser starts and nothing leaves the lab.
     """
 
-    def __init__(self, corvane, extra_env=None, screen="1280x1024x24"):
-        self.corvane_binary = corvane
+    def __init__(self, command, extra_env=None, screen="1280x1024x24"):
+        self.command = command
         self.extra_env = extra_env or {}
         self.screen = screen
         self.work = tempfile.mkdtemp(prefix="corvane-e2e-")
         self.opener_log = os.path.join(self.work, "opened")
-        self.xvfb = self.wm = self.corvane = None
+        self.xvfb = self.wm = self.program = None
         self.display = None
 
     def __enter__(self):
         try:
             self._start_x()
             self._start_window_manager()
-            self._start_corvane()
+            self._start_program()
         except BaseException:
             self.__exit__(None, None, None)
             raise
         return self
 
     def __exit__(self, *exc):
-        for process in (self.corvane, self.wm, self.xvfb):
+        for process in (self.program, self.wm, self.xvfb):
             stop(process)
         shutil.rmtree(self.work, ignore_errors=True)
         return False
@@ -106,7 +106,7 @@ class LabDesktop:
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for_path(marker, "openbox to start")
 
-    def _start_corvane(self):
+    def _start_program(self):
         bin_dir = os.path.join(self.work, "bin")
         os.mkdir(bin_dir)
         recorder = os.path.join(bin_dir, "xdg-open")
@@ -117,7 +117,7 @@ class LabDesktop:
         env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "")
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env.update(self.extra_env)
-        self.corvane = subprocess.Popen([self.corvane_binary], env=env)
+        self.program = subprocess.Popen(self.command, env=env)
 
     def env(self):
         env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
