@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "protocol/DatagramTrace.h"
 
 namespace corvane::protocol {
 
@@ -18,7 +20,7 @@ enum class DatagramVerdict {
 struct IntakeCheck {
     DatagramVerdict verdict = DatagramVerdict::Empty;
     // The four trace lines of every non-empty datagram; none for an empty one.
-    std::vector<std::string> trace;
+    std::unique_ptr<DatagramTrace> trace;
     // The bytes after the ACK and the echo; set only when accepted.
     std::string recordPart;
     bool matchesScan = false;    // the echo equals the scan token

@@ -45,14 +45,16 @@ std::vector<std::string> SplitByChar(std::string_view text, char separator) {
     return pieces;
 }
 
+// Every third character is a "|" from the start, so each byte writes just its two digits: a trace of a
+// full datagram is 24K characters, and appending them one by one costs a size check each.
 std::string HexTranscript(std::string_view bytes) {
-    std::string transcript;
-    transcript.reserve(bytes.size() * 3);
+    std::string transcript(bytes.size() * 3, '|');
+    std::size_t at = 0;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        transcript += UpperHexDigits[byte >> 4];
-        transcript += UpperHexDigits[byte & 0x0F];
-        transcript += '|';
+        transcript[at] = UpperHexDigits[byte >> 4];
+        transcript[at + 1] = UpperHexDigits[byte & 0x0F];
+        at += 3;
     }
     return transcript;
 }

@@ -27,6 +27,12 @@ bool IsPrintableHexByte(std::string_view text);
 // first).
 bool IsPrintableHexRun(std::string_view text);
 
+// True for the bytes from 32 to 126, which a token and the trace show as themselves.
+inline bool IsPrintableByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 32 && byte <= 126;
+}
+
 // True when nothing is left after removing the bytes 0..32 at both ends.
 bool IsBlank(std::string_view text);
 

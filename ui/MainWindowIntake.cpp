@@ -21,9 +21,7 @@ void TfrmMain::IdUDPServer1UDPRead(const std::string& datagram, const net::Bindi
     try {
         protocol::IntakeCheck check =
             protocol::CheckDatagram(datagram, binding.ip, binding.port, ScanToken, DetailToken);
-        for (std::string& line : check.trace) {
-            Memo1.Add(std::move(line));
-        }
+        Memo1.Add(std::move(check.trace));
         if (check.verdict != protocol::DatagramVerdict::Accepted) {
             return;
         }

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto expected = corvane::testing::CheckByTranscript(datagram, ExampleScanToken, ExampleDetailToken);
     Require(check.verdict == expected.verdict);
     Require(check.recordPart == expected.recordPart);
-    Require(check.trace.size() == (datagram.empty() ? 0u : 4u));
+    Require((check.trace == nullptr) == datagram.empty());
     if (check.verdict == corvane::protocol::DatagramVerdict::Accepted) {
         Require(check.matchesScan == expected.matchesScan && check.matchesDetail == expected.matchesDetail);
         ParseOnPopulatedWindow(check.recordPart, true);

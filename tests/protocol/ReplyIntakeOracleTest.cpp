@@ -33,7 +33,7 @@ DatagramVerdict ExpectSameAsTranscriptRoute(const std::string& datagram) {
         const bool same = check.verdict == expected.verdict && check.recordPart == expected.recordPart &&
                           check.matchesScan == expected.matchesScan &&
                           check.matchesDetail == expected.matchesDetail &&
-                          (check.trace.empty() || check.trace[3] == "Hex:" + HexTranscript(datagram));
+                          (!check.trace || check.trace->Render(3) == "Hex:" + HexTranscript(datagram));
         if (!same) {
             ADD_FAILURE() << "differs from the transcript route for " << HexTranscript(datagram)
                           << " with tokens \"" << scanToken << "\" and \"" << detailToken << '"';

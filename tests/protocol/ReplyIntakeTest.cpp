@@ -21,7 +21,7 @@ IntakeCheck Check(std::string_view datagram, std::string_view scanToken = Exampl
 TEST(ReplyIntake, AnEmptyDatagramLeavesNoTrace) {
     const IntakeCheck check = Check("");
     EXPECT_EQ(check.verdict, DatagramVerdict::Empty);
-    EXPECT_TRUE(check.trace.empty());
+    EXPECT_EQ(check.trace, nullptr);
 }
 
 TEST(ReplyIntake, TracesEveryNonEmptyDatagramInFourLines) {
@@ -30,7 +30,7 @@ TEST(ReplyIntake, TracesEveryNonEmptyDatagramInFourLines) {
         "A ~\x7F\0\xFF\x1F"s,
         "10.66.1.1", 6666, ExampleScanToken, "");
     EXPECT_EQ(check.verdict, DatagramVerdict::UnprintableEcho);
-    EXPECT_EQ(check.trace, (std::vector<std::string>{
+    EXPECT_EQ(check.trace->Lines(), (std::vector<std::string>{
                                "=======New Record=======",
                                "10.66.1.1:6666",
                                "Code:_  A   ~ _  _  _  _  ",
@@ -46,7 +46,7 @@ TEST(ReplyIntake, AcceptsTheExampleScanReplyAndCutsOffItsRecordPart) {
     EXPECT_EQ(check.recordPart,
               testing::Elements({testing::Record("DEVICE", "Storage-1"),
                                  testing::Record("IP", "192.168.1.20"), testing::EndElement}));
-    EXPECT_EQ(check.trace.size(), 4u);
+    EXPECT_NE(check.trace, nullptr);
 }
 
 struct VerdictCase {
@@ -102,7 +102,7 @@ TEST(ReplyIntake, DecidesByTheAckByteAndTheEchoAlone) {
         EXPECT_EQ(check.matchesScan, c.matchesScan);
         EXPECT_EQ(check.matchesDetail, c.matchesDetail);
         EXPECT_EQ(check.recordPart, c.recordPart);
-        EXPECT_EQ(check.trace.size(), 4u);
+        EXPECT_NE(check.trace, nullptr);
     }
 }
 
