@@ -1,6 +1,6 @@
-// Costs on the datagram path, each beside a baseline measured in the same run: reply intake against a
-// plain copy of the datagram, the record parser on typical and on full-size replies, and the device
-// table at 10,000 devices.
+// Costs on the datagram path, each beside a baseline measured in the same run: reply intake and the
+// trace against a plain copy of the datagram, the record parser against splitting the record part into
+// its elements, and the device table at 10,000 devices against a linear known-address test.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "model/DeviceTable.h"
+#include "model/TraceLog.h"
 #include "protocol/ControlBytes.h"
+#include "protocol/DatagramTrace.h"
 #include "protocol/RecordParser.h"
 #include "protocol/ReplyIntake.h"
+#include "protocol/TextRoutines.h"
 #include "support/ExampleMessages.h"
 #include "support/FakeReplyView.h"
 
@@ -57,6 +60,39 @@ void BM_ReplyIntake(benchmark::State& state, const std::string& datagram) {
         benchmark::DoNotOptimize(check);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * datagram.size()));
+}
+
+// What the read handler does with every datagram before the record parser: the checks, and its four
+// lines added to a trace that is already full, so each addition also drops the oldest lines.
+void BM_IntakeIntoFullTrace(benchmark::State& state, const std::string& datagram) {
+    model::TraceLog trace;
+    for (int i = 0; i < 4096; ++i) {
+        trace.Add(protocol::CheckDatagram(datagram, "0.0.0.0", 6666, "", "").trace);
+    }
+    for (auto _ : state) {
+        auto check = protocol::CheckDatagram(datagram, "0.0.0.0", 6666, ExampleScanToken, ExampleDetailToken);
+        trace.Add(std::move(check.trace));
+        benchmark::DoNotOptimize(check.recordPart.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * datagram.size()));
+}
+
+// Rendering the four trace lines, which the trace does only when someone reads it.
+void BM_RenderTraceLines(benchmark::State& state, const std::string& datagram) {
+    const protocol::DatagramTrace trace(datagram, "0.0.0.0", 6666);
+    for (auto _ : state) {
+        auto lines = trace.Lines();
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * datagram.size()));
+}
+
+// The parser's baseline: only cutting the record part into its elements, as its first step does.
+void BM_SplitRecordPart(benchmark::State& state, const std::string& recordPart) {
+    for (auto _ : state) {
+        auto elements = protocol::SplitByChar(recordPart, protocol::ETX);
+        benchmark::DoNotOptimize(elements.data());
+    }
 }
 
 // One parse on a window that lists one selected device, as after the user picked it.
@@ -114,6 +150,10 @@ void BM_LinearScanAppend10000(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 
+std::string FullRecordPart() {
+    return FullReply().substr(1 + protocol::TokenLength);
+}
+
 const std::string ExampleScan = testing::ExampleScanReply();
 const std::string ExampleGetRecords = testing::ExampleGetRecordPart();
 
@@ -121,10 +161,16 @@ const std::string ExampleGetRecords = testing::ExampleGetRecordPart();
 
 BENCHMARK_CAPTURE(BM_CopyDatagram, example_scan_reply, ExampleScan);
 BENCHMARK_CAPTURE(BM_ReplyIntake, example_scan_reply, ExampleScan);
+BENCHMARK_CAPTURE(BM_IntakeIntoFullTrace, example_scan_reply, ExampleScan);
+BENCHMARK_CAPTURE(BM_RenderTraceLines, example_scan_reply, ExampleScan);
 BENCHMARK_CAPTURE(BM_CopyDatagram, reply_8192, FullReply());
 BENCHMARK_CAPTURE(BM_ReplyIntake, reply_8192, FullReply());
+BENCHMARK_CAPTURE(BM_IntakeIntoFullTrace, reply_8192, FullReply());
+BENCHMARK_CAPTURE(BM_RenderTraceLines, reply_8192, FullReply());
+BENCHMARK_CAPTURE(BM_SplitRecordPart, example_get_reply, ExampleGetRecords);
 BENCHMARK_CAPTURE(BM_ParseReplyRecords, example_get_reply, ExampleGetRecords);
-BENCHMARK_CAPTURE(BM_ParseReplyRecords, folders_8192, FullReply().substr(1 + protocol::TokenLength));
+BENCHMARK_CAPTURE(BM_SplitRecordPart, folders_8192, FullRecordPart());
+BENCHMARK_CAPTURE(BM_ParseReplyRecords, folders_8192, FullRecordPart());
 BENCHMARK(BM_LinearScanAppend10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeviceTableAppend10000)->Unit(benchmark::kMillisecond);
 
