@@ -6,11 +6,13 @@ set(CPACK_PACKAGE_NAME corvane)
 set(CPACK_PACKAGE_VENDOR "Corvane")
 set(CPACK_PACKAGE_CONTACT "Corvane developers <corvane@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Corvane searches the local network for network-storage devices with a UDP broadcast on port 6666 "
-    "and lists the ones that answer. For the device you pick it shows its LAN and WAN addresses and its "
-    "shared folders with their total and free space, and opens its management page in your web browser. "
-    "Its captions can be shown in English, Simplified Chinese or Traditional Chinese.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Corvane searches the local network for network-storage devices with a UDP"
+    "broadcast on port 6666 and lists the ones that answer. For the device you"
+    "pick it shows its LAN and WAN addresses and its shared folders with their"
+    "total and free space, and opens its management page in your web browser."
+    "Its captions can be shown in English, Simplified Chinese or Traditional"
+    "Chinese.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
