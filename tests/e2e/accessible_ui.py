@@ -64,12 +64,17 @@ def is_showing(node):
     return node.get_state_set().contains(Atspi.StateType.SHOWING)
 
 
-def is_enabled(node):
-    return node.get_state_set().contains(Atspi.StateType.ENABLED)
-
-
 def text_of(node):
     return node.get_text(0, node.get_character_count())
+
+
+def item_names(container):
+    return [child.get_name() for child in children(container) if child.get_role() == Role.LIST_ITEM]
+
+
+def table_rows(table):
+    return [[table.get_accessible_at(row, column).get_name() for column in range(table.get_n_columns())]
+            for row in range(table.get_n_rows())]
 
 
 def parent_pid(pid):
@@ -129,10 +134,3 @@ class AccessibleUi:
 
     def click_button(self, name, within=None):
         self.click(self.control(Role.PUSH_BUTTON, name, within))
-
-    def item_names(self, container, role=Role.LIST_ITEM):
-        return [child.get_name() for child in children(container) if child.get_role() == role]
-
-    def table_rows(self, table):
-        return [[table.get_accessible_at(row, column).get_name() for column in range(table.get_n_columns())]
-                for row in range(table.get_n_rows())]

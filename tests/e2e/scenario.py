@@ -29,8 +29,9 @@ def run(body):
     drive([corvane], fixture, body)
 
 
-def drive(command, fixture, body):
-    """Runs body against the Corvane that command is or starts."""
+def drive(command, fixture, body, stderr=None):
+    """Runs body against the Corvane that command is or starts; stderr takes the command's error
+    output."""
     require_tools()
     try:
         import accessible_ui
@@ -38,7 +39,7 @@ def drive(command, fixture, body):
     except (ImportError, ValueError) as error:
         skip(f"AT-SPI for Python is missing ({error}): install gir1.2-atspi-2.0 and python3-gi")
 
-    with VirtualDesktop(command) as desktop:
+    with VirtualDesktop(command, stderr) as desktop:
         try:
             body(accessible_ui.AccessibleUi(desktop), desktop, lab_devices.load_fixture(fixture))
         except BaseException:

@@ -2,7 +2,7 @@
 
 import subprocess
 
-from accessible_ui import DEFAULT_TIMEOUT, Role, find_all, text_of, wait_until
+from accessible_ui import DEFAULT_TIMEOUT, Role, find_all, item_names, table_rows, text_of, wait_until
 
 ADDRESS_FIELDS = ("WAN IP:", "WAN MAC:", "LAN IP:", "LAN MAC:")
 
@@ -10,7 +10,7 @@ ADDRESS_FIELDS = ("WAN IP:", "WAN MAC:", "LAN IP:", "LAN MAC:")
 def wait_for_devices(ui, names, timeout=DEFAULT_TIMEOUT):
     device_list = ui.control(Role.LIST, "Device List")
     names = sorted(names)
-    wait_until(lambda: sorted(ui.item_names(device_list)) == names, f"the device list {names}", timeout)
+    wait_until(lambda: sorted(item_names(device_list)) == names, f"the device list {names}", timeout)
 
 
 def expected_details(device):
@@ -22,7 +22,7 @@ def expected_details(device):
 
 def shown_details(ui):
     fields = {name: text_of(ui.control(Role.TEXT, name)) for name in ADDRESS_FIELDS}
-    return fields, ui.table_rows(ui.control(Role.TABLE, "Folder Information"))
+    return fields, table_rows(ui.control(Role.TABLE, "Folder Information"))
 
 
 def select_device(ui, device):

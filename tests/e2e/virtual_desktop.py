@@ -60,10 +60,9 @@ class VirtualDesktop:
     stands first on the program's PATH, so no browser starts and nothing leaves the lab.
     """
 
-    def __init__(self, command, extra_env=None, screen="1280x1024x24"):
+    def __init__(self, command, stderr=None):
         self.command = command
-        self.extra_env = extra_env or {}
-        self.screen = screen
+        self.stderr = stderr  # where the program's error output goes; the test's own by default
         self.work = tempfile.mkdtemp(prefix="corvane-e2e-")
         self.opener_log = os.path.join(self.work, "opened")
         self.xvfb = self.wm = self.program = None
@@ -92,7 +91,7 @@ class VirtualDesktop:
             if os.path.exists(f"/tmp/.X{number}-lock"):
                 continue
             xvfb = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", self.screen, "-nolisten", "tcp"],
+                ["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if accepts_connections(xvfb, f"/tmp/.X11-unix/X{number}"):
                 self.xvfb, self.display = xvfb, f":{number}"
@@ -116,15 +115,10 @@ class VirtualDesktop:
         env = self.env()
         env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "")
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        env.update(self.extra_env)
-        self.program = subprocess.Popen(self.command, env=env)
+        self.program = subprocess.Popen(self.command, env=env, stderr=self.stderr)
 
     def env(self):
-        env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
-        runtime = os.path.join(self.work, "runtime")
-        os.makedirs(runtime, mode=0o700, exist_ok=True)
-        env["XDG_RUNTIME_DIR"] = runtime
-        return env
+        return dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
 
     def opened(self):
         try:
