@@ -21,11 +21,15 @@ const std::array<CaptionRow, 16> CaptionTable = {{
     {"UsbList", 2, {"Free Space", "剩余容量", "剩餘容量"}},
 }};
 
-const char* PickByLanguage(int itemIndex, const std::array<const char*, LanguageCount>& texts) {
+Language LanguageOfItem(int itemIndex) {
     if (itemIndex == SimplifiedChinese || itemIndex == TraditionalChinese) {
-        return texts[static_cast<std::size_t>(itemIndex)];
+        return static_cast<Language>(itemIndex);
     }
-    return texts[English];
+    return English;
+}
+
+const char* PickByLanguage(int itemIndex, const std::array<const char*, LanguageCount>& texts) {
+    return texts[static_cast<std::size_t>(LanguageOfItem(itemIndex))];
 }
 
 }  // namespace corvane::ui

@@ -8,6 +8,9 @@ namespace corvane::ui {
 enum Language : int { English = 0, SimplifiedChinese = 1, TraditionalChinese = 2 };
 inline constexpr int LanguageCount = 3;
 
+// The selector's items, each language named in its own script, whatever the interface language.
+inline constexpr std::array<const char*, LanguageCount> LanguageNames = {"English", "简体中文", "繁體中文"};
+
 // One translated caption: a control named by its objectName, or one column header of the folder list.
 struct CaptionRow {
     const char* control;  // objectName of the control
@@ -18,8 +21,11 @@ struct CaptionRow {
 // The sixteen captions of the main window, in the order they are rewritten.
 extern const std::array<CaptionRow, 16> CaptionTable;
 
-// A text chosen by the selector's item index where it is shown: 1 and 2 pick Chinese, anything else
-// (no selection included) English.
+// The language of a selector item index: 1 and 2 are Chinese, anything else (no selection included)
+// English.
+Language LanguageOfItem(int itemIndex);
+
+// A text chosen by the selector's item index where it is shown, by LanguageOfItem.
 const char* PickByLanguage(int itemIndex, const std::array<const char*, LanguageCount>& texts);
 
 }  // namespace corvane::ui

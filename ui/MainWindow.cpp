@@ -1,15 +1,17 @@
 #include "ui/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QListWidget>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <exception>
 
 #include "ui/AboutDialog.h"
+#include "ui/AccessibleComboBox.h"
 #include "ui/Fonts.h"
 #include "ui/ImageButton.h"
 #include "ui/MessageBoxes.h"
@@ -28,6 +30,7 @@ TfrmMain::TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLis
     setWindowIcon(QIcon(QStringLiteral(":/pictures/corvane.svg")));
     setFont(TahomaFont(11));
     setFixedSize(741, 573);
+    InstallAccessibleComboBoxes();
     BuildControls();
     ConnectEvents();
 
@@ -51,6 +54,13 @@ void TfrmMain::ConnectEvents() {
     ConnectHandler(Btn_Refresh, &QAbstractButton::clicked, &TfrmMain::Btn_RefreshClick);
     ConnectHandler(Btn_About, &QAbstractButton::clicked, &TfrmMain::Btn_AboutClick);
     ConnectHandler(Btn_Quit, &QAbstractButton::clicked, &TfrmMain::Btn_QuitClick);
+    ConnectHandler(List_Device, &ListBox::Click, &TfrmMain::List_DeviceClick);
+    ConnectHandler(JvTimer1, &QTimer::timeout, &TfrmMain::JvTimer1Timer);
+    ConnectHandler(Btn_Access, &QAbstractButton::clicked, &TfrmMain::Btn_AccessClick);
+    ConnectHandler(Btn_Access, &ImageButton::PointerEntered, &TfrmMain::Btn_AccessMouseEnter);
+    ConnectHandler(Btn_Access, &ImageButton::PointerLeft, &TfrmMain::Btn_AccessMouseLeave);
+    // Raised when the user picks an item, the one already shown included; never by the program.
+    ConnectHandler(Language_Combobox, &QComboBox::activated, &TfrmMain::Language_ComboboxChange);
     IdUDPServer1.SetReadHandler([this](const std::string& datagram, const net::Binding& binding) {
         IdUDPServer1UDPRead(datagram, binding);
     });
@@ -114,6 +124,7 @@ void TfrmMain::ForgetDevices() {
     List_Device->clear();
     Devices.Clear();
     UsbList->setRowCount(0);
+    detailTarget_ = -1;
 }
 
 }  // namespace corvane::ui

@@ -7,21 +7,23 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "model/DeviceTable.h"
 #include "model/TraceLog.h"
 #include "net/Endpoint.h"
 #include "net/SendingSequences.h"
 #include "protocol/ReplyView.h"
+#include "ui/ListBox.h"
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QProgressBar;
 class QTableWidget;
 class QTimer;
+class QUrl;
 
 namespace corvane::ui {
 
@@ -42,6 +44,11 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
 
     // How long each of the 101 steps of the Refresh wait lasts; tests shorten it.
     void SetRefreshStepDelay(std::chrono::milliseconds delay) { refreshStepDelay_ = delay; }
+    // The interval of JvTimer1's ticks, 200 ms; tests shorten it.
+    void SetDetailTickInterval(std::chrono::milliseconds interval);
+    // What opens a device's management page; the desktop's default handler unless tests put their own.
+    using UrlOpener = std::function<void(const QUrl&)>;
+    void SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
 
     // The window's state, named as the rest of the program knows it.
     QString ActivatedFlag;  // "Y" once the first activation has run to its end
@@ -84,7 +91,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     QLineEdit* Edt_LAN_IP;
     QLineEdit* Edt_LAN_MAC;
     QGroupBox* GBX_Device_List;
-    QListWidget* List_Device;
+    ListBox* List_Device;
     QGroupBox* GBX_USB_Information;
     QTableWidget* UsbList;
     QComboBox* Language_Combobox;
@@ -110,6 +117,12 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void Btn_RefreshClick();
     void Btn_AboutClick();
     void IdUDPServer1UDPRead(const std::string& datagram, const net::Binding& binding);
+    void List_DeviceClick();
+    void JvTimer1Timer();
+    void Btn_AccessClick();
+    void Btn_AccessMouseEnter();
+    void Btn_AccessMouseLeave();
+    void Language_ComboboxChange();
 
     // Runs an event handler; an error that escapes it is shown in the error box and goes no further.
     // While the Refresh wait lasts no handler runs: a command given meanwhile is dropped.
@@ -118,6 +131,14 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void ConnectHandler(Sender* sender, Signal signal, void (TfrmMain::*handler)());
     // Focus comes back to the window when one of its own dialogs closes: that is an activation.
     void ActivateAfterOwnDialog();
+
+    // The entry of Devices at the list's selected item, or nullptr when there is none.
+    const model::TDeviceInfo* SelectedDevice() const;
+    void ShowKnownDetails(const model::TDeviceInfo& device);
+    // Rewrites the sixteen captions in a language, and the accessible names that follow them.
+    void SetCaptions(int language);
+    // Gives every control a user works with the caption that names it on screen.
+    void NameControlsByCaptions();
 
     void ShowMessageDialog(const QString& caption, const QString& text);
     void ShowDiskNotice();
@@ -139,6 +160,9 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     MessageBoxes& boxes_;
     net::SendingSequences sequences_;
     std::chrono::milliseconds refreshStepDelay_{100};
+    UrlOpener openUrl_;
+    // The item index of the device that the current GET request went to; -1 once the list is emptied.
+    int detailTarget_ = -1;
     bool activationSeen_ = false;
     bool inTimedWait_ = false;
 };

@@ -2,7 +2,6 @@
 // the records of an accepted reply, and what follows a detail reply.
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -11,6 +10,7 @@
 #include "protocol/ReplyIntake.h"
 #include "protocol/TextRoutines.h"
 #include "ui/CaptionTable.h"
+#include "ui/DeviceText.h"
 #include "ui/ImageButton.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
@@ -25,7 +25,10 @@ void TfrmMain::IdUDPServer1UDPRead(const std::string& datagram, const net::Bindi
         if (check.verdict != protocol::DatagramVerdict::Accepted) {
             return;
         }
-        if (!protocol::ParseReplyRecords(check.recordPart, *this, Devices, true)) {
+        // An answer to the GET request belongs to the device it was sent to: once another device is
+        // selected, its details would be written into that device's entry and shown as its own.
+        const bool applyDetailRecords = !check.matchesDetail || detailTarget_ == SelectedDeviceIndex();
+        if (!protocol::ParseReplyRecords(check.recordPart, *this, Devices, applyDetailRecords)) {
             return;
         }
 
@@ -38,8 +41,7 @@ void TfrmMain::IdUDPServer1UDPRead(const std::string& datagram, const net::Bindi
         }
         if (DetailMode) {
             Btn_Access->setEnabled(true);
-            const std::string lanIp = Edt_LAN_IP->text().toLocal8Bit().toStdString();
-            if (UsbList->rowCount() == 0 && !protocol::IsBlank(lanIp)) {
+            if (UsbList->rowCount() == 0 && !protocol::IsBlank(ToDevice(Edt_LAN_IP->text()))) {
                 ShowDiskNotice();
             }
         }
@@ -50,16 +52,14 @@ void TfrmMain::IdUDPServer1UDPRead(const std::string& datagram, const net::Bindi
 
 // A device that reports a LAN address but no folder has a disk that was never set up.
 void TfrmMain::ShowDiskNotice() {
-    switch (Language_Combobox->currentIndex()) {
-        case SimplifiedChinese:
-            ShowMessageDialog(QStringLiteral("讯息"), QStringLiteral("硬盘尚未初始化"));
-            break;
-        case TraditionalChinese:
-            ShowMessageDialog(QStringLiteral("訊息"), QStringLiteral("硬碟尚未初始化"));
-            break;
-        default:
-            boxes_.ShowPlainMessage(QStringLiteral("HDD is not initialized"));
-            break;
+    const int itemIndex = Language_Combobox->currentIndex();
+    const QString text = QString::fromUtf8(
+        PickByLanguage(itemIndex, {"HDD is not initialized", "硬盘尚未初始化", "硬碟尚未初始化"}));
+    // English goes through the plain box; the Chinese texts need the program's own dialog.
+    if (LanguageOfItem(itemIndex) == English) {
+        boxes_.ShowPlainMessage(text);
+    } else {
+        ShowMessageDialog(QString::fromUtf8(PickByLanguage(itemIndex, {"", "讯息", "訊息"})), text);
     }
 }
 

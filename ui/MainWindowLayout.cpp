@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -13,6 +12,7 @@
 #include <array>
 #include <utility>
 
+#include "ui/CaptionTable.h"
 #include "ui/Fonts.h"
 #include "ui/ImageButton.h"
 #include "ui/MainWindow.h"
@@ -211,7 +211,7 @@ void TfrmMain::BuildControls() {
 
     GBX_Device_List =
         Make<QGroupBox>("GBX_Device_List", {8, 89, 228, 348}, QStringLiteral("Device List"), this);
-    List_Device = Make<QListWidget>("List_Device", {2, 15, 224, 331}, GBX_Device_List);
+    List_Device = Make<ListBox>("List_Device", {2, 15, 224, 331}, GBX_Device_List);
     List_Device->setFont(TahomaFont(16));
     List_Device->setSelectionMode(QAbstractItemView::SingleSelection);
     List_Device->setItemDelegate(new FixedHeightDelegate(19, List_Device));
@@ -237,8 +237,10 @@ void TfrmMain::BuildControls() {
     Language_Combobox = Make<QComboBox>("Language_Combobox", {593, 43, 145, 21}, this);
     Language_Combobox->setEditable(false);
     Language_Combobox->setItemDelegate(new FixedHeightDelegate(13, Language_Combobox));
-    Language_Combobox->addItem(QStringLiteral("English"));
-    Language_Combobox->setCurrentIndex(0);
+    for (const char* language : LanguageNames) {
+        Language_Combobox->addItem(QString::fromUtf8(language));
+    }
+    Language_Combobox->setCurrentIndex(English);
 
     JvProgressBar1 = Make<QProgressBar>("JvProgressBar1", {239, 43, 150, 16}, this);
     JvProgressBar1->setRange(0, 10);
@@ -249,10 +251,14 @@ void TfrmMain::BuildControls() {
     JvTimer1 = new QTimer(this);
     JvTimer1->setObjectName(QStringLiteral("JvTimer1"));
     JvTimer1->setInterval(200);
+    // A coarse timer may tick up to 5 % early, and the query is given up by counting ticks.
+    JvTimer1->setTimerType(Qt::PreciseTimer);
 
     // Only these three take the focus by the Tab key, in this order.
     setTabOrder(List_Device, UsbList);
     setTabOrder(UsbList, Language_Combobox);
+
+    NameControlsByCaptions();
 }
 
 }  // namespace corvane::ui

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QTableWidget>
 
+#include "ui/DeviceText.h"
 #include "ui/MainWindow.h"
 
 namespace corvane::ui {
@@ -12,14 +13,6 @@ namespace {
 constexpr int FolderColumnCount = 3;
 // Where a folder row keeps how many sub-items it has been given, visible or not.
 constexpr int SubItemCountRole = Qt::UserRole;
-
-QString FromDevice(const std::string& bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-std::string ToDevice(const QString& text) {
-    return text.toLocal8Bit().toStdString();
-}
 
 }  // namespace
 

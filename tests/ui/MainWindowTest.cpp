@@ -81,8 +81,13 @@ class MainWindowTest : public QObject {
         QVERIFY(!harness.window->Btn_FileShare->isVisible());
         QVERIFY(!harness.window->Lab_File_Share->isVisible());
         QVERIFY(!harness.window->JvProgressBar1->isVisible());
-        QCOMPARE(harness.window->Language_Combobox->count(), 1);
-        QCOMPARE(harness.window->Language_Combobox->currentText(), QStringLiteral("English"));
+        // Each language named in its own script, at the item index of its language number.
+        const QComboBox* selector = harness.window->Language_Combobox;
+        QCOMPARE(selector->count(), 3);
+        QCOMPARE(selector->itemText(0), QStringLiteral("English"));
+        QCOMPARE(selector->itemText(1), QStringLiteral("简体中文"));
+        QCOMPARE(selector->itemText(2), QStringLiteral("繁體中文"));
+        QCOMPARE(selector->currentIndex(), 0);
     }
 
     void aDisabledImageButtonDoesNotReact_data() {

@@ -36,16 +36,14 @@ void DuringTheWait(std::function<void()> check) {
     QMetaObject::invokeMethod(qApp, std::move(check), Qt::QueuedConnection);
 }
 
-// An activated window that has found Store1 and shows its details.
+// An activated window that has found Store1 and shows its details: scan token 1, detail token 2.
 struct WindowWithDetails : WindowHarness {
     explicit WindowWithDetails(std::vector<std::string> localAddresses = {"10.66.1.1"})
         : WindowHarness(std::move(localAddresses)) {
         Activate();
         ReceiveScanReply("Store1", "10.66.1.2");
-        window->List_Device->setCurrentRow(0);
-        window->DetailToken = TestToken(99);
-        window->DetailMode = true;
-        endpoint.Receive(corvane::testing::Reply(TestToken(99), corvane::testing::ExampleGetRecordPart()));
+        ClickDevice(0);
+        ReceiveDetailReply(corvane::testing::ExampleGetRecordPart());
         boxes.shown.clear();
     }
 };
@@ -74,8 +72,8 @@ class RefreshTest : public QObject {
         QCOMPARE(window.UsbList->rowCount(), 0);
         QCOMPARE(window.Devices.Count(), std::size_t{0});
         QVERIFY(!window.DetailMode);
-        QCOMPARE(window.ScanToken, TestToken(2));
-        QCOMPARE(window.DetailToken, TestToken(99));
+        QCOMPARE(window.ScanToken, TestToken(3));
+        QCOMPARE(window.DetailToken, TestToken(2));
         QCOMPARE(harness.ScanRequestsSent(), 2);
         QCOMPARE(harness.endpoint.sent[1].from.ip, std::string("10.66.2.1"));
         QCOMPARE(harness.endpoint.bindings.size(), std::size_t{1});
@@ -105,7 +103,6 @@ class RefreshTest : public QObject {
         QFETCH(QString, title);
         WindowHarness harness;
         harness.Activate();
-        harness.window->Language_Combobox->addItems({QStringLiteral("简体中文"), QStringLiteral("繁體中文")});
         harness.window->Language_Combobox->setCurrentIndex(itemIndex);
         corvane::testing::WaitDialogWatcher watcher;
 
@@ -160,7 +157,7 @@ class RefreshTest : public QObject {
         QCOMPARE(harness.boxes.shown[0].kind, FakeMessageBoxes::Kind::Error);
         QVERIFY(window.Edt_LAN_IP->text().isEmpty());
         QCOMPARE(window.List_Device->count(), 0);
-        QCOMPARE(window.ScanToken, TestToken(2));
+        QCOMPARE(window.ScanToken, TestToken(3));
         // Steps after the failure do not run.
         QVERIFY(window.Btn_Access->isEnabled());
     }

@@ -23,13 +23,12 @@ namespace {
 
 const std::string DetailToken = "20240101129999999";
 
-// An activated window with Store1 listed and selected, and a detail query's token current.
+// An activated window with Store1 listed, selected by the user, and its detail query sent.
 struct SelectedDevice : WindowHarness {
     SelectedDevice() {
         Activate();
         ReceiveScanReply("Store1", "10.66.1.2");
-        window->List_Device->setCurrentRow(0);
-        window->DetailToken = DetailToken;
+        ClickDevice(0);
     }
 };
 
@@ -117,8 +116,8 @@ class ReplyIntakeTest : public QObject {
         harness.endpoint.Receive(
             Reply(harness.window->ScanToken,
                   Elements({Record("DEVICE", name.toStdString()), Record("IP", "10.66.1.9"), EndElement})));
-        harness.endpoint.Receive(
-            Reply(DetailToken, Elements({LanRecord(name.toStdString()), FolderRecord(name.toStdString())})));
+        harness.ReceiveDetailReply(
+            Elements({LanRecord(name.toStdString()), FolderRecord(name.toStdString())}));
 
         QCOMPARE(harness.window->List_Device->item(1)->text(), shown);
         QCOMPARE(harness.window->Edt_LAN_IP->text(), shown);
@@ -131,7 +130,7 @@ class ReplyIntakeTest : public QObject {
     void aDetailReplyFillsTheFieldsFoldersAndTable() {
         SelectedDevice harness;
         corvane::ui::TfrmMain& window = *harness.window;
-        harness.endpoint.Receive(Reply(DetailToken, corvane::testing::ExampleGetRecordPart()));
+        harness.ReceiveDetailReply(corvane::testing::ExampleGetRecordPart());
 
         QCOMPARE(window.Edt_LAN_IP->text(), QStringLiteral("192.168.1.20"));
         QCOMPARE(window.Edt_LAN_MAC->text(), QStringLiteral("00:11:22:33:44:55"));
@@ -156,7 +155,7 @@ class ReplyIntakeTest : public QObject {
         const std::string freeFirst =
             Record("HDDSPACE",
                    SubFields({{"FOLDER", "Public"}, {"FREE", "1 GB"}, {"SPACE", "2 GB"}, {"SPACE", "3 GB"}}));
-        harness.endpoint.Receive(Reply(DetailToken, freeFirst));
+        harness.ReceiveDetailReply(freeFirst);
 
         QCOMPARE(ShownText(harness.window->UsbList, 0, 1), QStringLiteral("1 GB"));
         QCOMPARE(ShownText(harness.window->UsbList, 0, 2), QStringLiteral("2 GB"));
@@ -166,9 +165,7 @@ class ReplyIntakeTest : public QObject {
     void anAcceptedReplyEndsARunningDetailQuery() {
         SelectedDevice harness;
         corvane::ui::TfrmMain& window = *harness.window;
-        window.JvProgressBar1->show();
-        window.JvTimer1->start();
-        window.List_Device->setEnabled(false);
+        QVERIFY(window.JvProgressBar1->isVisibleTo(&window));
 
         // A late answer to the scan ends it as well as the GET answer would.
         harness.ReceiveScanReply("Store1", "10.66.1.2");
@@ -181,12 +178,10 @@ class ReplyIntakeTest : public QObject {
 
     void aReplyGivenUpByTheParserHasNoAftermath() {
         SelectedDevice harness;
-        harness.window->DetailMode = true;
-        harness.window->JvProgressBar1->show();
         // A LAN value without its second sub-field.
-        harness.endpoint.Receive(Reply(DetailToken, Record("LAN",
-                                                           "IP\x1D"
-                                                           "10.66.1.2")));
+        harness.ReceiveDetailReply(Record("LAN",
+                                          "IP\x1D"
+                                          "10.66.1.2"));
 
         QCOMPARE(harness.window->Edt_LAN_IP->text(), QStringLiteral("10.66.1.2"));
         QVERIFY(!harness.window->JvProgressBar1->isHidden());
@@ -214,11 +209,9 @@ class ReplyIntakeTest : public QObject {
         QFETCH(QString, caption);
         QFETCH(QString, text);
         SelectedDevice harness;
-        harness.window->Language_Combobox->addItems({QStringLiteral("简体中文"), QStringLiteral("繁體中文")});
         harness.window->Language_Combobox->setCurrentIndex(itemIndex);
-        harness.window->DetailMode = true;
 
-        harness.endpoint.Receive(Reply(DetailToken, Elements({LanRecord("10.66.1.2"), EndElement})));
+        harness.ReceiveDetailReply(Elements({LanRecord("10.66.1.2"), EndElement}));
 
         QVERIFY(harness.window->Btn_Access->isEnabled());
         QCOMPARE(harness.boxes.shown.size(), std::size_t{1});
@@ -242,8 +235,7 @@ class ReplyIntakeTest : public QObject {
         QFETCH(QByteArray, records);
         QFETCH(int, notices);
         SelectedDevice harness;
-        harness.window->DetailMode = true;
-        harness.endpoint.Receive(Reply(DetailToken, records.toStdString()));
+        harness.ReceiveDetailReply(records.toStdString());
         QCOMPARE(harness.boxes.shown.size(), static_cast<std::size_t>(notices));
     }
 

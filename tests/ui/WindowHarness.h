@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FakeMessageBoxes.h"
+#include "UserInput.h"
 #include "protocol/ControlBytes.h"
 #include "protocol/Request.h"
 #include "support/ExampleMessages.h"
@@ -53,6 +54,18 @@ struct WindowHarness {
     void ReceiveScanReply(const std::string& name, const std::string& address) {
         endpoint.Receive(
             Reply(window->ScanToken, Elements({Record("DEVICE", name), Record("IP", address), EndElement})));
+    }
+
+    // A user's left click in the device list: on the item at row, or with row -1 on the empty area
+    // below the items. The window is shown first, as a user clicks only in a window on screen.
+    void ClickDevice(int row) {
+        window->show();
+        ClickInList(window->List_Device, row);
+    }
+
+    // A device's answer to the current detail query.
+    void ReceiveDetailReply(const std::string& recordPart) {
+        endpoint.Receive(Reply(window->DetailToken, recordPart));
     }
 
     std::vector<std::string> addresses;

@@ -1,0 +1,165 @@
+// Btn_Access: the selected device's management page opened by the desktop, only when it is a web
+// address, and that address as the button's tooltip while the pointer rests on it.
+#include <QComboBox>
+#include <QTest>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <vector>
+
+#include "WindowHarness.h"
+#include "ui/ImageButton.h"
+
+using corvane::testing::Elements;
+using corvane::testing::EndElement;
+using corvane::testing::FakeMessageBoxes;
+using corvane::testing::Record;
+using corvane::testing::SubFields;
+using corvane::testing::WindowHarness;
+
+namespace {
+
+// Activated, with one device per page address listed and its details known; the last one selected.
+// Nothing is really opened: the pages asked for are collected.
+struct DevicesWithPages : WindowHarness {
+    explicit DevicesWithPages(const std::vector<std::string>& pages) {
+        window->SetUrlOpener([this](const QUrl& url) { opened.push_back(url); });
+        Activate();
+        for (std::size_t device = 0; device < pages.size(); ++device) {
+            const std::string address = "10.66.1." + std::to_string(device + 2);
+            ReceiveScanReply("Store" + std::to_string(device), address);
+            ClickDevice(static_cast<int>(device));
+            ReceiveDetailReply(
+                Elements({Record("ACCESS", pages[device]),
+                          Record("LAN", SubFields({{"IP", address}, {"MAC", "00:11:22:33:44:55"}})),
+                          Record("HDDSPACE", SubFields({{"FOLDER", "Public"}})), EndElement}));
+        }
+    }
+
+    void PointerEnters() {
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QApplication::sendEvent(window->Btn_Access, &enter);
+    }
+    void PointerLeaves() {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(window->Btn_Access, &leave);
+    }
+    QString Tooltip() const {
+        QTextDocument shown;
+        shown.setHtml(window->Btn_Access->toolTip());
+        return shown.toPlainText();
+    }
+
+    std::vector<QUrl> opened;
+};
+
+}  // namespace
+
+class WebAccessTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void withoutDevicesTheAddressIsNotFound_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("Simplified Chinese") << 1;
+        QTest::newRow("Traditional Chinese") << 2;
+    }
+    void withoutDevicesTheAddressIsNotFound() {
+        QFETCH(int, language);
+        DevicesWithPages harness({});
+        corvane::ui::TfrmMain& window = *harness.window;
+        window.Language_Combobox->setCurrentIndex(language);
+        emit window.Language_Combobox->activated(language);
+        // Refresh while a query runs finds nothing; the query's answer then ends it and enables the button.
+        harness.ReceiveScanReply("Store1", "10.66.1.2");
+        harness.ClickDevice(0);
+        window.Btn_Refresh->click();
+        harness.ReceiveDetailReply(Record("ACCESS", "http://10.66.1.2/"));
+        QVERIFY(window.Devices.Empty());
+        QVERIFY(window.Btn_Access->isEnabled());
+
+        window.Btn_Access->click();
+
+        QCOMPARE(harness.boxes.shown.size(), std::size_t{1});
+        QCOMPARE(harness.boxes.shown[0].kind, FakeMessageBoxes::Kind::Plain);
+        QCOMPARE(harness.boxes.shown[0].text, QStringLiteral("access IP address not found"));
+        QVERIFY(harness.opened.empty());
+    }
+
+    void withoutASelectionNothingHappens() {
+        DevicesWithPages harness({"http://10.66.1.2/"});
+        harness.window->List_Device->clearSelection();
+
+        harness.window->Btn_Access->click();
+        harness.PointerEnters();
+
+        QVERIFY(harness.boxes.shown.empty());
+        QVERIFY(harness.opened.empty());
+        QVERIFY(harness.window->Btn_Access->toolTip().isEmpty());
+    }
+
+    void aWebAddressIsOpened_data() {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("http") << "http://10.66.1.2/";
+        QTest::newRow("https with a port, path and query") << "https://nas.example:8443/admin?tab=1";
+        QTest::newRow("the scheme in capitals") << "HTTP://10.66.1.2/";
+        QTest::newRow("a host name in Chinese") << "http://书房存储/";
+    }
+    void aWebAddressIsOpened() {
+        QFETCH(QString, page);
+        DevicesWithPages harness({page.toStdString()});
+
+        harness.window->Btn_Access->click();
+
+        QCOMPARE(harness.opened.size(), std::size_t{1});
+        QCOMPARE(harness.opened[0], QUrl(page));
+        QVERIFY(harness.boxes.shown.empty());
+    }
+
+    void anAddressThatIsNoWebPageIsRefused_data() {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("a local file") << "file:///etc/passwd";
+        QTest::newRow("a network share") << "smb://10.66.1.2/public";
+        QTest::newRow("a Windows share path") << "\\\\10.66.1.2\\public";
+        QTest::newRow("another program's scheme") << "mailto:admin@10.66.1.2";
+        QTest::newRow("script") << "javascript:alert(1)";
+        QTest::newRow("ftp") << "ftp://10.66.1.2/";
+        QTest::newRow("no scheme") << "10.66.1.2";
+        QTest::newRow("http without a host") << "http:///etc/passwd";
+        QTest::newRow("http with a space in the host") << "http://10.66 .1.2/";
+        QTest::newRow("nothing at all") << "";
+        QTest::newRow("markup stays text") << "<a href=\"http://x/\">x</a>";
+    }
+    void anAddressThatIsNoWebPageIsRefused() {
+        QFETCH(QString, page);
+        DevicesWithPages harness({page.toStdString()});
+
+        harness.window->Btn_Access->click();
+
+        QVERIFY(harness.opened.empty());
+        QCOMPARE(harness.boxes.shown.size(), std::size_t{1});
+        QCOMPARE(harness.boxes.shown[0].kind, FakeMessageBoxes::Kind::Plain);
+        QCOMPARE(harness.boxes.shown[0].text, QStringLiteral("access address is not a web address: ") + page);
+    }
+
+    void theTooltipHoldsTheAddressWhileThePointerRests() {
+        DevicesWithPages harness({"http://10.66.1.2/", "<b>http://10.66.1.3/</b>"});
+        corvane::ui::TfrmMain& window = *harness.window;
+        QVERIFY(window.Btn_Access->toolTip().isEmpty());
+
+        harness.PointerEnters();
+        QCOMPARE(harness.Tooltip(), QStringLiteral("<b>http://10.66.1.3/</b>"));
+
+        // The selection moves while the pointer rests: the tooltip keeps the address it had.
+        harness.ClickDevice(0);
+        QCOMPARE(harness.Tooltip(), QStringLiteral("<b>http://10.66.1.3/</b>"));
+
+        harness.PointerLeaves();
+        QVERIFY(window.Btn_Access->toolTip().isEmpty());
+        harness.PointerEnters();
+        QCOMPARE(harness.Tooltip(), QStringLiteral("http://10.66.1.2/"));
+    }
+};
+
+QTEST_MAIN(WebAccessTest)
+#include "WebAccessTest.moc"

@@ -1,0 +1,83 @@
+// Selecting a device: its details from the table when they have arrived, otherwise the detail query
+// with its running indicator, which the answer or the 41st tick of JvTimer1 ends.
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "ui/ImageButton.h"
+#include "ui/MainWindow.h"
+
+namespace corvane::ui {
+namespace {
+
+// The query is given up on the tick after this many, about eight seconds after it began.
+constexpr std::int32_t TicksBeforeGivingUp = 40;
+
+}  // namespace
+
+const model::TDeviceInfo* TfrmMain::SelectedDevice() const {
+    return Devices.At(SelectedDeviceIndex());
+}
+
+void TfrmMain::SetDetailTickInterval(std::chrono::milliseconds interval) {
+    JvTimer1->setInterval(interval);
+}
+
+void TfrmMain::List_DeviceClick() {
+    const model::TDeviceInfo* device = SelectedDevice();
+    if (List_Device->count() == 0 || device == nullptr) {
+        return;
+    }
+    if (device->DetailsKnown) {
+        ShowKnownDetails(*device);
+        return;
+    }
+
+    TickCount = 0;
+    Btn_Access->setEnabled(false);
+    Edt_LAN_MAC->clear();
+    Edt_LAN_IP->clear();
+    Edt_WAN_MAC->clear();
+    Edt_WAN_IP->clear();
+    DetailMode = true;
+    UsbList->setRowCount(0);
+    detailTarget_ = SelectedDeviceIndex();
+    // A copy: replies handled while the listener reopens may grow Devices under the reference.
+    const std::string address = device->Address;
+    sequences_.SendDetailQuery(DetailToken, address, ListenPort, [this] {
+        // Running before the datagram leaves, so that even an instant answer finds the query started.
+        JvProgressBar1->setValue(0);
+        JvProgressBar1->show();
+        JvTimer1->start();
+        List_Device->setEnabled(false);
+    });
+}
+
+void TfrmMain::ShowKnownDetails(const model::TDeviceInfo& device) {
+    SetDetailField(protocol::DetailField::LanMac, device.LanMac);
+    SetDetailField(protocol::DetailField::LanIp, device.LanIP);
+    SetDetailField(protocol::DetailField::WanMac, device.WanMac);
+    SetDetailField(protocol::DetailField::WanIp, device.WanIP);
+    UsbList->setRowCount(0);
+    for (const model::TUsbInfo& folder : device.Folders) {
+        const int row = AppendFolderRow();
+        SetFolderRowCaption(row, folder.Folder);
+        AppendFolderRowSubItem(row, folder.Space);
+        AppendFolderRowSubItem(row, folder.FreeSpace);
+    }
+}
+
+// The indicator shows that the window is waiting, not how far it has got.
+void TfrmMain::JvTimer1Timer() {
+    const int position = JvProgressBar1->value();
+    JvProgressBar1->setValue(position == JvProgressBar1->maximum() ? 0 : position + 1);
+    ++TickCount;
+    if (TickCount > TicksBeforeGivingUp) {
+        JvProgressBar1->hide();
+        List_Device->setEnabled(true);
+        JvTimer1->stop();
+    }
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,49 @@
+// Btn_Access: the selected device's management page, and its address as the button's tooltip.
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "ui/DeviceText.h"
+#include "ui/ImageButton.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBoxes.h"
+#include "ui/WebAddress.h"
+
+namespace corvane::ui {
+
+void TfrmMain::Btn_AccessClick() {
+    if (Devices.Empty()) {
+        boxes_.ShowPlainMessage(QStringLiteral("access IP address not found"));
+        return;
+    }
+    const model::TDeviceInfo* device = SelectedDevice();
+    if (device == nullptr) {
+        return;
+    }
+    const QString address = FromDevice(device->AccessUrl);
+    const std::optional<QUrl> page = WebAddress(address);
+    if (!page) {
+        boxes_.ShowPlainMessage(QStringLiteral("access address is not a web address: ") + address);
+        return;
+    }
+    // Whatever the desktop makes of the page is its own affair: nothing more is shown.
+    if (openUrl_) {
+        openUrl_(*page);
+    } else {
+        QDesktopServices::openUrl(*page);
+    }
+}
+
+// The tooltip keeps the address of the device selected when the pointer came, until it leaves.
+void TfrmMain::Btn_AccessMouseEnter() {
+    const model::TDeviceInfo* device = SelectedDevice();
+    if (device == nullptr) {
+        return;
+    }
+    Btn_Access->SetPlainHint(FromDevice(device->AccessUrl));
+}
+
+void TfrmMain::Btn_AccessMouseLeave() {
+    Btn_Access->SetPlainHint(QString());
+}
+
+}  // namespace corvane::ui
