@@ -199,6 +199,8 @@ void TfrmMain::BuildControls() {
         FillBackground(line, QPalette::Window, Qt::black);
         this->*spec.member = line;
     }
+    // Like a group box's caption, it covers the frame where a font wider than Tahoma takes it past the gap.
+    Lab_Basic_Information->raise();
 
     for (const EditSpec& spec : Edits) {
         QLineEdit* edit = Make<QLineEdit>(spec.name, spec.geometry, this);
