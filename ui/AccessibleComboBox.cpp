@@ -24,10 +24,14 @@ class AccessibleComboBox : public QAccessibleWidget {
         return child != nullptr && child->object() == Box()->view() ? 0 : -1;
     }
 
-    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << showMenuAction() << pressAction();
+    }
     void doAction(const QString& action) override {
         if (action == showMenuAction() || action == pressAction()) {
             Box()->showPopup();
+        } else {
+            QAccessibleWidget::doAction(action);
         }
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
