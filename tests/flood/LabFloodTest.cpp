@@ -1,0 +1,244 @@
+// The window with the real endpoint in the network lab, under a flood of junk and before many devices
+// answering at once: it stays up, its memory stays bounded, and every device that answers is listed
+// once, in the order its answer arrived.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "FakeMessageBoxes.h"
+#include "net/UdpEndpoint.h"
+#include "support/InsideTheLab.h"
+#include "ui/ImageButton.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgressDialog.h"
+
+namespace {
+
+constexpr int Timeout = 20000;
+constexpr char CorvaneAddress[] = "10.66.1.1";
+constexpr long FloodCount = 1000000;
+constexpr long MaxGrowthKiB = 20 * 1024;
+
+// Resident memory of this process, as the kernel counts it.
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// Bytes waiting in the receive queues of this namespace's UDP sockets on port 6666.
+long WaitingBytes() {
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line);
+    long waiting = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        if (local.ends_with(":1A0A")) {
+            waiting += std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+        }
+    }
+    return waiting;
+}
+
+// A counter of the namespace's UDP statistics (InDatagrams, RcvbufErrors, ...).
+long UdpCounter(const std::string& name) {
+    std::ifstream snmp("/proc/net/snmp");
+    std::string names;
+    std::string values;
+    while (std::getline(snmp, names) && std::getline(snmp, values)) {
+        if (!names.starts_with("Udp:")) {
+            continue;
+        }
+        std::istringstream nameFields(names);
+        std::istringstream valueFields(values);
+        std::string field;
+        std::string value;
+        while (nameFields >> field && valueFields >> value) {
+            if (field == name) {
+                return std::stol(value);
+            }
+        }
+    }
+    return -1;
+}
+
+QStringList Listed(const QListWidget* list) {
+    QStringList names;
+    for (int row = 0; row < list->count(); ++row) {
+        names << list->item(row)->text();
+    }
+    return names;
+}
+
+// The names of a numbered fixture (tests/flood/CMakeLists.txt), in the order the devices answer.
+QStringList Numbered(const QString& prefix, int count) {
+    QStringList names;
+    for (int n = 1; n <= count; ++n) {
+        names << QStringLiteral("%1-%2").arg(prefix).arg(n, 4, 10, QLatin1Char('0'));
+    }
+    return names;
+}
+
+// Runs a check each time the Refresh wait paints its bar at the last position: the moment before the
+// window lets the held datagrams in.
+class AtLastWaitStep : public QObject {
+  public:
+    explicit AtLastWaitStep(std::function<void()> check) : check_(std::move(check)) {
+        qApp->installEventFilter(this);
+    }
+    ~AtLastWaitStep() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* bar = qobject_cast<QProgressBar*>(watched);
+        if (event->type() == QEvent::Paint && bar != nullptr && bar->value() == bar->maximum() &&
+            qobject_cast<corvane::ui::TfrmProgressBarDlg*>(bar->window()) != nullptr) {
+            check_();
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> check_;
+};
+
+// The real window over the real endpoint, shown: its first activation makes the first scan.
+struct LabWindow {
+    LabWindow() : window(endpoint, boxes) {
+        window.SetRefreshStepDelay(std::chrono::milliseconds(10));
+        window.show();
+    }
+    corvane::net::UdpEndpoint endpoint;
+    corvane::testing::FakeMessageBoxes boxes;
+    corvane::ui::TfrmMain window;
+};
+
+}  // namespace
+
+class LabFloodTest : public QObject {
+    Q_OBJECT
+  private slots:
+    // A million datagrams of junk from the devices' side, as fast as the system sends them.
+    void junkFloodLeavesTheWindowWorking() {
+        LabWindow lab;
+        QVERIFY(QTest::qWaitForWindowActive(&lab.window));
+        QTRY_COMPARE_WITH_TIMEOUT(Listed(lab.window.List_Device), QStringList{"Storage-1"}, Timeout);
+
+        const long residentBefore = ResidentKiB();
+        const long receivedBefore = UdpCounter("InDatagrams");
+        const long droppedBefore = UdpCounter("RcvbufErrors");
+        // How long the event loop goes without a turn while the flood lasts, for the report only.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        ticker.start(10);
+        sinceTick.start();
+
+        QProcess flood;
+        flood.setProcessChannelMode(QProcess::ForwardedChannels);
+        QElapsedTimer floodTime;
+        floodTime.start();
+        flood.start(QStringLiteral("ip"),
+                    {"netns", "exec", qEnvironmentVariable("LAB_DEVICES_NS"),
+                     qEnvironmentVariable("FLOOD_BIN"), "--to", CorvaneAddress, "--count",
+                     QString::number(FloodCount), "--token", QString::fromStdString(lab.window.ScanToken)});
+        QVERIFY2(flood.waitForStarted(), qPrintable(flood.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(flood.state() == QProcess::NotRunning, 120000);
+        QCOMPARE(flood.exitCode(), 0);
+        const qint64 sendMs = floodTime.elapsed();
+        QTRY_COMPARE_WITH_TIMEOUT(WaitingBytes(), 0L, Timeout);
+        QTest::qWait(200);  // for packets still on their way through the veth pair
+        ticker.stop();
+        const qint64 drainedMs = floodTime.elapsed();
+
+        const long growthKiB = ResidentKiB() - residentBefore;
+        std::printf(
+            "flood: sent in %lld ms, drained after %lld ms; handled %ld datagrams, the kernel dropped %ld "
+            "at the full buffer; longest event-loop gap %lld ms; resident memory %+ld KiB\n",
+            static_cast<long long>(sendMs), static_cast<long long>(drainedMs),
+            UdpCounter("InDatagrams") - receivedBefore, UdpCounter("RcvbufErrors") - droppedBefore,
+            static_cast<long long>(longestGap), growthKiB);
+        QVERIFY2(growthKiB < MaxGrowthKiB, qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKiB)));
+        // Device records came only behind a wrong echo, or without their address behind the right one.
+        QCOMPARE(Listed(lab.window.List_Device), QStringList{"Storage-1"});
+        QCOMPARE(lab.window.Devices.Count(), std::size_t{1});
+
+        lab.window.Btn_Refresh->click();
+        QTRY_COMPARE_WITH_TIMEOUT(Listed(lab.window.List_Device), QStringList{"Storage-1"}, Timeout);
+
+        const QRect item = lab.window.List_Device->visualItemRect(lab.window.List_Device->item(0));
+        QTest::mouseClick(lab.window.List_Device->viewport(), Qt::LeftButton, {}, item.center());
+        QTRY_COMPARE_WITH_TIMEOUT(lab.window.Edt_LAN_IP->text(), QStringLiteral("10.66.1.20"), Timeout);
+        QCOMPARE(lab.window.UsbList->rowCount(), 1);
+        QCOMPARE(lab.window.UsbList->item(0, 0)->text(), QStringLiteral("Public"));
+        QVERIFY(lab.boxes.shown.empty());
+    }
+
+    void aThousandDevicesAnsweringOneScanAreListedOnceInOrderOfArrival() {
+        LabWindow lab;
+        const QStringList expected = Numbered(QStringLiteral("Device"), 1000);
+        QVERIFY(QTest::qWaitForWindowActive(&lab.window));
+        QTRY_COMPARE_WITH_TIMEOUT(lab.window.List_Device->count(), 1000, Timeout);
+        QCOMPARE(Listed(lab.window.List_Device), expected);
+        QCOMPARE(lab.window.Devices.Count(), std::size_t{1000});
+    }
+
+    // The Refresh wait holds every datagram in the socket; a whole /24 answering meanwhile must fit.
+    void aSubnetAnsweringDuringTheRefreshWaitIsListedAfterIt() {
+        LabWindow lab;
+        const QStringList expected = Numbered(QStringLiteral("Subnet"), 254);
+        QVERIFY(QTest::qWaitForWindowActive(&lab.window));
+        QTRY_COMPARE_WITH_TIMEOUT(Listed(lab.window.List_Device), expected, Timeout);
+
+        // At the wait's last step the answers are in the socket and not yet in the list.
+        int listedAtLastStep = -1;
+        long waitingAtLastStep = 0;
+        {
+            const AtLastWaitStep watch([&] {
+                listedAtLastStep = lab.window.List_Device->count();
+                waitingAtLastStep = WaitingBytes();
+            });
+            lab.window.Btn_Refresh->click();
+        }
+
+        QCOMPARE(listedAtLastStep, 0);
+        QVERIFY2(waitingAtLastStep > 0, "no answer was waiting in the socket at the end of the wait");
+        QTRY_COMPARE_WITH_TIMEOUT(lab.window.List_Device->count(), 254, Timeout);
+        QCOMPARE(Listed(lab.window.List_Device), expected);
+        QVERIFY(lab.boxes.shown.empty());
+    }
+};
+
+int main(int argc, char** argv) {
+    if (!corvane::testing::InsideTheLab()) {
+        std::fprintf(stderr, "skipped: this test broadcasts and floods; run it through tests/lab/lab.sh\n");
+        return 77;
+    }
+    QApplication application(argc, argv);
+    LabFloodTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "LabFloodTest.moc"
