@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them: the protocol ones as they are, the receive ones on
 # loopback inside a private network namespace, so the datagrams they send never touch the machine's
-# interfaces. Extra arguments go to the benchmark binary.
+# interfaces, and, as root, start-up in the network lab under Xvfb and openbox. Extra arguments go to
+# every benchmark binary (--benchmark_filter=..., --benchmark_repetitions=...). CORVANE_BENCH_BUILD
+# names the build folder (default build/bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build/bench
+build=${CORVANE_BENCH_BUILD:-build/bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON -DCORVANE_BUILD_TESTS=OFF
-cmake --build "$build" -j "$(nproc)" --target corvane_bench corvane_protocol_bench
+cmake --build "$build" -j "$(nproc)" \
+    --target corvane_bench corvane_protocol_bench corvane_startup_bench minimal_window corvane
 
 isolate=(unshare -n)
 if [[ $(id -u) -ne 0 ]]; then
@@ -15,3 +18,12 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 "$build/bench/corvane_protocol_bench" "$@"
 "${isolate[@]}" sh -c 'ip link set lo up && exec "$@"' sh "$build/bench/corvane_bench" "$@"
+
+# Corvane broadcasts as it starts, so only inside the lab, which needs root (lab.sh exits 77 otherwise).
+status=0
+tests/lab/lab.sh run --ifaces 1 -- xvfb-run -a bench/startup.sh "$build" "$@" || status=$?
+if ((status == 77)); then
+    echo "bench/run.sh: start-up benchmark skipped: the network lab needs root" >&2
+elif ((status != 0)); then
+    exit "$status"
+fi

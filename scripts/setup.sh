@@ -9,6 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     # the network test lab and real-window checks
     iproute2 xvfb xauth openbox xdotool imagemagick
+    # the start-up benchmark watches the X server directly
+    libxcb1-dev
     # end-to-end tests through the accessibility tree, on a private D-Bus session
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
     # validators of the desktop entry and the metainfo, and the Debian package's dependencies
