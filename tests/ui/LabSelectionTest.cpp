@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,12 +40,22 @@ bool DevsimReceived(const std::string& line) {
     return false;
 }
 
-// The window over the lab's network, shown, activated and listing devsim's three devices.
+// Each of the three devices answers the scan from each of the three interfaces.
+constexpr int ScanReplies = 9;
+
+// The window over the lab's network, shown, activated and listing devsim's three devices, with every
+// answer to the scan handled: a copy that came in after a click would end that detail query early.
 struct LabWindow {
     LabWindow() {
         window.show();
         ready = QTest::qWaitForWindowActive(&window) &&
-                QTest::qWaitFor([this] { return window.List_Device->count() == 3; }, Timeout);
+                QTest::qWaitFor([this] { return window.List_Device->count() == 3; }, Timeout) &&
+                QTest::qWaitFor([this] { return DatagramsTraced() == ScanReplies; }, Timeout);
+    }
+
+    int DatagramsTraced() const {
+        const auto& lines = window.Memo1.Lines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), "=======New Record======="));
     }
 
     void ClickDevice(const QString& name) {
