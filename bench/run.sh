@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) and runs them: the protocol and paint ones as they are, the receive
+# Builds the benchmarks (Release) and runs them: the protocol and window ones as they are, the receive
 # ones on loopback inside a private network namespace, so the datagrams they send never touch the
-# machine's interfaces, and, as root, start-up in the network lab under Xvfb and openbox. Extra arguments go to
-# every benchmark binary (--benchmark_filter=..., --benchmark_repetitions=...). CORVANE_BENCH_BUILD
-# names the build folder (default build/bench).
+# machine's interfaces, and, as root, start-up in the network lab under Xvfb and openbox. Extra
+# arguments go to every benchmark binary (--benchmark_filter=..., --benchmark_repetitions=...).
+# CORVANE_BENCH_BUILD names the build folder (default build/bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${CORVANE_BENCH_BUILD:-build/bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON -DCORVANE_BUILD_TESTS=OFF
 cmake --build "$build" -j "$(nproc)" \
-    --target corvane_bench corvane_protocol_bench corvane_paint_bench corvane_startup_bench minimal_window corvane
+    --target corvane_bench corvane_protocol_bench corvane_paint_bench corvane_window_intake_bench \
+    corvane_startup_bench minimal_window corvane
 
 isolate=(unshare -n)
 if [[ $(id -u) -ne 0 ]]; then
@@ -18,6 +19,7 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 "$build/bench/corvane_protocol_bench" "$@"
 "$build/bench/corvane_paint_bench" "$@"
+"$build/bench/corvane_window_intake_bench" "$@"
 "${isolate[@]}" sh -c 'ip link set lo up && exec "$@"' sh "$build/bench/corvane_bench" "$@"
 
 # Corvane broadcasts as it starts, so only inside the lab, which needs root (lab.sh exits 77 otherwise).
