@@ -12,6 +12,7 @@
 
 #include "ui/AboutDialog.h"
 #include "ui/AccessibleComboBox.h"
+#include "ui/FolderCaptionIndex.h"
 #include "ui/Fonts.h"
 #include "ui/ImageButton.h"
 #include "ui/MessageBoxes.h"
@@ -32,6 +33,7 @@ TfrmMain::TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLis
     setFixedSize(741, 573);
     InstallAccessibleComboBoxes();
     BuildControls();
+    folderCaptions_ = std::make_unique<FolderCaptionIndex>(UsbList);
     ConnectEvents();
 
     QRect frame = frameGeometry();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,7 @@ class QUrl;
 namespace corvane::ui {
 
 class ImageButton;
+class FolderCaptionIndex;
 class MessageBoxes;
 class Picture;
 
@@ -159,6 +161,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
 
     MessageBoxes& boxes_;
     net::SendingSequences sequences_;
+    std::unique_ptr<FolderCaptionIndex> folderCaptions_;  // the captions of UsbList, for the folder test
     std::chrono::milliseconds refreshStepDelay_{100};
     UrlOpener openUrl_;
     // The item index of the device that the current GET request went to; -1 once the list is emptied.

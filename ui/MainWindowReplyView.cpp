@@ -5,6 +5,7 @@
 #include <QTableWidget>
 
 #include "ui/DeviceText.h"
+#include "ui/FolderCaptionIndex.h"
 #include "ui/MainWindow.h"
 
 namespace corvane::ui {
@@ -48,13 +49,7 @@ std::string TfrmMain::DetailFieldText(protocol::DetailField field) const {
 }
 
 bool TfrmMain::HasFolderRow(const std::string& caption) const {
-    const QString shown = FromDevice(caption);
-    for (int row = 0; row < UsbList->rowCount(); ++row) {
-        if (UsbList->item(row, 0)->text() == shown) {
-            return true;
-        }
-    }
-    return false;
+    return folderCaptions_->Contains(FromDevice(caption));
 }
 
 int TfrmMain::AppendFolderRow() {
