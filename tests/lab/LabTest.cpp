@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
 #include "protocol/ControlBytes.h"
+#include "support/InsideTheLab.h"
 
 using corvane::model::TraceLog;
 using corvane::net::SendingSequences;
@@ -68,20 +68,6 @@ struct Corvane {
     std::vector<std::string> bindings;
     std::string token;
 };
-
-// Only inside Corvane's namespace of a lab that lab.sh built: nothing here may broadcast anywhere else.
-bool InsideTheLab() {
-    const char* name = std::getenv("LAB_NS");
-    if (name == nullptr || std::getenv("LAB_DEVSIM_LOG") == nullptr ||
-        !std::string(name).starts_with("cvlab-c-")) {
-        return false;
-    }
-    struct stat own {};
-    struct stat lab {};
-    return stat("/proc/self/ns/net", &own) == 0 &&
-           stat(("/run/netns/" + std::string(name)).c_str(), &lab) == 0 && own.st_dev == lab.st_dev &&
-           own.st_ino == lab.st_ino;
-}
 
 }  // namespace
 
@@ -245,7 +231,7 @@ class LabTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-    if (!InsideTheLab()) {
+    if (!corvane::testing::InsideTheLab() || std::getenv("LAB_DEVSIM_LOG") == nullptr) {
         std::fprintf(stderr, "skipped: these tests broadcast; run them through tests/lab/lab.sh\n");
         return 77;
     }
