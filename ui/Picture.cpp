@@ -1,5 +1,6 @@
 #include "ui/Picture.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -14,10 +15,27 @@ Picture::Picture(const QString& resource, QWidget* parent) : QWidget(parent) {
     }
 }
 
-void Picture::paintEvent(QPaintEvent*) {
+const QPixmap& Picture::RenderedSvg() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (rendered_.size() != pixels || rendered_.devicePixelRatio() != ratio) {
+        rendered_ = QPixmap(pixels);
+        rendered_.setDevicePixelRatio(ratio);
+        rendered_.fill(Qt::transparent);
+        QPainter painter(&rendered_);
+        svg_->render(&painter, QRectF(QPointF(0, 0), QSizeF(size())));
+    }
+    return rendered_;
+}
+
+void Picture::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (svg_ != nullptr) {
-        svg_->render(&painter, rect());
+        const QPixmap& pixmap = RenderedSvg();
+        const QRect area = event->rect();
+        const qreal ratio = pixmap.devicePixelRatio();
+        painter.drawPixmap(area, pixmap,
+                           QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
     } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(rect(), raster_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 class QSvgRenderer;
@@ -8,7 +9,8 @@ class QSvgRenderer;
 namespace corvane::ui {
 
 // A picture from the resources, stretched over the whole widget. SVG pictures are drawn at the
-// screen's own resolution, so they stay crisp on scaled screens.
+// screen's own resolution, so they stay crisp on scaled screens, and drawn once per size: a hover over a
+// button repaints the picture under it, and rendering the background anew each time is slow.
 class Picture : public QWidget {
     Q_OBJECT
   public:
@@ -18,7 +20,10 @@ class Picture : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    const QPixmap& RenderedSvg();
+
     QSvgRenderer* svg_ = nullptr;
+    QPixmap rendered_;  // svg_ at the current size and device pixel ratio
     QImage raster_;
 };
 
