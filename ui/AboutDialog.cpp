@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/DialogFrame.h"
 #include "ui/Fonts.h"
 #include "ui/Picture.h"
 
@@ -23,18 +24,15 @@ QLabel* TextOverBanner(const QString& name, const QString& text, int top, QWidge
 }  // namespace
 
 TfrmAbout::TfrmAbout(QWidget* centreOver)
-    : QDialog(centreOver,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(centreOver, DialogFrameFlags),
       Image1(new Picture(QStringLiteral(":/pictures/banner.svg"), this)),
       Image2(new Picture(QStringLiteral(":/pictures/about-strip.jpg"), this)),
       Label1(TextOverBanner(QStringLiteral("Label1"), QStringLiteral("Corvane Version 1.032"), 8, this)),
       Label2(TextOverBanner(QStringLiteral("Label2"), QStringLiteral("Finds the storage on your network"), 32,
                             this)),
       Button1(new QPushButton(QStringLiteral("Close"), this)) {
-    setObjectName(QStringLiteral("TfrmAbout"));
+    SetUpDialogFrame(*this, QStringLiteral("TfrmAbout"), 741, 83);
     setWindowTitle(QStringLiteral("About"));
-    setFont(TahomaFont(11));
-    setFixedSize(741, 83);
 
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 741, 70);
@@ -43,10 +41,7 @@ TfrmAbout::TfrmAbout(QWidget* centreOver)
     Image1->lower();
     Image2->lower();
 
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(658, 50, 75, 25);
-    Button1->setAutoDefault(false);
-    Button1->setDefault(false);
+    SetUpPlainButton(*Button1, QStringLiteral("Button1"), {658, 50, 75, 25});
     Button1->setFocus();
     connect(Button1, &QPushButton::clicked, this, &TfrmAbout::Button1Click);
 }

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "ui/Fonts.h"
+#include "ui/DialogFrame.h"
 
 namespace corvane::ui {
 namespace {
@@ -22,14 +22,11 @@ QRect DesktopArea() {
 }  // namespace
 
 TfrmErrorMessage::TfrmErrorMessage()
-    : QDialog(nullptr,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(nullptr, DialogFrameFlags),
       TntMemo1(new QPlainTextEdit(this)),
       TntBitBtn1(new QPushButton(QStringLiteral("Close"), this)) {
-    setObjectName(QStringLiteral("TfrmErrorMessage"));
+    SetUpDialogFrame(*this, QStringLiteral("TfrmErrorMessage"), 394, 111);
     setWindowTitle(QStringLiteral("Message"));
-    setFont(TahomaFont(11));
-    setFixedSize(394, 111);
 
     TntMemo1->setObjectName(QStringLiteral("TntMemo1"));
     TntMemo1->setGeometry(0, 0, 394, 60);
@@ -42,10 +39,7 @@ TfrmErrorMessage::TfrmErrorMessage()
     memoColours.setColor(QPalette::Base, memoColours.color(QPalette::Midlight));
     TntMemo1->setPalette(memoColours);
 
-    TntBitBtn1->setObjectName(QStringLiteral("TntBitBtn1"));
-    TntBitBtn1->setGeometry(162, 80, 75, 25);
-    TntBitBtn1->setAutoDefault(false);
-    TntBitBtn1->setDefault(false);
+    SetUpPlainButton(*TntBitBtn1, QStringLiteral("TntBitBtn1"), {162, 80, 75, 25});
     connect(TntBitBtn1, &QPushButton::clicked, this, &TfrmErrorMessage::TntBitBtn1Click);
 
     // The button comes first, so it has the focus when the dialog opens.

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "ui/Fonts.h"
+#include "ui/DialogFrame.h"
 
 namespace corvane::ui {
 namespace {
@@ -33,12 +33,8 @@ void PaintOnly() {
 }  // namespace
 
 TfrmProgressBarDlg::TfrmProgressBarDlg(QWidget* centreOver)
-    : QDialog(centreOver,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      ProgressBar1(new QProgressBar(this)) {
-    setObjectName(QStringLiteral("TfrmProgressBarDlg"));
-    setFont(TahomaFont(11));
-    setFixedSize(354, 36);
+    : QDialog(centreOver, DialogFrameFlags), ProgressBar1(new QProgressBar(this)) {
+    SetUpDialogFrame(*this, QStringLiteral("TfrmProgressBarDlg"), 354, 36);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(30, 8, 300, 16);
     ProgressBar1->setRange(0, 100);
