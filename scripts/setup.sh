@@ -7,8 +7,10 @@ packages=(
     build-essential cmake ninja-build pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-    # the network test lab and real-window checks
-    iproute2 xvfb xauth openbox xdotool imagemagick
+    # running on a Wayland desktop: Qt's Wayland plugin
+    qt6-wayland
+    # the network test lab and real-window checks, the dark and high-contrast schemes through qt6ct
+    iproute2 xvfb xauth openbox xdotool imagemagick qt6ct
     # the start-up benchmark watches the X server directly
     libxcb1-dev
     # end-to-end tests through the accessibility tree, on a private D-Bus session
