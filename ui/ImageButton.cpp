@@ -23,7 +23,11 @@ QSize ImageButton::sizeHint() const {
 }
 
 void ImageButton::SetPlainHint(const QString& text) {
-    setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
+    // Escaped rich text with white-space kept: Qt's plain-text form would fold runs of spaces and drop
+    // those at either end, or turn them into no-break spaces.
+    setToolTip(text.isEmpty() ? QString()
+                              : QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() +
+                                    QStringLiteral("</p>"));
 }
 
 void ImageButton::paintEvent(QPaintEvent*) {

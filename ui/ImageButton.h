@@ -16,8 +16,8 @@ class ImageButton : public QAbstractButton {
 
     QSize sizeHint() const override;
 
-    // Sets the tooltip to show text exactly as it is: Qt reads a tooltip that looks like markup as
-    // markup, and a device's address is no place for that.
+    // Sets the tooltip to show text exactly as it is, spaces included: Qt reads a tooltip that looks
+    // like markup as markup, and a device's address is no place for that.
     void SetPlainHint(const QString& text);
 
   signals:

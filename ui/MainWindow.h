@@ -24,7 +24,6 @@ class QLineEdit;
 class QProgressBar;
 class QTableWidget;
 class QTimer;
-class QUrl;
 
 namespace corvane::ui {
 
@@ -48,8 +47,9 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void SetRefreshStepDelay(std::chrono::milliseconds delay) { refreshStepDelay_ = delay; }
     // The interval of JvTimer1's ticks, 200 ms; tests shorten it.
     void SetDetailTickInterval(std::chrono::milliseconds interval);
-    // What opens a device's management page; the desktop's default handler unless tests put their own.
-    using UrlOpener = std::function<void(const QUrl&)>;
+    // What opens a device's management page, given the exact text the desktop's opener gets; the
+    // desktop's default handler unless tests put their own.
+    using UrlOpener = std::function<void(const QString&)>;
     void SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
 
     // The window's state, named as the rest of the program knows it.

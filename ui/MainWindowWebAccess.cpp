@@ -1,12 +1,10 @@
 // Btn_Access: the selected device's management page, and its address as the button's tooltip.
-#include <QDesktopServices>
-#include <QUrl>
-
+#include "net/WebAddress.h"
+#include "ui/DesktopOpener.h"
 #include "ui/DeviceText.h"
 #include "ui/ImageButton.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
-#include "ui/WebAddress.h"
 
 namespace corvane::ui {
 
@@ -20,7 +18,7 @@ void TfrmMain::Btn_AccessClick() {
         return;
     }
     const QString address = FromDevice(device->AccessUrl);
-    const std::optional<QUrl> page = WebAddress(address);
+    const std::optional<QString> page = net::WebAddress(address);
     if (!page) {
         boxes_.ShowPlainMessage(QStringLiteral("access address is not a web address: ") + address);
         return;
@@ -29,7 +27,7 @@ void TfrmMain::Btn_AccessClick() {
     if (openUrl_) {
         openUrl_(*page);
     } else {
-        QDesktopServices::openUrl(*page);
+        OpenWithDesktop(*page);
     }
 }
 

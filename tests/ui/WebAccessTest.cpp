@@ -1,9 +1,8 @@
 // Btn_Access: the selected device's management page opened by the desktop, only when it is a web
-// address, and that address as the button's tooltip while the pointer rests on it.
+// address, and that address, exactly as received, as the button's tooltip while the pointer rests on it.
 #include <QComboBox>
 #include <QTest>
 #include <QTextDocument>
-#include <QUrl>
 
 #include <vector>
 
@@ -23,7 +22,7 @@ namespace {
 // Nothing is really opened: the pages asked for are collected.
 struct DevicesWithPages : WindowHarness {
     explicit DevicesWithPages(const std::vector<std::string>& pages) {
-        window->SetUrlOpener([this](const QUrl& url) { opened.push_back(url); });
+        window->SetUrlOpener([this](const QString& text) { opened.push_back(text); });
         Activate();
         for (std::size_t device = 0; device < pages.size(); ++device) {
             const std::string address = "10.66.1." + std::to_string(device + 2);
@@ -47,10 +46,10 @@ struct DevicesWithPages : WindowHarness {
     QString Tooltip() const {
         QTextDocument shown;
         shown.setHtml(window->Btn_Access->toolTip());
-        return shown.toPlainText();
+        return shown.toRawText();  // no-break spaces stay what they are
     }
 
-    std::vector<QUrl> opened;
+    std::vector<QString> opened;
 };
 
 }  // namespace
@@ -98,35 +97,35 @@ class WebAccessTest : public QObject {
         QVERIFY(harness.window->Btn_Access->toolTip().isEmpty());
     }
 
+    // The address rules themselves are the net tests' table; these rows show the window hands on
+    // the exact text they give.
     void aWebAddressIsOpened_data() {
         QTest::addColumn<QString>("page");
-        QTest::newRow("http") << "http://10.66.1.2/";
-        QTest::newRow("https with a port, path and query") << "https://nas.example:8443/admin?tab=1";
-        QTest::newRow("the scheme in capitals") << "HTTP://10.66.1.2/";
-        QTest::newRow("a host name in Chinese") << "http://书房存储/";
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("as received") << "HTTP://Nas.Local/A%41b"
+                                     << "HTTP://Nas.Local/A%41b";
+        QTest::newRow("a host name in Chinese") << "http://书房存储/"
+                                                << "http://书房存储/";
+        QTest::newRow("a trailing space") << "http://10.66.1.2/ "
+                                          << "http://10.66.1.2/%20";
+        QTest::newRow("a lone percent sign and a bar") << "http://10.66.1.2/5%|x"
+                                                       << "http://10.66.1.2/5%25%7Cx";
     }
     void aWebAddressIsOpened() {
         QFETCH(QString, page);
+        QFETCH(QString, opened);
         DevicesWithPages harness({page.toStdString()});
 
         harness.window->Btn_Access->click();
 
-        QCOMPARE(harness.opened.size(), std::size_t{1});
-        QCOMPARE(harness.opened[0], QUrl(page));
+        QCOMPARE(harness.opened, std::vector<QString>{opened});
         QVERIFY(harness.boxes.shown.empty());
     }
 
     void anAddressThatIsNoWebPageIsRefused_data() {
         QTest::addColumn<QString>("page");
         QTest::newRow("a local file") << "file:///etc/passwd";
-        QTest::newRow("a network share") << "smb://10.66.1.2/public";
-        QTest::newRow("a Windows share path") << "\\\\10.66.1.2\\public";
-        QTest::newRow("another program's scheme") << "mailto:admin@10.66.1.2";
-        QTest::newRow("script") << "javascript:alert(1)";
-        QTest::newRow("ftp") << "ftp://10.66.1.2/";
-        QTest::newRow("no scheme") << "10.66.1.2";
         QTest::newRow("http without a host") << "http:///etc/passwd";
-        QTest::newRow("http with a space in the host") << "http://10.66 .1.2/";
         QTest::newRow("nothing at all") << "";
         QTest::newRow("markup stays text") << "<a href=\"http://x/\">x</a>";
     }
@@ -140,6 +139,22 @@ class WebAccessTest : public QObject {
         QCOMPARE(harness.boxes.shown.size(), std::size_t{1});
         QCOMPARE(harness.boxes.shown[0].kind, FakeMessageBoxes::Kind::Plain);
         QCOMPARE(harness.boxes.shown[0].text, QStringLiteral("access address is not a web address: ") + page);
+    }
+
+    // Runs of spaces, spaces at either end, tabs and markup all show as they came.
+    void theTooltipShowsTheAddressAsReceived_data() {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("spaces") << "  http://10.66.1.2/a   b  ";
+        QTest::newRow("a tab") << "http://10.66.1.2/\tx";
+        QTest::newRow("markup and an entity") << "<i>http://x/</i>&amp;&lt;";
+    }
+    void theTooltipShowsTheAddressAsReceived() {
+        QFETCH(QString, page);
+        DevicesWithPages harness({page.toStdString()});
+
+        harness.PointerEnters();
+
+        QCOMPARE(harness.Tooltip(), page);
     }
 
     void theTooltipHoldsTheAddressWhileThePointerRests() {
