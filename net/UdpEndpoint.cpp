@@ -114,7 +114,9 @@ void OpenAndBind(int& fd, Binding& bound, const Binding& wanted) {
     }
     sockaddr_in actual{};
     socklen_t length = sizeof actual;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&actual), &length);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&actual), &length) != 0) {
+        throw ErrnoError(errno);
+    }
     bound = {DottedText(actual.sin_addr.s_addr), ntohs(actual.sin_port)};
 }
 
@@ -136,6 +138,27 @@ void SendTo(int fd, const std::string& bytes, Ipv4 address, std::uint16_t port) 
 }
 
 }  // namespace
+
+// Marks delivery as running while it lives, with every notifier off. However the delivery ends, by a
+// return or by an exception, the notifiers listen again, unless the handler destroyed the endpoint.
+class UdpEndpoint::DeliveryRun {
+  public:
+    explicit DeliveryRun(UdpEndpoint& endpoint) : endpoint_(&endpoint) {
+        endpoint.delivering_ = true;
+        endpoint.UpdateNotifiers();
+    }
+    DeliveryRun(const DeliveryRun&) = delete;
+    DeliveryRun& operator=(const DeliveryRun&) = delete;
+    ~DeliveryRun() {
+        if (!endpoint_.isNull()) {
+            endpoint_->delivering_ = false;
+            endpoint_->UpdateNotifiers();
+        }
+    }
+
+  private:
+    QPointer<UdpEndpoint> endpoint_;
+};
 
 UdpEndpoint::UdpEndpoint(std::uint16_t defaultPort, QObject* parent)
     : QObject(parent), defaultPort_(defaultPort) {}
@@ -203,7 +226,9 @@ void UdpEndpoint::Close(bool handOverWaiting) {
     // a send and the rebinding right after it is not lost. Not from inside the handler, which must not
     // be re-entered, nor while delivery is held.
     if (handOverWaiting && !delivering_ && !held_) {
-        delivering_ = true;
+        // The run ends before the notifiers below are dealt with; the handler may have opened new
+        // sockets meanwhile, whose notifiers it turns on.
+        const DeliveryRun run(*this);
         for (const auto& socket : closing) {
             const DrainEnd end = DeliverWaiting(socket->fd, socket->binding);
             if (end == DrainEnd::Destroyed) {
@@ -213,8 +238,6 @@ void UdpEndpoint::Close(bool handOverWaiting) {
                 break;
             }
         }
-        delivering_ = false;
-        UpdateNotifiers();  // the handler may have opened new sockets meanwhile
     }
     for (const auto& socket : closing) {
         // The notifier goes before its descriptor closes. One that is delivering right now is on the
@@ -270,13 +293,13 @@ void UdpEndpoint::Drain(Socket& socket) {
     // The socket may be gone when the handler returns; what is needed of it is copied first.
     const int fd = socket.fd;
     const Binding binding = socket.binding;
-    delivering_ = true;
-    UpdateNotifiers();
-    if (DeliverWaiting(fd, binding) == DrainEnd::Destroyed) {
-        return;
+    const DeliveryRun run(*this);
+    try {
+        DeliverWaiting(fd, binding);
+    } catch (...) {
+        // Receiving fails without a message and goes on at the next wake-up; nothing crosses the
+        // event loop.
     }
-    delivering_ = false;
-    UpdateNotifiers();
 }
 
 // The handler may open a modal box, rebind or deactivate the endpoint, hold delivery, or destroy the
@@ -300,7 +323,7 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(int fd, const Binding& binding
         if (static_cast<std::size_t>(length) > buffer.size()) {
             continue;
         }
-        Deliver(std::string(buffer.data(), static_cast<std::size_t>(length)), binding);
+        Deliver(buffer.data(), static_cast<std::size_t>(length), binding);
         if (alive.isNull()) {
             return DrainEnd::Destroyed;
         }
@@ -311,15 +334,17 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(int fd, const Binding& binding
     return DrainEnd::Emptied;
 }
 
-void UdpEndpoint::Deliver(const std::string& datagram, const Binding& binding) {
+void UdpEndpoint::Deliver(const char* data, std::size_t length, const Binding& binding) {
     const std::shared_ptr<const ReadHandler> handler = handler_;
     if (!handler || !*handler) {
         return;
     }
     try {
+        const std::string datagram(data, length);
         (*handler)(datagram, binding);
     } catch (...) {
-        // A failure while handling a datagram ends that datagram's handling, without a message.
+        // A failure while handling a datagram, its copy included, ends that datagram's handling,
+        // without a message.
     }
 }
 

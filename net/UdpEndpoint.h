@@ -33,13 +33,14 @@ class UdpEndpoint : public QObject, public Endpoint {
 
   private:
     struct Socket;
+    class DeliveryRun;
 
     // Reads what waits on one socket and hands it over datagram by datagram; see UdpEndpoint.cpp.
     void Close(bool handOverWaiting);
     void Drain(Socket& socket);
     enum class DrainEnd { Emptied, Interrupted, Destroyed };
     DrainEnd DeliverWaiting(int fd, const Binding& binding);
-    void Deliver(const std::string& datagram, const Binding& binding);
+    void Deliver(const char* data, std::size_t length, const Binding& binding);
     // Notifiers listen only while nothing is being delivered and delivery is not held.
     void UpdateNotifiers();
     Socket& SocketAt(std::size_t index);

@@ -4,9 +4,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +25,28 @@ using corvane::net::Binding;
 using corvane::net::SocketError;
 using corvane::net::UdpEndpoint;
 using corvane::testing::LoopbackPeer;
+
+namespace {
+// Once armed with a size, the next allocation of exactly that many bytes fails.
+std::atomic<std::size_t> failingAllocationSize{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    std::size_t armed = size;
+    if (size != 0 && failingAllocationSize.compare_exchange_strong(armed, 0)) {
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -275,6 +299,30 @@ class UdpEndpointTest : public QObject {
         }
         QTRY_COMPARE(recorder.deliveries.size(), std::size_t{3});
         QCOMPARE(recorder.deliveries.back().bytes, std::string("still delivered"));
+    }
+
+    // The datagram's copy for the handler fails for want of memory: that datagram is lost, and the
+    // endpoint goes on listening, whether it was delivering on its own or handing over at deactivation.
+    void aDatagramThatCannotBeCopiedIsDroppedAlone() {
+        Recorder recorder;
+        const auto endpoint = ListeningOn({"127.0.0.1"}, recorder);
+        const LoopbackPeer peer;
+        const std::string uncopied = Pattern(5003, 'u');  // its copy takes 5004 bytes
+        failingAllocationSize = uncopied.size() + 1;
+        peer.SendTo("127.0.0.1", Port, uncopied);
+        peer.SendTo("127.0.0.1", Port, "after it");
+        QTRY_COMPARE(recorder.deliveries.size(), std::size_t{1});
+        QCOMPARE(recorder.deliveries[0].bytes, std::string("after it"));
+        QCOMPARE(failingAllocationSize.load(), std::size_t{0});
+
+        failingAllocationSize = uncopied.size() + 1;
+        peer.SendTo("127.0.0.1", Port, uncopied);
+        endpoint->Deactivate();
+        QCOMPARE(failingAllocationSize.load(), std::size_t{0});
+        endpoint->Activate();
+        peer.SendTo("127.0.0.1", Port, "after the hand-over");
+        QTRY_COMPARE(recorder.deliveries.size(), std::size_t{2});
+        QCOMPARE(recorder.deliveries[1].bytes, std::string("after the hand-over"));
     }
 
     // A whole /24 answering while the window does not run its event loop (the Refresh wait).
