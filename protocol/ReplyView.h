@@ -22,7 +22,7 @@ class ReplyView {
     // The field's text read back from the control, as bytes.
     virtual std::string DetailFieldText(DetailField field) const = 0;
 
-    // True when a folder row's caption equals caption, compared as the text the row shows.
+    // True when a folder row's caption stands for exactly these bytes (not merely the same text shown).
     virtual bool HasFolderRow(const std::string& caption) const = 0;
     // Appends an empty row and returns its index.
     virtual int AppendFolderRow() = 0;

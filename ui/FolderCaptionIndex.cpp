@@ -3,15 +3,39 @@
 #include <QAbstractItemModel>
 #include <QTableWidget>
 
+#include "net/DeviceText.h"
+
 namespace corvane::ui {
 namespace {
 
-QString CaptionAt(const QTableWidget* table, int row) {
-    const QTableWidgetItem* item = table->item(row, 0);
-    return item != nullptr ? item->text() : QString();
+// Where a caption cell keeps the bytes it was given.
+constexpr int CaptionBytesRole = Qt::UserRole + 1;
+
+QByteArray ToByteArray(std::string_view bytes) {
+    return {bytes.data(), static_cast<qsizetype>(bytes.size())};
+}
+
+QByteArray CaptionAt(const QTableWidget* table, int row) {
+    return ToByteArray(FolderCaptionIndex::CaptionBytes(table->item(row, 0)));
 }
 
 }  // namespace
+
+void FolderCaptionIndex::SetCaption(QTableWidgetItem* item, const std::string& bytes) {
+    item->setData(CaptionBytesRole, ToByteArray(bytes));
+    item->setText(net::FromDevice(bytes));
+}
+
+std::string FolderCaptionIndex::CaptionBytes(const QTableWidgetItem* item) {
+    if (item == nullptr) {
+        return {};
+    }
+    return net::BytesShown(item->text(), item->data(CaptionBytesRole).toByteArray().toStdString());
+}
+
+bool FolderCaptionIndex::Contains(std::string_view caption) const {
+    return counts_.contains(ToByteArray(caption));
+}
 
 FolderCaptionIndex::FolderCaptionIndex(QTableWidget* table) : table_(table) {
     QAbstractItemModel* model = table->model();
@@ -27,7 +51,7 @@ FolderCaptionIndex::FolderCaptionIndex(QTableWidget* table) : table_(table) {
 
 void FolderCaptionIndex::RowsInserted(int first, int last) {
     for (int row = first; row <= last; ++row) {
-        const QString caption = CaptionAt(table_, row);
+        const QByteArray caption = CaptionAt(table_, row);
         captions_.insert(row, caption);
         Count(caption, +1);
     }
@@ -44,8 +68,8 @@ void FolderCaptionIndex::ItemChanged(QTableWidgetItem* item) {
     if (item->column() != 0 || item->row() < 0 || item->row() >= captions_.size()) {
         return;
     }
-    QString& known = captions_[item->row()];
-    const QString caption = item->text();
+    QByteArray& known = captions_[item->row()];
+    const QByteArray caption = ToByteArray(CaptionBytes(item));
     if (caption != known) {
         Count(known, -1);
         Count(caption, +1);
@@ -59,7 +83,7 @@ void FolderCaptionIndex::Rebuild() {
     RowsInserted(0, table_->rowCount() - 1);
 }
 
-void FolderCaptionIndex::Count(const QString& caption, int delta) {
+void FolderCaptionIndex::Count(const QByteArray& caption, int delta) {
     int& count = counts_[caption];
     count += delta;
     if (count <= 0) {

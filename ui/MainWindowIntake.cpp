@@ -6,11 +6,11 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "net/DeviceText.h"
 #include "protocol/RecordParser.h"
 #include "protocol/ReplyIntake.h"
 #include "protocol/TextRoutines.h"
 #include "ui/CaptionTable.h"
-#include "ui/DeviceText.h"
 #include "ui/ImageButton.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
@@ -41,7 +41,7 @@ void TfrmMain::IdUDPServer1UDPRead(const std::string& datagram, const net::Bindi
         }
         if (DetailMode) {
             Btn_Access->setEnabled(true);
-            if (UsbList->rowCount() == 0 && !protocol::IsBlank(ToDevice(Edt_LAN_IP->text()))) {
+            if (UsbList->rowCount() == 0 && !protocol::IsBlank(net::ToDevice(Edt_LAN_IP->text()))) {
                 ShowDiskNotice();
             }
         }

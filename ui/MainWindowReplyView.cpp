@@ -1,10 +1,11 @@
-// The record parser's view of the window. Device texts arrive as bytes and are shown in the locale's
-// 8-bit encoding; what the parser reads back comes from the controls, as the user sees it.
+// The record parser's view of the window. Device texts arrive as bytes and are shown decoded (UTF-8,
+// else GB18030); what the parser reads back comes from the controls: the bytes received while a
+// control still shows them, else the bytes of what it shows.
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
 
-#include "ui/DeviceText.h"
+#include "net/DeviceText.h"
 #include "ui/FolderCaptionIndex.h"
 #include "ui/MainWindow.h"
 
@@ -14,6 +15,8 @@ namespace {
 constexpr int FolderColumnCount = 3;
 // Where a folder row keeps how many sub-items it has been given, visible or not.
 constexpr int SubItemCountRole = Qt::UserRole;
+// Where an address field keeps the bytes it was given.
+constexpr const char* FieldBytesProperty = "deviceBytes";
 
 }  // namespace
 
@@ -23,7 +26,7 @@ int TfrmMain::SelectedDeviceIndex() const {
 }
 
 void TfrmMain::AppendDeviceItem(const std::string& name) {
-    List_Device->addItem(FromDevice(name));
+    List_Device->addItem(net::FromDevice(name));
 }
 
 QLineEdit* TfrmMain::DetailFieldEdit(protocol::DetailField field) const {
@@ -41,15 +44,18 @@ QLineEdit* TfrmMain::DetailFieldEdit(protocol::DetailField field) const {
 }
 
 void TfrmMain::SetDetailField(protocol::DetailField field, const std::string& text) {
-    DetailFieldEdit(field)->setText(FromDevice(text));
+    QLineEdit* edit = DetailFieldEdit(field);
+    edit->setProperty(FieldBytesProperty, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    edit->setText(net::FromDevice(text));
 }
 
 std::string TfrmMain::DetailFieldText(protocol::DetailField field) const {
-    return ToDevice(DetailFieldEdit(field)->text());
+    const QLineEdit* edit = DetailFieldEdit(field);
+    return net::BytesShown(edit->text(), edit->property(FieldBytesProperty).toByteArray().toStdString());
 }
 
 bool TfrmMain::HasFolderRow(const std::string& caption) const {
-    return folderCaptions_->Contains(FromDevice(caption));
+    return folderCaptions_->Contains(caption);
 }
 
 int TfrmMain::AppendFolderRow() {
@@ -69,11 +75,11 @@ int TfrmMain::AppendFolderRow() {
 }
 
 void TfrmMain::SetFolderRowCaption(int row, const std::string& caption) {
-    UsbList->item(row, 0)->setText(FromDevice(caption));
+    FolderCaptionIndex::SetCaption(UsbList->item(row, 0), caption);
 }
 
 std::string TfrmMain::FolderRowCaption(int row) const {
-    return ToDevice(UsbList->item(row, 0)->text());
+    return FolderCaptionIndex::CaptionBytes(UsbList->item(row, 0));
 }
 
 void TfrmMain::AppendFolderRowSubItem(int row, const std::string& text) {
@@ -83,7 +89,7 @@ void TfrmMain::AppendFolderRowSubItem(int row, const std::string& text) {
     caption->setData(SubItemCountRole, subItems + 1);
     const int column = 1 + subItems;
     if (column < FolderColumnCount) {
-        UsbList->item(row, column)->setText(FromDevice(text));
+        UsbList->item(row, column)->setText(net::FromDevice(text));
     }
 }
 

@@ -1,7 +1,7 @@
 // Btn_Access: the selected device's management page, and its address as the button's tooltip.
+#include "net/DeviceText.h"
 #include "net/WebAddress.h"
 #include "ui/DesktopOpener.h"
-#include "ui/DeviceText.h"
 #include "ui/ImageButton.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
@@ -17,7 +17,7 @@ void TfrmMain::Btn_AccessClick() {
     if (device == nullptr) {
         return;
     }
-    const QString address = FromDevice(device->AccessUrl);
+    const QString address = net::FromDevice(device->AccessUrl);
     const std::optional<QString> page = net::WebAddress(address);
     if (!page) {
         boxes_.ShowPlainMessage(QStringLiteral("access address is not a web address: ") + address);
@@ -37,7 +37,7 @@ void TfrmMain::Btn_AccessMouseEnter() {
     if (device == nullptr) {
         return;
     }
-    Btn_Access->SetPlainHint(FromDevice(device->AccessUrl));
+    Btn_Access->SetPlainHint(net::FromDevice(device->AccessUrl));
 }
 
 void TfrmMain::Btn_AccessMouseLeave() {

@@ -108,6 +108,8 @@ class ReplyIntakeTest : public QObject {
         QTest::newRow("UTF-8 Chinese") << QByteArray("存储一号") << QStringLiteral("存储一号");
         QTest::newRow("markup stays text")
             << QByteArray("<b>Store</b><img src=x>") << QStringLiteral("<b>Store</b><img src=x>");
+        QTest::newRow("GBK Chinese") << QByteArray("\xB4\xE6\xB4\xA2 1") << QStringLiteral("存储 1");
+        QTest::newRow("bytes that are no text") << QByteArray("\xB4\xE6\xFF") << QStringLiteral("存\uFFFD");
     }
     void deviceTextsAreShownAsTheirBytesSay() {
         QFETCH(QByteArray, name);
@@ -122,9 +124,23 @@ class ReplyIntakeTest : public QObject {
         QCOMPARE(harness.window->List_Device->item(1)->text(), shown);
         QCOMPARE(harness.window->Edt_LAN_IP->text(), shown);
         QCOMPARE(ShownText(harness.window->UsbList, 0, 0), shown);
-        // What the table keeps is read back from the controls: the same bytes for valid text.
+        // What the table keeps is read back from the controls: the bytes received, whatever they decode to.
         QCOMPARE(harness.window->Devices.At(0)->LanIP, name.toStdString());
         QCOMPARE(harness.window->Devices.At(0)->Folders.at(0).Folder, name.toStdString());
+    }
+
+    // Two folder names that differ only in bytes that are no text show alike, and are two folders.
+    void foldersThatShowAlikeAreBothListed() {
+        SelectedDevice harness;
+        corvane::ui::TfrmMain& window = *harness.window;
+        harness.ReceiveDetailReply(
+            Elements({Record("ACCESS", "http://10.66.1.2/"), FolderRecord("\xB4\xE6\xFF"),
+                      FolderRecord("\xB4\xE6\xFE"), FolderRecord("\xB4\xE6\xFF")}));
+
+        QCOMPARE(window.UsbList->rowCount(), 2);
+        QCOMPARE(ShownText(window.UsbList, 0, 0), ShownText(window.UsbList, 1, 0));
+        QCOMPARE(window.Devices.At(0)->Folders.size(), std::size_t{2});
+        QCOMPARE(window.Devices.At(0)->Folders.at(1).Folder, std::string("\xB4\xE6\xFE"));
     }
 
     void aDetailReplyFillsTheFieldsFoldersAndTable() {
