@@ -63,42 +63,43 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     model::DeviceTable Devices;  // index-aligned with the items of List_Device
     model::TraceLog Memo1;       // the hidden trace: never shown, nobody reads it
 
-    // The controls, each also findable by its name as objectName.
-    Picture* Image1;
-    Picture* Image2;
-    Picture* Image3;
-    ImageButton* Btn_Refresh;
-    ImageButton* Btn_Access;
-    ImageButton* Btn_FileShare;
-    ImageButton* Btn_About;
-    ImageButton* Btn_Quit;
-    QLabel* Lab_Refresh_List;
-    QLabel* Lab_Access_via_web;
-    QLabel* Lab_File_Share;
-    QLabel* Lab_About;
-    QLabel* Lab_Quit;
-    QLabel* Lab_Basic_Information;
-    QLabel* Lab_WAN_IP;
-    QLabel* Lab_WAN_MAC;
-    QLabel* Lab_LAN_IP;
-    QLabel* Lab_LAN_MAC;
-    QLabel* Lab_Language;
-    QWidget* Line001;
-    QWidget* Line002;
-    QWidget* Line003;
-    QWidget* Line004;
-    QWidget* Line005;
-    QLineEdit* Edt_WAN_IP;
-    QLineEdit* Edt_WAN_MAC;
-    QLineEdit* Edt_LAN_IP;
-    QLineEdit* Edt_LAN_MAC;
-    QGroupBox* GBX_Device_List;
-    ListBox* List_Device;
-    QGroupBox* GBX_USB_Information;
-    QTableWidget* UsbList;
-    QComboBox* Language_Combobox;
-    QProgressBar* JvProgressBar1;
-    QTimer* JvTimer1;
+    // The controls, each also findable by its name as objectName. Null until BuildControls makes them,
+    // which looks controls up among these members while it is still filling them in.
+    Picture* Image1 = nullptr;
+    Picture* Image2 = nullptr;
+    Picture* Image3 = nullptr;
+    ImageButton* Btn_Refresh = nullptr;
+    ImageButton* Btn_Access = nullptr;
+    ImageButton* Btn_FileShare = nullptr;
+    ImageButton* Btn_About = nullptr;
+    ImageButton* Btn_Quit = nullptr;
+    QLabel* Lab_Refresh_List = nullptr;
+    QLabel* Lab_Access_via_web = nullptr;
+    QLabel* Lab_File_Share = nullptr;
+    QLabel* Lab_About = nullptr;
+    QLabel* Lab_Quit = nullptr;
+    QLabel* Lab_Basic_Information = nullptr;
+    QLabel* Lab_WAN_IP = nullptr;
+    QLabel* Lab_WAN_MAC = nullptr;
+    QLabel* Lab_LAN_IP = nullptr;
+    QLabel* Lab_LAN_MAC = nullptr;
+    QLabel* Lab_Language = nullptr;
+    QWidget* Line001 = nullptr;
+    QWidget* Line002 = nullptr;
+    QWidget* Line003 = nullptr;
+    QWidget* Line004 = nullptr;
+    QWidget* Line005 = nullptr;
+    QLineEdit* Edt_WAN_IP = nullptr;
+    QLineEdit* Edt_WAN_MAC = nullptr;
+    QLineEdit* Edt_LAN_IP = nullptr;
+    QLineEdit* Edt_LAN_MAC = nullptr;
+    QGroupBox* GBX_Device_List = nullptr;
+    ListBox* List_Device = nullptr;
+    QGroupBox* GBX_USB_Information = nullptr;
+    QTableWidget* UsbList = nullptr;
+    QComboBox* Language_Combobox = nullptr;
+    QProgressBar* JvProgressBar1 = nullptr;
+    QTimer* JvTimer1 = nullptr;
     net::Endpoint& IdUDPServer1;
 
   protected:

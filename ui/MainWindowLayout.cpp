@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -153,20 +154,21 @@ Control* Make(const char* name, const QRect& geometry, Arguments&&... arguments)
 }  // namespace
 
 void TfrmMain::FitLabelToText(QLabel* label) {
-    for (const LabelSpec& spec : Labels) {
-        if (this->*spec.member != label) {
-            continue;
-        }
-        QRect fitted(spec.geometry.topLeft(), label->sizeHint().expandedTo(spec.geometry.size()));
-        if (spec.place == LabelPlace::CentredUnderButton) {
-            fitted.moveCenter(QPoint(spec.geometry.center().x(), fitted.center().y()));
-            label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        } else if (spec.place == LabelPlace::BeforeControl) {
-            fitted.moveRight(spec.geometry.right());
-            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        }
-        label->setGeometry(fitted);
+    const auto found = std::find_if(Labels.begin(), Labels.end(),
+                                    [&](const LabelSpec& spec) { return this->*spec.member == label; });
+    if (found == Labels.end()) {
+        return;
     }
+    const LabelSpec& spec = *found;
+    QRect fitted(spec.geometry.topLeft(), label->sizeHint().expandedTo(spec.geometry.size()));
+    if (spec.place == LabelPlace::CentredUnderButton) {
+        fitted.moveCenter(QPoint(spec.geometry.center().x(), fitted.center().y()));
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    } else if (spec.place == LabelPlace::BeforeControl) {
+        fitted.moveRight(spec.geometry.right());
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    label->setGeometry(fitted);
 }
 
 void TfrmMain::BuildControls() {

@@ -53,11 +53,19 @@ QStringList ShownCaptions(const TfrmMain& window) {
     return shown;
 }
 
-QList<QRect> LabelGeometries(const TfrmMain& window) {
-    QList<QRect> geometries;
+// Each label's name with its place and size, so that a difference names the label that moved.
+QStringList LabelGeometries(const TfrmMain& window) {
+    QStringList geometries;
     for (const QLabel* label : window.findChildren<QLabel*>()) {
-        geometries << label->geometry();
+        const QRect shown = label->geometry();
+        geometries << QStringLiteral("%1 at %2,%3 %4x%5")
+                          .arg(label->objectName())
+                          .arg(shown.x())
+                          .arg(shown.y())
+                          .arg(shown.width())
+                          .arg(shown.height());
     }
+    geometries.sort();
     return geometries;
 }
 
@@ -133,7 +141,7 @@ class LanguageTest : public QObject {
         WindowHarness harness;
         TfrmMain& window = *harness.window;
         harness.Activate();
-        const QList<QRect> geometries = LabelGeometries(window);
+        const QStringList geometries = LabelGeometries(window);
 
         PickLanguage(window, 1);
         PickLanguage(window, 2);
@@ -147,7 +155,7 @@ class LanguageTest : public QObject {
     void aChangeBeforeTheFirstActivationChangesNothing() {
         WindowHarness harness;
         TfrmMain& window = *harness.window;
-        const QList<QRect> geometries = LabelGeometries(window);
+        const QStringList geometries = LabelGeometries(window);
 
         PickLanguage(window, 2);
 
