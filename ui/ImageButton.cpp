@@ -1,5 +1,6 @@
 #include "ui/ImageButton.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTextDocument>
@@ -10,12 +11,25 @@ namespace {
 constexpr int GlyphSize = 80;
 constexpr qreal DisabledOpacity = 0.35;
 
+// Dark dashes over a light line, so that the frame stands out over light and dark parts of the picture
+// behind the button alike.
+void DrawFocusFrame(QPainter& painter, const QRect& area) {
+    const QRect frame = area.adjusted(3, 3, -4, -4);
+    painter.setOpacity(1.0);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.drawRect(frame);
+    QPen dashes(QColor(0x10, 0x10, 0x10), 2, Qt::DashLine);
+    painter.setPen(dashes);
+    painter.drawRect(frame);
+}
+
 }  // namespace
 
 ImageButton::ImageButton(const QString& glyphResource, QWidget* parent)
     : QAbstractButton(parent), glyph_(new QSvgRenderer(glyphResource, this)) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize ImageButton::sizeHint() const {
@@ -56,6 +70,20 @@ void ImageButton::paintEvent(QPaintEvent*) {
         painter.drawLine(frame.bottomLeft(), frame.bottomRight());
         painter.drawLine(frame.topRight(), frame.bottomRight());
     }
+    if (hasFocus()) {
+        DrawFocusFrame(painter, rect());
+    }
+}
+
+// Space is the button's own key already; Enter and Return click it as they do a push button.
+void ImageButton::keyPressEvent(QKeyEvent* event) {
+    const bool enterKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enterKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isEnabled()) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void ImageButton::enterEvent(QEnterEvent* event) {

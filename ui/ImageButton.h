@@ -7,8 +7,10 @@ class QSvgRenderer;
 namespace corvane::ui {
 
 // A picture button without text or background of its own: the glyph is drawn over whatever lies
-// beneath, with a dark frame while the pointer is over it and a sunken one while pressed. It takes no
-// keyboard focus. A disabled button draws its glyph faded and reacts to nothing, the pointer included.
+// beneath, with a dark frame while the pointer is over it and a sunken one while pressed. The Tab key
+// reaches it (a click does not take the focus away from where the user works); while it has the focus a
+// dashed frame shows so, and Space, Enter or Return click it. A disabled button draws its glyph faded
+// and reacts to nothing, the pointer and the keyboard included.
 class ImageButton : public QAbstractButton {
     Q_OBJECT
   public:
@@ -30,6 +32,7 @@ class ImageButton : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QSvgRenderer* glyph_;

@@ -33,6 +33,7 @@ TfrmMain::TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLis
     setFixedSize(741, 573);
     InstallAccessibleComboBoxes();
     BuildControls();
+    SetUpKeyboard();
     folderCaptions_ = std::make_unique<FolderCaptionIndex>(UsbList);
     ConnectEvents();
 

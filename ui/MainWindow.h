@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -138,6 +139,12 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     // The entry of Devices at the list's selected item, or nullptr when there is none.
     const model::TDeviceInfo* SelectedDevice() const;
     void ShowKnownDetails(const model::TDeviceInfo& device);
+    // Disables List_Device for a detail query, and enables it again; a list that had the focus gets
+    // it back.
+    void LockDeviceList();
+    void UnlockDeviceList();
+    // The focus chain through the lists, the selector and the image buttons, and the buttons' shortcuts.
+    void SetUpKeyboard();
     // Rewrites the sixteen captions in a language, and the accessible names that follow them.
     void SetCaptions(int language);
     // Gives every control a user works with the caption that names it on screen.
@@ -168,6 +175,8 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     // The item index of the device that the current GET request went to; -1 once the list is emptied.
     int detailTarget_ = -1;
     bool activationSeen_ = false;
+    bool listLentFocus_ = false;     // List_Device had the focus when a detail query locked it
+    QPointer<QWidget> focusLentTo_;  // where Qt moved that focus
     bool inTimedWait_ = false;
 };
 

@@ -36,7 +36,7 @@ void TfrmMain::IdUDPServer1UDPRead(const std::string& datagram, const net::Bindi
             // The reply ends the detail query that is running.
             JvProgressBar1->hide();
             Btn_Access->setEnabled(true);
-            List_Device->setEnabled(true);
+            UnlockDeviceList();
             JvTimer1->stop();
         }
         if (DetailMode) {

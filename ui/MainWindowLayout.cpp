@@ -258,10 +258,6 @@ void TfrmMain::BuildControls() {
     // A coarse timer may tick up to 5 % early, and the query is given up by counting ticks.
     JvTimer1->setTimerType(Qt::PreciseTimer);
 
-    // Only these three take the focus by the Tab key, in this order.
-    setTabOrder(List_Device, UsbList);
-    setTabOrder(UsbList, Language_Combobox);
-
     NameControlsByCaptions();
 }
 

@@ -5,6 +5,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <utility>
+
 #include "ui/ImageButton.h"
 #include "ui/MainWindow.h"
 
@@ -50,8 +52,26 @@ void TfrmMain::List_DeviceClick() {
         JvProgressBar1->setValue(0);
         JvProgressBar1->show();
         JvTimer1->start();
-        List_Device->setEnabled(false);
+        LockDeviceList();
     });
+}
+
+void TfrmMain::LockDeviceList() {
+    const bool listHadFocus = focusWidget() == List_Device;
+    List_Device->setEnabled(false);
+    // Qt has handed the focus on to the next control (or to none); remember where, to take it back.
+    listLentFocus_ = listHadFocus;
+    focusLentTo_ = focusWidget();
+}
+
+void TfrmMain::UnlockDeviceList() {
+    List_Device->setEnabled(true);
+    // The user who picked a device with the arrow keys goes on in the list, unless the focus was
+    // moved on meanwhile.
+    if (std::exchange(listLentFocus_, false) && focusWidget() == focusLentTo_) {
+        List_Device->setFocus(Qt::OtherFocusReason);
+    }
+    focusLentTo_ = nullptr;
 }
 
 void TfrmMain::ShowKnownDetails(const model::TDeviceInfo& device) {
@@ -75,7 +95,7 @@ void TfrmMain::JvTimer1Timer() {
     ++TickCount;
     if (TickCount > TicksBeforeGivingUp) {
         JvProgressBar1->hide();
-        List_Device->setEnabled(true);
+        UnlockDeviceList();
         JvTimer1->stop();
     }
 }

@@ -1,5 +1,4 @@
-// The main window as the user meets it: its controls, the image buttons, the focus order and the error
-// box's text.
+// The main window as the user meets it: its controls, the image buttons and the error box's text.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,23 +133,6 @@ class MainWindowTest : public QObject {
         QCOMPARE(shown.toPlainText(), text);
         button.SetPlainHint(QString());
         QVERIFY(button.toolTip().isEmpty());
-    }
-
-    void theTabKeyVisitsTheListsAndTheLanguageSelectorOnly() {
-        WindowHarness harness;
-        corvane::ui::TfrmMain& window = *harness.window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.List_Device->setFocus();
-
-        QList<QWidget*> visited;
-        for (int i = 0; i < 3; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            visited << QApplication::focusWidget();
-        }
-        QCOMPARE(visited, (QList<QWidget*>{window.UsbList, window.Language_Combobox, window.List_Device}));
-        QCOMPARE(window.Edt_LAN_IP->focusPolicy(), Qt::ClickFocus);
-        QVERIFY(window.Edt_LAN_IP->isReadOnly());
     }
 
     void theErrorBoxEndsASentenceWithAFullStop_data() {

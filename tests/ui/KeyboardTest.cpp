@@ -1,0 +1,249 @@
+// The window by keyboard alone: the focus chain, the image buttons' keys and shortcuts, and the focus of
+// the device list across a detail query.
+#include <QAccessible>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMap>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "WindowHarness.h"
+#include "ui/ImageButton.h"
+
+using corvane::testing::ExampleGetRecordPart;
+using corvane::testing::WindowHarness;
+using corvane::ui::ImageButton;
+using corvane::ui::TfrmMain;
+
+namespace {
+
+// An activated window on screen and in front, listing Store1 and Store2, JvTimer1 ticking every
+// millisecond.
+struct ActiveWindow : WindowHarness {
+    ActiveWindow() {
+        window->SetDetailTickInterval(std::chrono::milliseconds(1));
+        window->show();
+        activated = QTest::qWaitForWindowActive(window.get());
+        ReceiveScanReply("Store1", "10.66.1.2");
+        ReceiveScanReply("Store2", "10.66.1.3");
+    }
+    QWidget* Focused() const { return QApplication::focusWidget(); }
+    bool activated = false;
+};
+
+int ChangedPixels(const QImage& one, const QImage& other, const QRect& area) {
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            changed += one.pixel(x, y) != other.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
+}  // namespace
+
+class KeyboardTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void tabVisitsTheListsTheSelectorAndTheEnabledButtons_data() {
+        QTest::addColumn<bool>("accessEnabled");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QStringList>("visited");
+        const QStringList withoutAccess = {"UsbList",   "Language_Combobox", "Btn_Refresh",
+                                           "Btn_About", "Btn_Quit",          "List_Device"};
+        QStringList withAccess = withoutAccess;
+        withAccess.insert(3, QStringLiteral("Btn_Access"));
+        QStringList backwards = withAccess;
+        std::reverse(backwards.begin(), backwards.end());
+        backwards = backwards.mid(1) << QStringLiteral("List_Device");
+        QTest::newRow("Access via web disabled after the first search")
+            << false << Qt::Key_Tab << withoutAccess;
+        QTest::newRow("Access via web enabled by an answer") << true << Qt::Key_Tab << withAccess;
+        QTest::newRow("Shift+Tab goes the other way") << true << Qt::Key_Backtab << backwards;
+    }
+    void tabVisitsTheListsTheSelectorAndTheEnabledButtons() {
+        QFETCH(bool, accessEnabled);
+        QFETCH(Qt::Key, key);
+        QFETCH(QStringList, visited);
+        ActiveWindow harness;
+        QVERIFY(harness.activated);
+        harness.window->Btn_Access->setEnabled(accessEnabled);
+        harness.window->List_Device->setFocus();
+
+        QStringList seen;
+        for (qsizetype i = 0; i < visited.size(); ++i) {
+            QTest::keyClick(harness.Focused(), key);
+            seen << harness.Focused()->objectName();
+        }
+        QCOMPARE(seen, visited);
+        QCOMPARE(harness.window->Edt_LAN_IP->focusPolicy(), Qt::ClickFocus);
+    }
+
+    void shortcutsClickTheirButtons_data() {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("F5 refreshes") << QKeySequence(Qt::Key_F5) << "Btn_Refresh";
+        QTest::newRow("Ctrl+R refreshes") << QKeySequence(Qt::CTRL | Qt::Key_R) << "Btn_Refresh";
+        QTest::newRow("F1 opens About") << QKeySequence(Qt::Key_F1) << "Btn_About";
+        QTest::newRow("Ctrl+Q quits") << QKeySequence(Qt::CTRL | Qt::Key_Q) << "Btn_Quit";
+        QTest::newRow("R alone does nothing") << QKeySequence(Qt::Key_R) << "";
+    }
+    void shortcutsClickTheirButtons() {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, button);
+        ActiveWindow harness;
+        QVERIFY(harness.activated);
+        harness.window->List_Device->setFocus();
+        QMap<QString, QSignalSpy*> clicks;
+        for (ImageButton* each : harness.window->findChildren<ImageButton*>()) {
+            clicks[each->objectName()] = new QSignalSpy(each, &QAbstractButton::clicked);
+        }
+        // The About box is modal: close it as soon as it is open.
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->close();
+            }
+        });
+        const int scansBefore = harness.ScanRequestsSent();
+
+        QTest::keySequence(harness.Focused(), keys);
+
+        for (auto each = clicks.cbegin(); each != clicks.cend(); ++each) {
+            QCOMPARE((*each)->count(), each.key() == button ? 1 : 0);
+        }
+        // The click reached the window's handler: Refresh searches again, Quit closes the window.
+        QCOMPARE(harness.ScanRequestsSent() - scansBefore, button == QLatin1String("Btn_Refresh") ? 1 : 0);
+        QCOMPARE(harness.window->isVisible(), button != QLatin1String("Btn_Quit"));
+        qDeleteAll(clicks);
+    }
+
+    void aButtonTellsItsShortcutsToScreenReaders_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("Refresh List") << "Btn_Refresh"
+                                      << "F5, Ctrl+R";
+        QTest::newRow("About") << "Btn_About"
+                               << "F1";
+        QTest::newRow("Quit") << "Btn_Quit"
+                              << "Ctrl+Q";
+        QTest::newRow("Access via web: no shortcut, its tooltip as before") << "Btn_Access"
+                                                                            << "";
+    }
+    void aButtonTellsItsShortcutsToScreenReaders() {
+        QFETCH(QString, button);
+        QFETCH(QString, description);
+        WindowHarness harness;
+        auto* control = harness.window->findChild<ImageButton*>(button);
+        QVERIFY(control != nullptr);
+        QCOMPARE(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description), description);
+        QVERIFY(control->toolTip().isEmpty());
+    }
+
+    void spaceAndEnterClickAFocusedButton_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("Space") << true << Qt::Key_Space << Qt::KeyboardModifiers() << 1;
+        QTest::newRow("Return") << true << Qt::Key_Return << Qt::KeyboardModifiers() << 1;
+        QTest::newRow("Enter on the keypad")
+            << true << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1;
+        QTest::newRow("Ctrl+Return is not Return")
+            << true << Qt::Key_Return << Qt::KeyboardModifiers(Qt::ControlModifier) << 0;
+        QTest::newRow("a letter") << true << Qt::Key_A << Qt::KeyboardModifiers() << 0;
+        QTest::newRow("Return on a disabled button")
+            << false << Qt::Key_Return << Qt::KeyboardModifiers() << 0;
+        QTest::newRow("Space on a disabled button") << false << Qt::Key_Space << Qt::KeyboardModifiers() << 0;
+    }
+    void spaceAndEnterClickAFocusedButton() {
+        QFETCH(bool, enabled);
+        QFETCH(Qt::Key, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, clicks);
+        QWidget window;
+        auto* button = new ImageButton(QStringLiteral(":/pictures/glyph-cubes.svg"), &window);
+        button->setGeometry(0, 0, 120, 90);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        button->setFocus();
+        QVERIFY(button->hasFocus());
+        button->setEnabled(enabled);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+
+        QTest::keyClick(button, key, modifiers);
+        QCOMPARE(clicked.count(), clicks);
+    }
+
+    void aFocusedButtonShowsAFrameAndAClickTakesNoFocus() {
+        QWidget window;
+        auto* button = new ImageButton(QStringLiteral(":/pictures/glyph-cubes.svg"), &window);
+        button->setGeometry(0, 0, 120, 90);
+        auto* other = new QLineEdit(&window);
+        other->setGeometry(0, 100, 120, 20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        const QImage unfocused = button->grab().toImage();
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(other->hasFocus());
+
+        button->setFocus(Qt::TabFocusReason);
+        const QImage focused = button->grab().toImage();
+        QVERIFY(focused != unfocused);
+        // The frame runs round the edge and leaves the glyph alone.
+        const QRect edge(0, 0, button->width(), 6);
+        QVERIFY(ChangedPixels(focused, unfocused, edge) > edge.width() / 2);
+        const QRect glyph(button->width() / 2 - 30, button->height() / 2 - 30, 60, 60);
+        QCOMPARE(ChangedPixels(focused, unfocused, glyph), 0);
+    }
+
+    void theFocusComesBackToTheListAfterADetailQuery_data() {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("userMovesOn");
+        QTest::newRow("the device answers") << true << false;
+        QTest::newRow("the query is given up") << false << false;
+        QTest::newRow("the user went to the selector meanwhile") << true << true;
+    }
+    void theFocusComesBackToTheListAfterADetailQuery() {
+        QFETCH(bool, answered);
+        QFETCH(bool, userMovesOn);
+        ActiveWindow harness;
+        QVERIFY(harness.activated);
+        TfrmMain& window = *harness.window;
+        window.List_Device->setFocus();
+
+        QTest::keyClick(window.List_Device, Qt::Key_Down);
+        const int picked = window.List_Device->currentRow();
+        QVERIFY(window.List_Device->item(picked)->isSelected());
+        QVERIFY(!window.List_Device->isEnabled());
+        if (userMovesOn) {
+            window.Language_Combobox->setFocus(Qt::TabFocusReason);
+        }
+        if (answered) {
+            harness.ReceiveDetailReply(ExampleGetRecordPart());
+        }
+        QTRY_VERIFY(window.List_Device->isEnabled());
+
+        if (userMovesOn) {
+            QCOMPARE(harness.Focused(), window.Language_Combobox);
+            return;
+        }
+        QCOMPARE(harness.Focused(), window.List_Device);
+        // The next arrow key goes on in the list and picks the next device.
+        const bool up = picked > 0;
+        QTest::keyClick(harness.Focused(), up ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(window.List_Device->currentRow(), up ? picked - 1 : picked + 1);
+        QVERIFY(!window.List_Device->isEnabled());
+    }
+};
+
+QTEST_MAIN(KeyboardTest)
+#include "KeyboardTest.moc"
