@@ -1,11 +1,32 @@
 // Corvane: finds the network-storage devices on the local network.
 #include <QApplication>
 
+#include <cstdio>
+#include <exception>
+
+#include "app/SingleInstance.h"
 #include "net/UdpEndpoint.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 
 int main(int argc, char* argv[]) {
+    // Before anything is shown: a second start only brings the running window to the front.
+    corvane::app::SingleInstance instance(corvane::app::SingleInstance::DefaultFolder());
+    try {
+        switch (instance.Claim()) {
+            case corvane::app::SingleInstance::Outcome::First:
+                break;
+            case corvane::app::SingleInstance::Outcome::HandedOver:
+                return 0;
+            case corvane::app::SingleInstance::Outcome::NoAnswer:
+                std::fputs("corvane: Corvane is already running but does not answer.\n", stderr);
+                return 1;
+        }
+    } catch (const std::exception& failure) {
+        // Without its runtime folder Corvane still works; it just cannot tell a second start.
+        std::fprintf(stderr, "corvane: %s\n", failure.what());
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(corvane::ui::ApplicationTitle));
     // Ties the window to its menu entry and icon, also on Wayland, where this is the app id.
@@ -15,6 +36,13 @@ int main(int argc, char* argv[]) {
     corvane::net::UdpEndpoint endpoint;
     corvane::ui::DesktopMessageBoxes boxes;
     corvane::ui::TfrmMain window(endpoint, boxes);
+    QObject::connect(&instance, &corvane::app::SingleInstance::RaiseRequested, &window, [&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+    instance.Listen();
     window.show();
     return QApplication::exec();
 }
