@@ -19,6 +19,7 @@
 #include "net/SendingSequences.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
+#include "protocol/ReplyIntake.h"
 #include "support/HexBytes.h"
 
 using corvane::net::Binding;
@@ -416,6 +417,37 @@ class UdpEndpointTest : public QObject {
         QVERIFY(received.has_value());
         QCOMPARE(received->bytes, std::string("request"));
         QCOMPARE(received->fromPort, Port);
+    }
+
+    // A late answer to an earlier GET waits in the socket when a new detail query starts. The rebinding
+    // hands it over, and by then the detail token is already the new one, so it is refused.
+    void aLateAnswerHandedOverDuringTheNextDetailQueryIsRefused() {
+        UdpEndpoint endpoint;
+        corvane::model::TraceLog memo;
+        int issued = 0;
+        corvane::net::SendingSequences sequences(
+            endpoint, memo, {}, [&] { return "2011032209590500" + std::to_string(++issued); });
+        std::string detailToken;
+        std::vector<corvane::protocol::DatagramVerdict> verdicts;
+        endpoint.SetReadHandler([&](const std::string& bytes, const Binding& binding) {
+            verdicts.push_back(
+                corvane::protocol::CheckDatagram(bytes, binding.ip, binding.port, "", detailToken).verdict);
+        });
+        const LoopbackPeer device("127.0.0.1", 7004);
+        sequences.SendDetailQuery(detailToken, "127.0.0.1", 7004);
+        QVERIFY(device.Receive().has_value());
+        const std::string earlier = detailToken;
+        device.SendTo("127.0.0.1", Port,
+                      "\x06" + earlier +
+                          "\x01LAN\x02IP\x1D"
+                          "10.66.1.2\x03\x04");
+
+        sequences.SendDetailQuery(detailToken, "127.0.0.1", 7004);
+
+        QVERIFY(detailToken != earlier);
+        QCOMPARE(verdicts.size(), std::size_t{1});  // handed over inside the rebinding, no event loop ran
+        QVERIFY(verdicts[0] == corvane::protocol::DatagramVerdict::NoMatch);
+        QVERIFY(device.Receive().has_value());
     }
 
     void detailQueryToLocalhostReaches127001() {

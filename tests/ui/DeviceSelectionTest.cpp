@@ -276,6 +276,23 @@ class DeviceSelectionTest : public QObject {
         QVERIFY(window.JvProgressBar1->isHidden());
     }
 
+    // The GET goes to the address the device answered the scan from, also after a LAN record moved its
+    // LAN IP: an answer without ACCESS leaves the details unknown, so the next selection asks again.
+    void aSecondQueryGoesToTheAddressAfterTheLanIpChanged() {
+        TwoDevices harness;
+        corvane::ui::TfrmMain& window = *harness.window;
+        harness.ClickDevice(0);
+        harness.ReceiveDetailReply(
+            Record("LAN", SubFields({{"IP", "192.168.9.9"}, {"MAC", "00:11:22:33:44:55"}})));
+        QCOMPARE(window.Devices.At(0)->LanIP, std::string("192.168.9.9"));
+        QVERIFY(!window.Devices.At(0)->DetailsKnown);
+
+        harness.ClickDevice(0);
+
+        QCOMPARE(harness.endpoint.sent.size(), std::size_t{2});
+        QCOMPARE(harness.endpoint.sent[1].host, std::string("10.66.1.2"));
+    }
+
     void aLateAnswerLandsOnlyOnTheDeviceItWasSentTo_data() {
         QTest::addColumn<Scenario>("meanwhile");
         QTest::addColumn<bool>("applied");
