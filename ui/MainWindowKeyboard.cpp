@@ -21,6 +21,8 @@ void TfrmMain::SetUpKeyboard() {
     for (std::size_t i = 1; i < chain.size(); ++i) {
         setTabOrder(chain[i - 1], chain[i]);
     }
+    // The window opens with the focus in the device list, the start of the chain.
+    List_Device->setFocus();
 
     struct Keys {
         ImageButton* button;

@@ -1,5 +1,6 @@
 // Selecting a device: its details from the table when they have arrived, otherwise the detail query
 // with its running indicator, which the answer or the 41st tick of JvTimer1 ends.
+#include <QAccessible>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -70,6 +71,13 @@ void TfrmMain::UnlockDeviceList() {
     // moved on meanwhile.
     if (std::exchange(listLentFocus_, false) && focusWidget() == focusLentTo_) {
         List_Device->setFocus(Qt::OtherFocusReason);
+        // The focus was away and back within moments, and a screen reader may have let the picked
+        // item's own announcement go by for the newer ones: it is the item that has the focus now.
+        if (List_Device->currentRow() >= 0) {
+            QAccessibleEvent focused(List_Device, QAccessible::Focus);
+            focused.setChild(List_Device->currentRow());
+            QAccessible::updateAccessibility(&focused);
+        }
     }
     focusLentTo_ = nullptr;
 }

@@ -75,7 +75,8 @@ class KeyboardTest : public QObject {
         ActiveWindow harness;
         QVERIFY(harness.activated);
         harness.window->Btn_Access->setEnabled(accessEnabled);
-        harness.window->List_Device->setFocus();
+        // The window opens with the focus at the start of the chain.
+        QCOMPARE(harness.Focused(), harness.window->List_Device);
 
         QStringList seen;
         for (qsizetype i = 0; i < visited.size(); ++i) {
@@ -203,6 +204,29 @@ class KeyboardTest : public QObject {
         QVERIFY(ChangedPixels(focused, unfocused, edge) > edge.width() / 2);
         const QRect glyph(button->width() / 2 - 30, button->height() / 2 - 30, 60, 60);
         QCOMPARE(ChangedPixels(focused, unfocused, glyph), 0);
+    }
+
+    void theLanguageSelectorReadsAsItsLanguage_data() {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << 0 << "English";
+        QTest::newRow("Simplified Chinese") << 1 << "简体中文";
+        QTest::newRow("Traditional Chinese") << 2 << "繁體中文";
+    }
+    void theLanguageSelectorReadsAsItsLanguage() {
+        QFETCH(int, item);
+        QFETCH(QString, language);
+        WindowHarness harness;
+        harness.window->Language_Combobox->setCurrentIndex(item);
+        QAccessibleInterface* selector =
+            QAccessible::queryAccessibleInterface(harness.window->Language_Combobox);
+        QAccessibleTextInterface* text = selector->textInterface();
+        QVERIFY(text != nullptr);
+        QCOMPARE(text->text(0, text->characterCount()), language);
+        QCOMPARE(selector->text(QAccessible::Value), language);
+        // Named by its caption, not by the language picked.
+        QCOMPARE(selector->text(QAccessible::Name), QStringLiteral("Language"));
+        QVERIFY(selector->editableTextInterface() == nullptr);
     }
 
     void theFocusComesBackToTheListAfterADetailQuery_data() {
