@@ -114,6 +114,10 @@ class RecordApplier {
         if (devices_.IsKnownAddress(*address)) {
             return true;
         }
+        if (devices_.Count() >= MaxDevicesPerSearch) {
+            view_.DroppedOverBound(Bound::DevicesPerSearch);
+            return true;
+        }
         std::string nameText(name);
         view_.AppendDeviceItem(nameText);
         devices_.Append(std::move(nameText), std::string(*address));
@@ -145,6 +149,10 @@ class RecordApplier {
         std::string_view subField;
         subFields.Next(subField);
         if (view_.HasFolderRow(std::string(SubFieldText(subField)))) {
+            return;
+        }
+        if (devices_.At(selected)->Folders.size() >= MaxFoldersPerDevice) {
+            view_.DroppedOverBound(Bound::FoldersPerDevice);
             return;
         }
         devices_.AppendFolder(selected);

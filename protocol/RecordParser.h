@@ -11,7 +11,8 @@ namespace corvane::protocol {
 // fields, the folder rows and the device table. Detail records act on the selected device; with
 // applyDetailRecords false (or no selection) they are skipped whole while DEVICE records still apply.
 // Returns false when the reply was given up at a missing element: a DEVICE record without element 1,
-// or a LAN or WAN value without a second sub-field. What was applied before stays applied.
+// or a LAN or WAN value without a second sub-field. What was applied before stays applied. A new device
+// or folder over its bound (ReplyView.h) is dropped and reported to the view.
 bool ParseReplyRecords(std::string_view recordPart, ReplyView& view, model::DeviceTable& devices,
                        bool applyDetailRecords = true);
 

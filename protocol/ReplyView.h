@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace corvane::protocol {
 
 enum class DetailField { LanIp, LanMac, WanIp, WanMac };
+
+// The scan token is broadcast, so anyone on the network can answer with as many invented devices and
+// folders as it likes. Far beyond any real network, these many are kept; the rest are dropped.
+inline constexpr std::size_t MaxDevicesPerSearch = 4096;
+inline constexpr std::size_t MaxFoldersPerDevice = 4096;
+enum class Bound { DevicesPerSearch, FoldersPerDevice };
 
 // What the record parser may touch of the main window: the device list, the four address fields and
 // the folder rows. The window implements it over its widgets; tests implement it over plain containers.
@@ -31,6 +38,10 @@ class ReplyView {
     virtual std::string FolderRowCaption(int row) const = 0;
     // Appends the next sub-item (second column, then third) to the row.
     virtual void AppendFolderRowSubItem(int row, const std::string& text) = 0;
+
+    // A new device or folder was dropped because as many as the bound allows are already kept. A view
+    // that keeps no trace has nothing to do.
+    virtual void DroppedOverBound(Bound /*bound*/) {}
 };
 
 }  // namespace corvane::protocol

@@ -128,6 +128,8 @@ void TfrmMain::ForgetDevices() {
     Devices.Clear();
     UsbList->setRowCount(0);
     detailTarget_ = -1;
+    devicesDroppedTraced_ = false;
+    foldersDroppedTraced_ = false;
 }
 
 }  // namespace corvane::ui

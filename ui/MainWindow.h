@@ -165,6 +165,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void SetFolderRowCaption(int row, const std::string& caption) override;
     std::string FolderRowCaption(int row) const override;
     void AppendFolderRowSubItem(int row, const std::string& text) override;
+    void DroppedOverBound(protocol::Bound bound) override;
     QLineEdit* DetailFieldEdit(protocol::DetailField field) const;
 
     MessageBoxes& boxes_;
@@ -174,6 +175,9 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     UrlOpener openUrl_;
     // The item index of the device that the current GET request went to; -1 once the list is emptied.
     int detailTarget_ = -1;
+    // Whether the trace already tells of devices, or of folders, dropped over their bound in this search.
+    bool devicesDroppedTraced_ = false;
+    bool foldersDroppedTraced_ = false;
     bool activationSeen_ = false;
     bool listLentFocus_ = false;     // List_Device had the focus when a detail query locked it
     QPointer<QWidget> focusLentTo_;  // where Qt moved that focus

@@ -93,4 +93,18 @@ void TfrmMain::AppendFolderRowSubItem(int row, const std::string& text) {
     }
 }
 
+// Told once a search in the trace, not once a record: a flood would otherwise push out every other line.
+void TfrmMain::DroppedOverBound(protocol::Bound bound) {
+    const bool devices = bound == protocol::Bound::DevicesPerSearch;
+    bool& traced = devices ? devicesDroppedTraced_ : foldersDroppedTraced_;
+    if (traced) {
+        return;
+    }
+    traced = true;
+    Memo1.Add(devices ? "Devices beyond " + std::to_string(protocol::MaxDevicesPerSearch) +
+                            " in one search are dropped."
+                      : "Folders beyond " + std::to_string(protocol::MaxFoldersPerDevice) +
+                            " of one device are dropped.");
+}
+
 }  // namespace corvane::ui

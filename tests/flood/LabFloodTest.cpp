@@ -3,6 +3,7 @@
 // once, in the order its answer arrived.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -20,6 +21,7 @@
 
 #include "FakeMessageBoxes.h"
 #include "net/UdpEndpoint.h"
+#include "protocol/ReplyView.h"
 #include "support/InsideTheLab.h"
 #include "ui/ImageButton.h"
 #include "ui/MainWindow.h"
@@ -31,6 +33,7 @@ constexpr int Timeout = 20000;
 constexpr char CorvaneAddress[] = "10.66.1.1";
 constexpr long FloodCount = 1000000;
 constexpr long MaxGrowthKiB = 20 * 1024;
+constexpr long MaxInventedGrowthKiB = 64 * 1024;
 
 // Resident memory of this process, as the kernel counts it.
 long ResidentKiB() {
@@ -133,6 +136,59 @@ struct LabWindow {
     corvane::ui::TfrmMain window;
 };
 
+// Sends the flood from the devices' side with the current scan token and waits until it has been sent.
+// Reports how long the event loop went without a turn meanwhile, and how many turns it took.
+struct FloodRun {
+    bool finished = false;
+    qint64 sendMs = 0;
+    qint64 longestGapMs = 0;
+    int turnsWhileSending = 0;
+};
+FloodRun Flood(const LabWindow& lab, const QStringList& extraArguments) {
+    FloodRun run;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    QProcess flood;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        run.longestGapMs = std::max(run.longestGapMs, sinceTick.restart());
+        run.turnsWhileSending += flood.state() == QProcess::Running ? 1 : 0;
+    });
+    ticker.start(10);
+    sinceTick.start();
+    flood.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer floodTime;
+    floodTime.start();
+    flood.start(QStringLiteral("ip"), QStringList{"netns", "exec", qEnvironmentVariable("LAB_DEVICES_NS"),
+                                                  qEnvironmentVariable("FLOOD_BIN"), "--to", CorvaneAddress,
+                                                  "--count", QString::number(FloodCount), "--token",
+                                                  QString::fromStdString(lab.window.ScanToken)} +
+                                          extraArguments);
+    if (!flood.waitForStarted()) {
+        return run;
+    }
+    QEventLoop loop;
+    QObject::connect(&flood, &QProcess::finished, &loop, &QEventLoop::quit);
+    if (flood.state() != QProcess::NotRunning) {
+        loop.exec();
+    }
+    run.sendMs = floodTime.elapsed();
+    run.finished = flood.exitStatus() == QProcess::NormalExit && flood.exitCode() == 0;
+    return run;
+}
+
+// After the next Refresh the real device is listed, alone, and answers a selection with its details.
+void RefreshFindsTheRealDeviceWhichAnswers(LabWindow& lab) {
+    lab.window.Btn_Refresh->click();
+    QTRY_COMPARE_WITH_TIMEOUT(Listed(lab.window.List_Device), QStringList{"Storage-1"}, Timeout);
+
+    const QRect item = lab.window.List_Device->visualItemRect(lab.window.List_Device->item(0));
+    QTest::mouseClick(lab.window.List_Device->viewport(), Qt::LeftButton, {}, item.center());
+    QTRY_COMPARE_WITH_TIMEOUT(lab.window.Edt_LAN_IP->text(), QStringLiteral("10.66.1.20"), Timeout);
+    QCOMPARE(lab.window.UsbList->rowCount(), 1);
+    QCOMPARE(lab.window.UsbList->item(0, 0)->text(), QStringLiteral("Public"));
+    QVERIFY(lab.boxes.shown.empty());
+}
+
 }  // namespace
 
 class LabFloodTest : public QObject {
@@ -194,6 +250,37 @@ class LabFloodTest : public QObject {
         QCOMPARE(lab.window.UsbList->rowCount(), 1);
         QCOMPARE(lab.window.UsbList->item(0, 0)->text(), QStringLiteral("Public"));
         QVERIFY(lab.boxes.shown.empty());
+    }
+
+    // Anyone who reads the broadcast token can answer it as a million devices of its invention: the
+    // search keeps as many as its bound, the window goes on turning its event loop, memory stays
+    // within bounds, and the next search finds the real device again.
+    void aMillionInventedDevicesAreBoundedPerSearch() {
+        LabWindow lab;
+        QVERIFY(QTest::qWaitForWindowActive(&lab.window));
+        QTRY_COMPARE_WITH_TIMEOUT(Listed(lab.window.List_Device), QStringList{"Storage-1"}, Timeout);
+        const long residentBefore = ResidentKiB();
+        const long receivedBefore = UdpCounter("InDatagrams");
+
+        const FloodRun run = Flood(lab, {QStringLiteral("--invent-devices")});
+        QVERIFY(run.finished);
+        const int bound = static_cast<int>(corvane::protocol::MaxDevicesPerSearch);
+        QTRY_COMPARE_WITH_TIMEOUT(lab.window.List_Device->count(), bound, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(WaitingBytes(), 0L, Timeout);
+
+        const long growthKiB = ResidentKiB() - residentBefore;
+        std::printf(
+            "invented devices: sent in %lld ms; handled %ld datagrams; %d event-loop turns while sending, "
+            "longest gap %lld ms; resident memory %+ld KiB\n",
+            static_cast<long long>(run.sendMs), UdpCounter("InDatagrams") - receivedBefore,
+            run.turnsWhileSending, static_cast<long long>(run.longestGapMs), growthKiB);
+        QVERIFY(run.turnsWhileSending > 0);
+        QVERIFY2(growthKiB < MaxInventedGrowthKiB,
+                 qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKiB)));
+        QCOMPARE(lab.window.Devices.Count(), corvane::protocol::MaxDevicesPerSearch);
+        QCOMPARE(lab.window.List_Device->item(0)->text(), QStringLiteral("Storage-1"));
+
+        RefreshFindsTheRealDeviceWhichAnswers(lab);
     }
 
     void aThousandDevicesAnsweringOneScanAreListedOnceInOrderOfArrival() {

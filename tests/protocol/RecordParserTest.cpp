@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ExampleMessages.h"
 #include "protocol/RecordParser.h"
+#include "support/ExampleMessages.h"
 #include "support/FakeReplyView.h"
 
 namespace corvane::protocol {
@@ -373,6 +373,68 @@ TEST_F(RecordParser, TheTableKeepsWhatTheControlsShowReadBack) {
     EXPECT_EQ(Selected().Folders[0].Folder, "caf?");
     // The space texts are stored as received, not read back.
     EXPECT_EQ(Selected().Folders[0].Space, "\xE9");
+}
+
+TEST_F(RecordParser, OnlyAnAccessRecordMarksTheDetailsKnown) {
+    struct Case {
+        const char* name;
+        std::string record;
+        bool known;
+    };
+    const std::vector<Case> cases = {
+        {"ACCESS", Record("ACCESS", "http://192.168.1.20/"), true},
+        {"an empty ACCESS", Record("ACCESS", ""), true},
+        {"LAN", Record("LAN", SubFields({{"IP", "192.168.1.20"}, {"MAC", "00:11:22:33:44:55"}})), false},
+        {"WAN", Record("WAN", SubFields({{"IP", "10.0.0.7"}, {"MAC", "00:11:22:33:44:56"}})), false},
+        {"HDDSPACE", Record("HDDSPACE", SubFields({{"FOLDER", "Public"}, {"SPACE", "1 GB"}})), false},
+        {"access in lower case", Record("access", "http://192.168.1.20/"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListTwoDevicesAndSelectTheSecond();
+        EXPECT_TRUE(Parse(Elements({c.record, EndElement})));
+        EXPECT_EQ(Selected().DetailsKnown, c.known);
+        EXPECT_FALSE(devices.Entries().at(0).DetailsKnown);
+    }
+}
+
+// Anyone who reads the broadcast token can invent devices and folders without end: each one over its
+// bound is dropped and reported, while devices and folders already kept still answer as before.
+TEST_F(RecordParser, DevicesAndFoldersOverTheirBoundsAreDroppedAndReported) {
+    const auto device = [](const std::string& name, std::size_t number) {
+        return Elements({Record("DEVICE", name), Record("IP", "10.0." + std::to_string(number)), EndElement});
+    };
+    const auto folder = [](std::size_t number) {
+        return Record("HDDSPACE", SubFields({{"FOLDER", "f" + std::to_string(number)}, {"SPACE", "1 GB"}}));
+    };
+    for (std::size_t number = 0; number < MaxDevicesPerSearch; ++number) {
+        ASSERT_TRUE(Parse(device("Kept", number)));
+    }
+    EXPECT_TRUE(Parse(device("Kept", 0)));  // already listed: no drop
+    EXPECT_TRUE(view.dropped.empty());
+    EXPECT_TRUE(Parse(device("Over", MaxDevicesPerSearch)));
+    EXPECT_EQ(devices.Count(), MaxDevicesPerSearch);
+    EXPECT_EQ(view.deviceItems.size(), MaxDevicesPerSearch);
+    EXPECT_EQ(view.dropped, std::vector<Bound>{Bound::DevicesPerSearch});
+
+    view.selectedIndex = 0;
+    std::string records;
+    for (std::size_t number = 0; number < MaxFoldersPerDevice; ++number) {
+        records += folder(number) + ETX;
+    }
+    ASSERT_TRUE(Parse(records));
+    EXPECT_EQ(view.dropped.size(), 1u);
+    EXPECT_TRUE(Parse(Elements({folder(0), folder(MaxFoldersPerDevice), Record("ACCESS", "http://x/")})));
+    EXPECT_EQ(devices.Entries()[0].Folders.size(), MaxFoldersPerDevice);
+    EXPECT_EQ(view.folderRows.size(), MaxFoldersPerDevice);
+    EXPECT_EQ(view.dropped, (std::vector<Bound>{Bound::DevicesPerSearch, Bound::FoldersPerDevice}));
+    EXPECT_TRUE(devices.Entries()[0].DetailsKnown);  // the rest of the reply still applies
+
+    // The bound is per device: another one, shown with its own rows, takes folders.
+    view.selectedIndex = 1;
+    view.folderRows.clear();
+    EXPECT_TRUE(Parse(folder(0)));
+    EXPECT_EQ(devices.Entries()[1].Folders.size(), 1u);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ class FakeReplyView : public protocol::ReplyView {
     int selectedIndex = -1;
     std::array<std::string, 4> fields;  // indexed by DetailField
     std::vector<FolderRow> folderRows;
+    std::vector<protocol::Bound> dropped;  // every drop over a bound, in order
     // What a control makes of the bytes it is given, as its conversion to shown text and back would.
     // Unset, every text is kept as given; a test sets it to stand in for a lossy code page.
     std::function<std::string(const std::string&)> shownAs;
@@ -54,6 +55,7 @@ class FakeReplyView : public protocol::ReplyView {
     std::string FolderRowCaption(int row) const override {
         return folderRows.at(static_cast<std::size_t>(row)).caption;
     }
+    void DroppedOverBound(protocol::Bound bound) override { dropped.push_back(bound); }
     void AppendFolderRowSubItem(int row, const std::string& text) override {
         folderRows.at(static_cast<std::size_t>(row)).subItems.push_back(Shown(text));
     }

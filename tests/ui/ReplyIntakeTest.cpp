@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "WindowHarness.h"
 #include "ui/ImageButton.h"
 
@@ -141,6 +143,24 @@ class ReplyIntakeTest : public QObject {
         QCOMPARE(ShownText(window.UsbList, 0, 0), ShownText(window.UsbList, 1, 0));
         QCOMPARE(window.Devices.At(0)->Folders.size(), std::size_t{2});
         QCOMPARE(window.Devices.At(0)->Folders.at(1).Folder, std::string("\xB4\xE6\xFE"));
+    }
+
+    // Devices beyond the bound are dropped, and the trace tells so once a search, not once a reply.
+    void devicesOverTheBoundAreDroppedWithOneTraceLine() {
+        WindowHarness harness;
+        harness.Activate();
+        const std::size_t bound = corvane::protocol::MaxDevicesPerSearch;
+        for (std::size_t device = 0; device < bound + 2; ++device) {
+            harness.ReceiveScanReply(
+                "Device" + std::to_string(device),
+                "10.67." + std::to_string(device / 250) + "." + std::to_string(device % 250));
+        }
+
+        QCOMPARE(harness.window->List_Device->count(), static_cast<int>(bound));
+        QCOMPARE(harness.window->Devices.Count(), bound);
+        const auto& trace = harness.window->Memo1.Lines();
+        QCOMPARE(std::count(trace.begin(), trace.end(), "Devices beyond 4096 in one search are dropped."), 1);
+        QCOMPARE(trace.back().substr(0, 4), std::string("Hex:"));  // the last reply's own lines came after it
     }
 
     void aDetailReplyFillsTheFieldsFoldersAndTable() {

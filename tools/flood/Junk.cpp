@@ -126,4 +126,11 @@ std::vector<Datagram> MakePool(const std::string& token, std::uint32_t seed) {
     return pool;
 }
 
+std::string InventedDevice(const std::string& token, unsigned long number) {
+    const std::string address = "11." + std::to_string((number >> 16U) & 255U) + "." +
+                                std::to_string((number >> 8U) & 255U) + "." + std::to_string(number & 255U);
+    return ACK + token + SOH + "DEVICE" + STX + "Invented-" + std::to_string(number) + ETX + SOH + "IP" +
+           STX + address + ETX + EOT;
+}
+
 }  // namespace flood
