@@ -229,6 +229,8 @@ void TfrmMain::BuildControls() {
     UsbList->setSelectionMode(QAbstractItemView::SingleSelection);
     UsbList->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     UsbList->verticalHeader()->hide();
+    // One stop of the Tab key: moving between its cells would keep the focus in the table for ever.
+    UsbList->setTabKeyNavigation(false);
     UsbList->horizontalHeader()->setHighlightSections(false);
     for (int column = 0; column < UsbList->columnCount(); ++column) {
         const ColumnSpec& spec = FolderColumns[static_cast<std::size_t>(column)];

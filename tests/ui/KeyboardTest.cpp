@@ -56,6 +56,8 @@ class KeyboardTest : public QObject {
         QTest::addColumn<bool>("accessEnabled");
         QTest::addColumn<Qt::Key>("key");
         QTest::addColumn<QStringList>("visited");
+        QTest::addColumn<bool>("folders");
+        QTest::addColumn<QPoint>("currentCell");  // of the folder table: column, row; (-1, -1) for none
         const QStringList withoutAccess = {"UsbList",   "Language_Combobox", "Btn_Refresh",
                                            "Btn_About", "Btn_Quit",          "List_Device"};
         QStringList withAccess = withoutAccess;
@@ -63,17 +65,36 @@ class KeyboardTest : public QObject {
         QStringList backwards = withAccess;
         std::reverse(backwards.begin(), backwards.end());
         backwards = backwards.mid(1) << QStringLiteral("List_Device");
+        const QPoint none(-1, -1);
         QTest::newRow("Access via web disabled after the first search")
-            << false << Qt::Key_Tab << withoutAccess;
-        QTest::newRow("Access via web enabled by an answer") << true << Qt::Key_Tab << withAccess;
-        QTest::newRow("Shift+Tab goes the other way") << true << Qt::Key_Backtab << backwards;
+            << false << Qt::Key_Tab << withoutAccess << false << none;
+        QTest::newRow("Access via web enabled by an answer")
+            << true << Qt::Key_Tab << withAccess << false << none;
+        QTest::newRow("Shift+Tab goes the other way")
+            << true << Qt::Key_Backtab << backwards << false << none;
+        // The table is one stop, whichever of its cells is current.
+        QTest::newRow("folders shown, no cell current") << true << Qt::Key_Tab << withAccess << true << none;
+        QTest::newRow("folders shown, the first cell current")
+            << true << Qt::Key_Tab << withAccess << true << QPoint(0, 0);
+        QTest::newRow("folders shown, a middle cell current, Shift+Tab")
+            << true << Qt::Key_Backtab << backwards << true << QPoint(1, 1);
+        QTest::newRow("folders shown, the last cell current, Shift+Tab")
+            << true << Qt::Key_Backtab << backwards << true << QPoint(2, 1);
     }
     void tabVisitsTheListsTheSelectorAndTheEnabledButtons() {
         QFETCH(bool, accessEnabled);
         QFETCH(Qt::Key, key);
         QFETCH(QStringList, visited);
+        QFETCH(bool, folders);
+        QFETCH(QPoint, currentCell);
         ActiveWindow harness;
         QVERIFY(harness.activated);
+        if (folders) {
+            harness.ClickDevice(0);
+            harness.ReceiveDetailReply(ExampleGetRecordPart());
+            QCOMPARE(harness.window->UsbList->rowCount(), 2);
+        }
+        harness.window->UsbList->setCurrentCell(currentCell.y(), currentCell.x());
         harness.window->Btn_Access->setEnabled(accessEnabled);
         // The window opens with the focus at the start of the chain.
         QCOMPARE(harness.Focused(), harness.window->List_Device);
