@@ -24,6 +24,7 @@ void ListBox::mousePressEvent(QMouseEvent* event) {
         return;
     }
     leftPressed_ = true;
+    selectedAtPress_ = SelectedRow(*this);
     if (!indexAt(event->position().toPoint()).isValid()) {
         setFocus(Qt::MouseFocusReason);
         event->accept();
@@ -34,9 +35,12 @@ void ListBox::mousePressEvent(QMouseEvent* event) {
 
 void ListBox::mouseReleaseEvent(QMouseEvent* event) {
     QListWidget::mouseReleaseEvent(event);
-    // A press that was dragged out of the list and let go outside is no click.
-    if (event->button() == Qt::LeftButton && std::exchange(leftPressed_, false) &&
-        viewport()->rect().contains(event->position().toPoint())) {
+    if (event->button() != Qt::LeftButton || !std::exchange(leftPressed_, false)) {
+        return;
+    }
+    // A press dragged out of the list and let go outside is no click, unless it selected another item
+    // on its way: the window must hear of every selection it did not make itself.
+    if (viewport()->rect().contains(event->position().toPoint()) || SelectedRow(*this) != selectedAtPress_) {
         emit Click();
     }
 }
@@ -47,6 +51,22 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
     if (SelectedRow(*this) != before) {
         emit Click();
     }
+}
+
+// A single-choice list keeps its one selected item: a drag that leaves the items keeps the last one it
+// passed, and Ctrl with a click or the space bar selects the item as a plain click or key would.
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index,
+                                                              const QEvent* event) const {
+    QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+    if (!index.isValid()) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    if (command.testAnyFlags(QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) {
+        command &=
+            ~QItemSelectionModel::SelectionFlags(QItemSelectionModel::Deselect | QItemSelectionModel::Toggle);
+        command |= QItemSelectionModel::ClearAndSelect;
+    }
+    return command;
 }
 
 }  // namespace corvane::ui

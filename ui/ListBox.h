@@ -5,8 +5,10 @@
 namespace corvane::ui {
 
 // A list box whose Click tells that the user acted on it: a left-button click anywhere in the list,
-// on the selected item or below the last one as well, or a key that moved the selection. Changes that
-// the program makes (clearing, adding, selecting) raise nothing. Only the left button selects.
+// on the selected item or below the last one as well, a press that changed the selection wherever it
+// was let go, or a key that moved the selection. Changes that the program makes (clearing, adding,
+// selecting) raise nothing. Only the left button selects, and the user cannot leave the list without a
+// selected item once one is selected: the window always shows the details of the selected device.
 class ListBox : public QListWidget {
     Q_OBJECT
   public:
@@ -19,9 +21,12 @@ class ListBox : public QListWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
 
   private:
     bool leftPressed_ = false;
+    int selectedAtPress_ = -1;
 };
 
 }  // namespace corvane::ui

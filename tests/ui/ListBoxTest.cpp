@@ -24,6 +24,20 @@ QPoint BelowTheItems(ListBox& list) {
     return {list.viewport()->width() / 2, list.viewport()->height() - 4};
 }
 
+QPoint OutsideTheList(ListBox& list) {
+    return {list.viewport()->width() + 40, list.viewport()->height() / 2};
+}
+
+// A left press at the first point, the pointer moved through the others with the button held, and the
+// button let go at the last.
+void Drag(ListBox& list, const QList<QPoint>& path) {
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, path.front());
+    for (const QPoint& at : path.sliced(1)) {
+        QTest::mouseMove(list.viewport(), at);
+    }
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, path.back());
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Action)
@@ -50,6 +64,27 @@ class ListBoxTest : public QObject {
             << 0 << Action([](ListBox& l) { QTest::keyClick(&l, Qt::Key_Down); }) << 1 << 1;
         QTest::newRow("a key at the end of the list moves nothing")
             << 2 << Action([](ListBox& l) { QTest::keyClick(&l, Qt::Key_Down); }) << 0 << 2;
+        QTest::newRow("a press on another item dragged out of the list") << 0 << Action([](ListBox& l) {
+            Drag(l, {OnItem(l, 1), OutsideTheList(l)});
+        }) << 1 << 1;
+        QTest::newRow("a press on the selected item dragged out of the list") << 1 << Action([](ListBox& l) {
+            Drag(l, {OnItem(l, 1), OutsideTheList(l)});
+        }) << 0 << 1;
+        QTest::newRow("a press dragged over another item and out of the list") << 0 << Action([](ListBox& l) {
+            Drag(l, {OnItem(l, 0), OnItem(l, 2), OutsideTheList(l)});
+        }) << 1 << 2;
+        QTest::newRow("a press dragged over another item and back") << 0 << Action([](ListBox& l) {
+            Drag(l, {OnItem(l, 0), OnItem(l, 2), OnItem(l, 0)});
+        }) << 1 << 0;
+        QTest::newRow("a Ctrl click on the selected item keeps it selected") << 1 << Action([](ListBox& l) {
+            QTest::mouseClick(l.viewport(), Qt::LeftButton, Qt::ControlModifier, OnItem(l, 1));
+        }) << 1 << 1;
+        QTest::newRow("a Ctrl click on another item selects it") << 1 << Action([](ListBox& l) {
+            QTest::mouseClick(l.viewport(), Qt::LeftButton, Qt::ControlModifier, OnItem(l, 2));
+        }) << 1 << 2;
+        QTest::newRow("Ctrl+Space keeps the selected item")
+            << 1 << Action([](ListBox& l) { QTest::keyClick(&l, Qt::Key_Space, Qt::ControlModifier); }) << 0
+            << 1;
         QTest::newRow("the program selecting")
             << -1 << Action([](ListBox& l) { l.setCurrentRow(2); }) << 0 << 2;
         QTest::newRow("the program clearing") << 1 << Action([](ListBox& l) { l.clear(); }) << 0 << -1;
