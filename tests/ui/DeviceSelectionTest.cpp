@@ -228,6 +228,52 @@ class DeviceSelectionTest : public QObject {
         QVERIFY(harness.window->List_Device->isEnabled());
     }
 
+    // Nothing else sets the interval: the 41st tick comes 8.2 seconds after the query began.
+    void theDetailTimerTicksEvery200Milliseconds() {
+        WindowHarness harness;
+        harness.Activate();
+        harness.ReceiveScanReply("Store1", "10.66.1.2");
+
+        harness.ClickDevice(0);
+
+        QVERIFY(harness.window->JvTimer1->isActive());
+        QCOMPARE(harness.window->JvTimer1->interval(), 200);
+        QCOMPARE(harness.window->JvTimer1->timerType(), Qt::PreciseTimer);
+        QVERIFY(!harness.window->JvTimer1->isSingleShot());
+    }
+
+    // With the indicator already hidden, only detail mode enables Access via web for a late answer.
+    void aLateAnswerEnablesAccessWhileDetailModeLasts_data() {
+        QTest::addColumn<bool>("refreshedSince");
+        QTest::addColumn<bool>("accessEnabled");
+        QTest::newRow("the query given up, detail mode still set") << false << true;
+        QTest::newRow("the query given up, then Refresh ended detail mode") << true << false;
+    }
+    void aLateAnswerEnablesAccessWhileDetailModeLasts() {
+        QFETCH(bool, refreshedSince);
+        QFETCH(bool, accessEnabled);
+        TwoDevices harness;
+        corvane::ui::TfrmMain& window = *harness.window;
+        harness.ClickDevice(0);
+        const std::string token = window.DetailToken;
+        QVERIFY(harness.WaitUntilGivenUp());
+        if (refreshedSince) {
+            window.Btn_Refresh->click();
+        }
+        QCOMPARE(window.DetailMode, !refreshedSince);
+        QVERIFY(!window.Btn_Access->isEnabled());
+
+        // Accepted either way: a device it names is listed when the list holds no such device.
+        harness.endpoint.Receive(Reply(
+            token,
+            corvane::testing::Elements({Record("DEVICE", "Store3"), Record("IP", "10.66.1.4"), EndElement})));
+
+        QCOMPARE(window.List_Device->count(), refreshedSince ? 1 : 3);
+        QCOMPARE(window.Btn_Access->isEnabled(), accessEnabled);
+        QVERIFY(window.JvProgressBar1->isHidden());
+        QVERIFY(window.List_Device->isEnabled());
+    }
+
     void aFailedStepEndsTheSelectionWithAnError_data() {
         QTest::addColumn<bool>("reopenFails");
         QTest::addColumn<bool>("indicatorRuns");

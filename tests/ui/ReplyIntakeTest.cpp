@@ -1,5 +1,6 @@
 // The read handler on the window: the trace, which datagrams are replies, the records applied to the
 // window's controls, and what follows a reply.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -273,6 +274,60 @@ class ReplyIntakeTest : public QObject {
         SelectedDevice harness;
         harness.ReceiveDetailReply(records.toStdString());
         QCOMPARE(harness.boxes.shown.size(), static_cast<std::size_t>(notices));
+    }
+
+    void aFolderAlreadyShownIsNotListedTwice() {
+        SelectedDevice harness;
+        harness.ReceiveDetailReply(
+            Elements({FolderRecord("Public"), FolderRecord("Media"), FolderRecord("Public"), EndElement}));
+        harness.ReceiveDetailReply(Elements({FolderRecord("Media"), FolderRecord("Backup"), EndElement}));
+
+        QStringList captions;
+        for (int row = 0; row < harness.window->UsbList->rowCount(); ++row) {
+            captions << ShownText(harness.window->UsbList, row, 0);
+        }
+        QCOMPARE(captions, (QStringList{"Public", "Media", "Backup"}));
+        QCOMPARE(harness.window->Devices.At(0)->Folders.size(), std::size_t{3});
+    }
+
+    // Every reply accepted in detail mode runs the disk check again, an answer to the scan included.
+    void aRepeatedScanReplyInDetailModeShowsTheDiskNoticeAgain() {
+        SelectedDevice harness;
+        harness.ReceiveDetailReply(Elements({LanRecord("10.66.1.2"), EndElement}));
+        QCOMPARE(harness.boxes.shown.size(), std::size_t{1});
+
+        harness.ReceiveScanReply("Store1", "10.66.1.2");
+        harness.ReceiveScanReply("Store1", "10.66.1.2");
+
+        QCOMPARE(harness.window->List_Device->count(), 1);
+        QCOMPARE(harness.boxes.shown.size(), std::size_t{3});
+        for (const FakeMessageBoxes::Shown& notice : harness.boxes.shown) {
+            QCOMPARE(notice.text, QStringLiteral("HDD is not initialized"));
+        }
+    }
+
+    void devicesStillArriveWhileTheAboutBoxIsOpen() {
+        WindowHarness harness;
+        harness.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
+        bool aboutWasOpen = false;
+        int listedWhileOpen = 0;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            aboutWasOpen = box != nullptr && box->objectName() == QStringLiteral("TfrmAbout");
+            harness.ReceiveScanReply("Store1", "10.66.1.2");
+            harness.ReceiveScanReply("Store2", "10.66.1.3");
+            listedWhileOpen = harness.window->List_Device->count();
+            if (box != nullptr) {
+                box->close();
+            }
+        });
+
+        harness.window->Btn_About->click();
+
+        QVERIFY(aboutWasOpen);
+        QCOMPARE(listedWhileOpen, 2);
+        QCOMPARE(harness.window->Devices.Count(), std::size_t{2});
     }
 
     void theTraceKeepsOnlyTheLatestLines() {
