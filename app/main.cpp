@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(corvane::ui::ApplicationTitle));
     // Ties the window to its menu entry and icon, also on Wayland, where this is the app id.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.corvane.Corvane"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.corvane.corvane"));
 
     // Declared before the window, which uses both until it is destroyed.
     corvane::net::UdpEndpoint endpoint;

@@ -23,9 +23,9 @@ package=$(echo "$out"/corvane_*.deb)
 
 status=0
 contents=$(dpkg-deb -c "$package" | awk '{print $6}')
-for path in ./usr/bin/corvane ./usr/share/applications/org.corvane.Corvane.desktop \
-    ./usr/share/icons/hicolor/scalable/apps/org.corvane.Corvane.svg \
-    ./usr/share/metainfo/org.corvane.Corvane.metainfo.xml; do
+for path in ./usr/bin/corvane ./usr/share/applications/org.corvane.corvane.desktop \
+    ./usr/share/icons/hicolor/scalable/apps/org.corvane.corvane.svg \
+    ./usr/share/metainfo/org.corvane.corvane.metainfo.xml; do
     grep -qxF "$path" <<<"$contents" || { echo "FAIL: $path is not in the package" >&2; status=1; }
 done
 depends=$(dpkg-deb -f "$package" Depends)
