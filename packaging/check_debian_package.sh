@@ -1,35 +1,54 @@
 #!/usr/bin/env bash
-# The Debian package that CPack builds holds the program and its desktop files, and depends on the Qt
-# libraries the program is linked against.
-#   check_debian_package.sh BUILD_DIR
+# The Debian package holds the programs, their manual pages, the desktop files, the copyright file and
+# the changelog, depends on the Qt libraries the programs are linked against, and lintian finds nothing
+# to say against it, pedantic notes included.
+#   check_debian_package.sh PACKAGE_DIR
 set -uo pipefail
-build=$1
+package=$(echo "$1"/corvane_*.deb)
 
-for tool in cpack dpkg-deb dpkg-shlibdeps file; do
+for tool in dpkg-deb lintian; do
     if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed (scripts/setup.sh installs it)" >&2
+        echo "skipped: $tool is not installed (scripts/setup.sh --test installs it)" >&2
         exit 77
     fi
 done
+[[ -f $package ]] || { echo "FAIL: no corvane_*.deb in $1" >&2; exit 1; }
 
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-cpack -G DEB -B "$out" --config "$build/CPackConfig.cmake" >"$out/cpack.log" 2>&1 || {
-    cat "$out/cpack.log" >&2
-    exit 1
-}
-package=$(echo "$out"/corvane_*.deb)
-[[ -f $package ]] || { echo "FAIL: no corvane_*.deb in $out" >&2; exit 1; }
-
+workdir=$(mktemp -d)
+trap 'rm -rf "$workdir"' EXIT
 status=0
 contents=$(dpkg-deb -c "$package" | awk '{print $6}')
-for path in ./usr/bin/corvane ./usr/share/applications/org.corvane.corvane.desktop \
+for path in ./usr/bin/corvane ./usr/share/man/man1/corvane.1.gz \
+    ./usr/share/applications/org.corvane.corvane.desktop \
     ./usr/share/icons/hicolor/scalable/apps/org.corvane.corvane.svg \
-    ./usr/share/metainfo/org.corvane.corvane.metainfo.xml; do
+    ./usr/share/metainfo/org.corvane.corvane.metainfo.xml \
+    ./usr/share/doc/corvane/copyright ./usr/share/doc/corvane/changelog.Debian.gz; do
     grep -qxF "$path" <<<"$contents" || { echo "FAIL: $path is not in the package" >&2; status=1; }
 done
 depends=$(dpkg-deb -f "$package" Depends)
 for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
     grep -q "\b$library\b" <<<"$depends" || { echo "FAIL: Depends lacks $library: $depends" >&2; status=1; }
 done
+
+# The changelog and the metainfo's latest release name the version being packaged.
+version=$(dpkg-deb -f "$package" Version)
+dpkg-deb --fsys-tarfile "$package" | tar -xO ./usr/share/doc/corvane/changelog.Debian.gz >"$workdir/changelog.gz"
+changelog=$(zcat "$workdir/changelog.gz" | head -n 1)
+[[ $changelog == "corvane ($version) "* ]] ||
+    { echo "FAIL: the changelog's latest entry is not for $version: $changelog" >&2; status=1; }
+metainfo=$(dpkg-deb --fsys-tarfile "$package" | tar -xO ./usr/share/metainfo/org.corvane.corvane.metainfo.xml)
+release=$(grep -o -m 1 '<release version="[^"]*"' <<<"$metainfo")
+[[ $release == "<release version=\"${version%-*}\"" ]] ||
+    { echo "FAIL: the metainfo's latest release is not ${version%-*}: $release" >&2; status=1; }
+
+# Every tag fails, down to the pedantic ones; packaging/lintian-overrides gives each override's reason.
+# lintian's own remarks (it is not fond of running as root) go to standard error and count for nothing.
+tags=$(lintian --pedantic --display-info --tag-display-limit 0 "$package" 2>"$workdir/lintian.err")
+result=$?
+if [[ -n $tags || $result -ne 0 ]]; then
+    echo "FAIL: lintian (status $result) reports:" >&2
+    cat "$workdir/lintian.err" >&2
+    echo "$tags" >&2
+    status=1
+fi
 exit $status
