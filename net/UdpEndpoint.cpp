@@ -150,9 +150,10 @@ class UdpEndpoint::DeliveryRun {
     DeliveryRun(const DeliveryRun&) = delete;
     DeliveryRun& operator=(const DeliveryRun&) = delete;
     ~DeliveryRun() {
-        if (!endpoint_.isNull()) {
-            endpoint_->delivering_ = false;
-            endpoint_->UpdateNotifiers();
+        // One read of the guarded pointer: optimised builds cannot tell that a second read is not null.
+        if (UdpEndpoint* const endpoint = endpoint_.data()) {
+            endpoint->delivering_ = false;
+            endpoint->UpdateNotifiers();
         }
     }
 
