@@ -55,8 +55,9 @@ fi
 
 if [[ -z $build ]]; then
     build=build/release
-    scripts/setup.sh
-    "${as_user[@]}" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    scripts/setup.sh --demo
+    "${as_user[@]}" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=OFF \
+        -DCORVANE_BUILD_TOOLS=ON
     "${as_user[@]}" cmake --build "$build" --target corvane devsim -j "$(nproc)"
 fi
 for binary in app/corvane tools/devsim/devsim; do

@@ -1,25 +1,49 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Corvane needs. Safe to run again.
+# Installs the Debian packages Corvane needs. Safe to run again.
+#   scripts/setup.sh           what building and running Corvane needs
+#   scripts/setup.sh --demo    that, and what the demo adds (devsim and the network test lab)
+#   scripts/setup.sh --test    everything: that, and what the tests, benchmarks and package checks add
 set -euo pipefail
 
-packages=(
-    # build
-    build-essential cmake ninja-build pkg-config clang-format
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+# Building and running Corvane.
+run_packages=(
+    build-essential cmake ninja-build qt6-base-dev qt6-svg-dev
+    # the management page opens through the desktop's URL opener
+    xdg-utils
     # running on a Wayland desktop: Qt's Wayland plugin
     qt6-wayland
+    # fonts: Tahoma's stand-in and the Chinese captions
+    fonts-dejavu-core fonts-noto-cjk
+)
+# The demo adds these: devsim reads its fixtures with nlohmann-json; the lab needs ip.
+demo_packages=(
+    nlohmann-json3-dev iproute2
+)
+# Testing adds these (and everything above).
+test_packages=(
+    # build
+    pkg-config clang-format libgtest-dev libgmock-dev libbenchmark-dev
     # the network test lab and real-window checks, the dark and high-contrast schemes through qt6ct
-    iproute2 xvfb xauth openbox xdotool imagemagick qt6ct
+    xvfb xauth openbox xdotool imagemagick qt6ct
     # the start-up benchmark watches the X server directly
     libxcb1-dev
     # end-to-end tests through the accessibility tree, on a private D-Bus session
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
-    # validators of the desktop entry and the metainfo, and the Debian package's dependencies
-    desktop-file-utils appstream file dpkg-dev
-    # fonts: Tahoma's stand-in and the Chinese captions
-    fonts-dejavu-core fonts-noto-cjk
+    # validators of the desktop entry and the metainfo; the Debian package, its lintian and
+    # hardening checks
+    desktop-file-utils appstream file dpkg-dev lintian devscripts
 )
+
+packages=("${run_packages[@]}")
+case ${1:-} in
+"") ;;
+--demo) packages+=("${demo_packages[@]}") ;;
+--test) packages+=("${demo_packages[@]}" "${test_packages[@]}") ;;
+*)
+    echo "usage: scripts/setup.sh [--demo | --test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

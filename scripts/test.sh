@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Corvane with AddressSanitizer and UBSan, and runs every test.
+# Installs everything the tests need, builds Corvane with AddressSanitizer and UBSan, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh --test
 build=build/asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_WERROR=ON
 cmake --build "$build" -j "$(nproc)"
