@@ -2,9 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QIcon>
-#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -16,6 +14,7 @@
 #include "ui/Fonts.h"
 #include "ui/ImageButton.h"
 #include "ui/MessageBoxes.h"
+#include "ui/WindowPlacement.h"
 
 namespace corvane::ui {
 
@@ -37,11 +36,7 @@ TfrmMain::TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLis
     folderCaptions_ = std::make_unique<FolderCaptionIndex>(UsbList);
     ConnectEvents();
 
-    QRect frame = frameGeometry();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnPointerScreen(*this);
 }
 
 TfrmMain::~TfrmMain() {

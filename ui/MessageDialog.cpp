@@ -1,25 +1,12 @@
 #include "ui/MessageDialog.h"
 
-#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include "ui/DialogFrame.h"
+#include "ui/WindowPlacement.h"
 
 namespace corvane::ui {
-namespace {
-
-// The whole desktop: the area that all monitors span together.
-QRect DesktopArea() {
-    QRect area;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        area = area.united(screen->geometry());
-    }
-    return area;
-}
-
-}  // namespace
 
 TfrmErrorMessage::TfrmErrorMessage()
     : QDialog(nullptr, DialogFrameFlags),
@@ -55,9 +42,7 @@ void TfrmErrorMessage::ShowMessageDialog(const QString& caption, const QString& 
     TfrmErrorMessage dialog;
     dialog.setWindowTitle(caption);
     dialog.TntMemo1->setPlainText(text);
-    QRect frame = dialog.frameGeometry();
-    frame.moveCenter(DesktopArea().center());
-    dialog.move(frame.topLeft());
+    CentreOnPointerScreen(dialog);
     dialog.exec();
 }
 
