@@ -2,14 +2,14 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QTextDocument>
+
+#include "ui/PictureRendering.h"
 
 namespace corvane::ui {
 namespace {
 
 constexpr int GlyphSize = 80;
-constexpr qreal DisabledOpacity = 0.35;
 
 // Dark dashes over a light line, so that the frame stands out over light and dark parts of the picture
 // behind the button alike.
@@ -27,7 +27,7 @@ void DrawFocusFrame(QPainter& painter, const QRect& area) {
 }  // namespace
 
 ImageButton::ImageButton(const QString& glyphResource, QWidget* parent)
-    : QAbstractButton(parent), glyph_(new QSvgRenderer(glyphResource, this)) {
+    : QAbstractButton(parent), glyphResource_(glyphResource) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
 }
@@ -44,6 +44,16 @@ void ImageButton::SetPlainHint(const QString& text) {
                                     QStringLiteral("</p>"));
 }
 
+const QImage& ImageButton::Glyph() {
+    const GlyphLook look = isEnabled() ? GlyphLook::Plain : GlyphLook::Faded;
+    QImage& glyph = look == GlyphLook::Plain ? plainGlyph_ : fadedGlyph_;
+    const qreal ratio = devicePixelRatioF();
+    if (glyph.isNull() || glyph.devicePixelRatio() != ratio) {
+        glyph = PictureAt(glyphResource_, QSize(GlyphSize, GlyphSize), ratio, look);
+    }
+    return glyph;
+}
+
 void ImageButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool pressed = isEnabled() && isDown();
@@ -52,13 +62,9 @@ void ImageButton::paintEvent(QPaintEvent*) {
     if (pressed) {
         glyphArea.translate(1, 1);
     }
-    if (!isEnabled()) {
-        painter.setOpacity(DisabledOpacity);
-    }
-    glyph_->render(&painter, glyphArea);
+    painter.drawImage(glyphArea.topLeft(), Glyph());
 
     if (pressed || (isEnabled() && underMouse())) {
-        painter.setOpacity(1.0);
         const QRect frame = rect().adjusted(0, 0, -1, -1);
         const QColor dark(0x40, 0x40, 0x40);
         const QColor light(Qt::white);

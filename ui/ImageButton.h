@@ -1,8 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
-
-class QSvgRenderer;
+#include <QImage>
 
 namespace corvane::ui {
 
@@ -35,7 +34,12 @@ class ImageButton : public QAbstractButton {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    QSvgRenderer* glyph_;
+    // The glyph in the look of the button's state, made once per pixel ratio.
+    const QImage& Glyph();
+
+    QString glyphResource_;
+    QImage plainGlyph_;
+    QImage fadedGlyph_;
     bool pointerInside_ = false;
 };
 

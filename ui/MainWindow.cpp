@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QIcon>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -14,6 +13,7 @@
 #include "ui/Fonts.h"
 #include "ui/ImageButton.h"
 #include "ui/MessageBoxes.h"
+#include "ui/PictureRendering.h"
 #include "ui/WindowPlacement.h"
 
 namespace corvane::ui {
@@ -27,7 +27,7 @@ TfrmMain::TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLis
       sequences_(endpoint, Memo1, std::move(addresses), std::move(tokens)) {
     setObjectName(QStringLiteral("TfrmMain"));
     setWindowTitle(QString::fromUtf8(ApplicationTitle));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/corvane.svg")));
+    setWindowIcon(IconAt(QStringLiteral(":/pictures/corvane.svg"), {16, 32, 64, 128}));
     setFont(TahomaFont(11));
     setFixedSize(741, 573);
     InstallAccessibleComboBoxes();

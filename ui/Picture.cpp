@@ -2,40 +2,36 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSvgRenderer>
+
+#include "ui/PictureRendering.h"
 
 namespace corvane::ui {
 
 Picture::Picture(const QString& resource, QWidget* parent) : QWidget(parent) {
     if (resource.endsWith(QLatin1String(".svg"))) {
-        svg_ = new QSvgRenderer(resource, this);
-        svg_->setAspectRatioMode(Qt::IgnoreAspectRatio);
+        svg_ = resource;
     } else {
         raster_.load(resource);
     }
 }
 
-const QPixmap& Picture::RenderedSvg() {
+const QImage& Picture::RenderedSvg() {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (rendered_.size() != pixels || rendered_.devicePixelRatio() != ratio) {
-        rendered_ = QPixmap(pixels);
-        rendered_.setDevicePixelRatio(ratio);
-        rendered_.fill(Qt::transparent);
-        QPainter painter(&rendered_);
-        svg_->render(&painter, QRectF(QPointF(0, 0), QSizeF(size())));
+        rendered_ = PictureAt(svg_, size(), ratio);
     }
     return rendered_;
 }
 
 void Picture::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    if (svg_ != nullptr) {
-        const QPixmap& pixmap = RenderedSvg();
+    if (!svg_.isEmpty()) {
+        const QImage& image = RenderedSvg();
         const QRect area = event->rect();
-        const qreal ratio = pixmap.devicePixelRatio();
-        painter.drawPixmap(area, pixmap,
-                           QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
+        const qreal ratio = image.devicePixelRatio();
+        painter.drawImage(area, image,
+                          QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
     } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(rect(), raster_);

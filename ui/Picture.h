@@ -1,16 +1,13 @@
 #pragma once
 
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
-
-class QSvgRenderer;
 
 namespace corvane::ui {
 
-// A picture from the resources, stretched over the whole widget. SVG pictures are drawn at the
-// screen's own resolution, so they stay crisp on scaled screens, and drawn once per size: a hover over a
-// button repaints the picture under it, and rendering the background anew each time is slow.
+// A picture from the resources, stretched over the whole widget. SVG pictures are shown at the screen's
+// own resolution, so they stay crisp on scaled screens, and made once per size: a hover over a button
+// repaints the picture under it. The main window's pictures come rendered at build time (PictureAt).
 class Picture : public QWidget {
     Q_OBJECT
   public:
@@ -20,10 +17,10 @@ class Picture : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    const QPixmap& RenderedSvg();
+    const QImage& RenderedSvg();
 
-    QSvgRenderer* svg_ = nullptr;
-    QPixmap rendered_;  // svg_ at the current size and device pixel ratio
+    QString svg_;      // empty for a raster picture
+    QImage rendered_;  // svg_ at the current size and device pixel ratio
     QImage raster_;
 };
 
