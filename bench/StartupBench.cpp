@@ -1,8 +1,10 @@
 // From exec to the window on the screen and to the first SCAN datagram on the wire, for Corvane beside a
-// minimal Qt Widgets program that only shows a window of the same size. Runs inside the network lab, in
-// Corvane's namespace, with DISPLAY naming an X server that has a window manager (startup.sh sets that
-// up). Both are watched from outside, with nothing added to either program: the window by the map of
-// its frame, which the root window reports, and the SCAN by a socket in the devices' namespace.
+// minimal Qt Widgets program that only shows a window of the same size; then, once each is idle, its
+// resident memory and how often it wakes up over ten seconds in which nothing happens. Runs inside the
+// network lab, in Corvane's namespace, with DISPLAY naming an X server that has a window manager
+// (bench/run.sh sets that up with desk.sh). Both are watched from outside, with nothing added to either
+// program: the window by the map of its frame, which the root window reports, the SCAN by a socket in
+// the devices' namespace, memory and wake-ups from /proc.
 //
 //   corvane_startup_bench [benchmark options] CORVANE MINIMAL_WINDOW
 #include <benchmark/benchmark.h>
@@ -22,8 +24,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -31,6 +37,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto LaunchTimeout = std::chrono::seconds(10);
+// After the window (and the SCAN), time enough for the start-up's own work to end; then the idle spell.
+constexpr auto Settle = std::chrono::seconds(2);
+constexpr auto IdleSpell = std::chrono::seconds(10);
 
 double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -40,7 +49,7 @@ double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
 int ListenInDevicesNamespace() {
     const char* name = std::getenv("LAB_DEVICES_NS");
     if (name == nullptr) {
-        throw std::runtime_error("LAB_DEVICES_NS is not set: run this through bench/startup.sh in the lab");
+        throw std::runtime_error("LAB_DEVICES_NS is not set: run this through bench/run.sh, in the lab");
     }
     const int own = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
     const int devices = open(("/run/netns/" + std::string(name)).c_str(), O_RDONLY | O_CLOEXEC);
@@ -85,8 +94,9 @@ class Watch {
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
 
-    // Starts program, waits for its window and, if wanted, its SCAN, then stops it.
-    Times Launch(const std::string& program, bool wantScan) {
+    // Starts program, waits for its window and, if wanted, its SCAN, runs whileUp with its process id if
+    // given, then stops it.
+    Times Launch(const std::string& program, bool wantScan, const std::function<void(pid_t)>& whileUp = {}) {
         Drain();
         posix_spawn_file_actions_t quiet;
         posix_spawn_file_actions_init(&quiet);
@@ -114,6 +124,9 @@ class Watch {
             if (DatagramArrived() && times.firstScanMs < 0) {
                 times.firstScanMs = MillisecondsBetween(start, now);
             }
+        }
+        if (whileUp && times.shownMs >= 0 && (!wantScan || times.firstScanMs >= 0)) {
+            whileUp(child);
         }
         kill(child, SIGTERM);
         waitpid(child, nullptr, 0);
@@ -169,6 +182,66 @@ void Startup(benchmark::State& state, Watch& watch, const std::string& program, 
     }
 }
 
+// The resident memory of a process, in KiB, from the VmRSS line of /proc/PID/status.
+double ResidentKib(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            double kib = 0;
+            status >> kib;
+            return kib;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    throw std::runtime_error("no VmRSS for the program under test");
+}
+
+// How many times the threads of a process have been put on a CPU so far: the third field of each
+// thread's /proc/PID/task/TID/schedstat. Every wake-up adds one.
+long long TimesScheduled(pid_t process) {
+    long long total = 0;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task")) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        long long runNs = 0;
+        long long waitNs = 0;
+        long long slices = 0;
+        if (schedstat >> runNs >> waitNs >> slices) {
+            total += slices;
+        }
+    }
+    return total;
+}
+
+// Resident memory once the program is idle after its start (for Corvane: after its first search), and
+// its wake-ups over ten seconds in which nothing happens: no input, no datagram, no query.
+void Idle(benchmark::State& state, Watch& watch, const std::string& program, bool wantScan) {
+    double residentTotal = 0;
+    double wakeUpsTotal = 0;
+    for (auto _ : state) {
+        bool measured = false;
+        watch.Launch(program, wantScan, [&](pid_t process) {
+            std::this_thread::sleep_for(Settle);
+            residentTotal += ResidentKib(process);
+            const long long before = TimesScheduled(process);
+            const Clock::time_point start = Clock::now();
+            std::this_thread::sleep_for(IdleSpell);
+            const long long after = TimesScheduled(process);
+            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+            wakeUpsTotal += static_cast<double>(after - before);
+            measured = true;
+        });
+        if (!measured) {
+            state.SkipWithError("no window, or no SCAN, within 10 s");
+            break;
+        }
+    }
+    state.counters["rss_kib"] = benchmark::Counter(residentTotal, benchmark::Counter::kAvgIterations);
+    state.counters["idle_wakeups_in_10s"] =
+        benchmark::Counter(wakeUpsTotal, benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,6 +262,14 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
+    benchmark::RegisterBenchmark("IdleAfterStart/minimal_qt_window", Idle, std::ref(watch), minimal, false)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("IdleAfterStart/corvane", Idle, std::ref(watch), corvane, true)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond)
+        ->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

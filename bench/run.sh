@@ -24,7 +24,8 @@ fi
 
 # Corvane broadcasts as it starts, so only inside the lab, which needs root (lab.sh exits 77 otherwise).
 status=0
-tests/lab/lab.sh run --ifaces 1 -- xvfb-run -a bench/startup.sh "$build" "$@" || status=$?
+tests/lab/lab.sh run --ifaces 1 -- xvfb-run -a bench/desk.sh \
+    "$build/bench/corvane_startup_bench" "$@" "$build/app/corvane" "$build/bench/minimal_window" || status=$?
 if ((status == 77)); then
     echo "bench/run.sh: start-up benchmark skipped: the network lab needs root" >&2
 elif ((status != 0)); then
