@@ -1,8 +1,12 @@
 // Corvane: finds the network-storage devices on the local network.
 #include <QApplication>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
 #include <exception>
+#include <system_error>
+#include <thread>
 
 #include "app/SingleInstance.h"
 #include "net/UdpEndpoint.h"
@@ -27,7 +31,18 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "corvane: %s\n", failure.what());
     }
 
+    // Loading the font configuration is the largest single cost of start-up, and needs nothing of Qt: it
+    // runs on another core while the application connects to the display, and the window finds it loaded.
+    std::thread fontConfiguration;
+    try {
+        fontConfiguration = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: Qt loads it when the window first needs a font.
+    }
     QApplication application(argc, argv);
+    if (fontConfiguration.joinable()) {
+        fontConfiguration.join();
+    }
     QApplication::setApplicationName(QString::fromUtf8(corvane::ui::ApplicationTitle));
     // Ties the window to its menu entry and icon, also on Wayland, where this is the app id.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.corvane.corvane"));

@@ -7,7 +7,7 @@ set -euo pipefail
 
 # Building and running Corvane.
 run_packages=(
-    build-essential cmake ninja-build qt6-base-dev qt6-svg-dev
+    build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libfontconfig-dev
     # the management page opens through the desktop's URL opener
     xdg-utils
     # running on a Wayland desktop: Qt's Wayland plugin
