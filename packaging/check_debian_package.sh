@@ -26,7 +26,8 @@ for path in ./usr/bin/corvane ./usr/share/man/man1/corvane.1.gz \
     grep -qxF "$path" <<<"$contents" || { echo "FAIL: $path is not in the package" >&2; status=1; }
 done
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
+# The pictures come rendered at build time, so Qt SVG is not among them.
+for library in libqt6core6 libqt6gui6 libqt6widgets6 libfontconfig1; do
     grep -q "\b$library\b" <<<"$depends" || { echo "FAIL: Depends lacks $library: $depends" >&2; status=1; }
 done
 
