@@ -29,6 +29,8 @@ test_packages=(
     libxcb1-dev
     # end-to-end tests through the accessibility tree, on a private D-Bus session
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
+    # the screen reader that the keyboard walk runs under
+    orca
     # validators of the desktop entry and the metainfo; the Debian package, its lintian and
     # hardening checks
     desktop-file-utils appstream file dpkg-dev lintian devscripts

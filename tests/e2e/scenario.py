@@ -20,16 +20,16 @@ def arguments(names):
     return sys.argv[1:]
 
 
-def run(body):
+def run(body, companion=None):
     """Starts Corvane itself, which must be inside the lab; body(ui, desktop, fixture_devices) holds
-    the scenario's steps and checks."""
+    the scenario's steps and checks. companion is VirtualDesktop's."""
     corvane, fixture = arguments("CORVANE_BINARY FIXTURE")
     if not inside_the_lab():
         skip("Corvane broadcasts; run this through tests/lab/lab.sh")
-    drive([corvane], fixture, body)
+    drive([corvane], fixture, body, companion=companion)
 
 
-def drive(command, fixture, body, stderr=None):
+def drive(command, fixture, body, stderr=None, companion=None):
     """Runs body against the Corvane that command is or starts; stderr takes the command's error
     output."""
     require_tools()
@@ -39,7 +39,7 @@ def drive(command, fixture, body, stderr=None):
     except (ImportError, ValueError) as error:
         skip(f"AT-SPI for Python is missing ({error}): install gir1.2-atspi-2.0 and python3-gi")
 
-    with VirtualDesktop(command, stderr) as desktop:
+    with VirtualDesktop(command, stderr, companion) as desktop:
         try:
             body(accessible_ui.AccessibleUi(desktop), desktop, lab_devices.load_fixture(fixture))
         except BaseException:

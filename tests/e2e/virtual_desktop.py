@@ -60,18 +60,24 @@ class VirtualDesktop:
     stands first on the program's PATH, so no browser starts and nothing leaves the lab.
     """
 
-    def __init__(self, command, stderr=None):
+    def __init__(self, command, stderr=None, companion=None):
         self.command = command
         self.stderr = stderr  # where the program's error output goes; the test's own by default
+        # companion(desktop), when given, starts something that must be there before the program (a
+        # screen reader) and returns a context manager that stops it after the program.
+        self.companion = companion
         self.work = tempfile.mkdtemp(prefix="corvane-e2e-")
         self.opener_log = os.path.join(self.work, "opened")
-        self.xvfb = self.wm = self.program = None
+        self.xvfb = self.wm = self.program = self.started_companion = None
         self.display = None
 
     def __enter__(self):
         try:
             self._start_x()
             self._start_window_manager()
+            if self.companion is not None:
+                self.started_companion = self.companion(self)
+                self.started_companion.__enter__()
             self._start_program()
         except BaseException:
             self.__exit__(None, None, None)
@@ -79,7 +85,10 @@ class VirtualDesktop:
         return self
 
     def __exit__(self, *exc):
-        for process in (self.program, self.wm, self.xvfb):
+        stop(self.program)
+        if self.started_companion is not None:
+            self.started_companion.__exit__(None, None, None)
+        for process in (self.wm, self.xvfb):
             stop(process)
         shutil.rmtree(self.work, ignore_errors=True)
         return False
@@ -126,6 +135,10 @@ class VirtualDesktop:
                 return log.read().splitlines()
         except FileNotFoundError:
             return []
+
+    def key(self, *keys):
+        """Presses keys one after another on the focused window, as a keyboard user would."""
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], env=self.env(), check=True)
 
     def click_at(self, x, y):
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
