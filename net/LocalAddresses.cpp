@@ -3,23 +3,38 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "net/HostAddress.h"
 
 namespace corvane::net {
+namespace {
+
+std::string AddressText(const sockaddr* address) {
+    if (address == nullptr || address->sa_family != AF_INET) {
+        return {};
+    }
+    sockaddr_in ipv4{};
+    std::memcpy(&ipv4, address, sizeof ipv4);
+    return DottedText(ipv4.sin_addr.s_addr);
+}
+
+}  // namespace
 
 // The interface table rather than a lookup of the host name: on Linux that name resolves to a loopback
 // alias, and a scan from it would never reach the LAN.
-std::vector<std::string> GetLocalIPv4List() {
+std::vector<Ipv4Interface> GetLocalIPv4Interfaces() {
     ifaddrs* table = nullptr;
     if (getifaddrs(&table) != 0) {
         return {};
     }
     const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(table, &freeifaddrs);
-    std::vector<std::string> addresses;
+    std::vector<Ipv4Interface> interfaces;
     for (const ifaddrs* entry = table; entry != nullptr; entry = entry->ifa_next) {
         if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) {
             continue;
@@ -27,11 +42,48 @@ std::vector<std::string> GetLocalIPv4List() {
         if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) {
             continue;
         }
-        sockaddr_in address{};
-        std::memcpy(&address, entry->ifa_addr, sizeof address);
-        addresses.push_back(DottedText(address.sin_addr.s_addr));
+        Ipv4Interface found{
+            entry->ifa_name, AddressText(entry->ifa_addr), AddressText(entry->ifa_netmask), {}};
+        // Without a broadcast address of its own, the table repeats the interface's address there.
+        if ((entry->ifa_flags & IFF_BROADCAST) != 0 && AddressText(entry->ifa_broadaddr) != found.address) {
+            found.broadcast = AddressText(entry->ifa_broadaddr);
+        }
+        interfaces.push_back(std::move(found));
+    }
+    return interfaces;
+}
+
+std::vector<std::string> GetLocalIPv4List() {
+    std::vector<std::string> addresses;
+    for (const Ipv4Interface& entry : GetLocalIPv4Interfaces()) {
+        addresses.push_back(entry.address);
     }
     return addresses;
+}
+
+// Connecting a datagram socket only picks the route and the source address; no packet leaves.
+std::optional<std::string> LocalAddressTowards(const std::string& address) {
+    const auto destination = ParseDottedQuad(address);
+    if (!destination) {
+        return std::nullopt;
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_addr.s_addr = *destination;
+    remote.sin_port = htons(6666);
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    const bool routed = ::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0 &&
+                        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0;
+    ::close(fd);
+    if (!routed) {
+        return std::nullopt;
+    }
+    return DottedText(local.sin_addr.s_addr);
 }
 
 }  // namespace corvane::net

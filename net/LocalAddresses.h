@@ -1,12 +1,28 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace corvane::net {
 
+// One IPv4 address of an interface that is up, as the interface table gives it.
+struct Ipv4Interface {
+    std::string name;       // "eth0"
+    std::string address;    // dotted
+    std::string netmask;    // dotted
+    std::string broadcast;  // dotted; empty when the interface has none of its own
+};
+
 // The IPv4 addresses of the interfaces that are up, loopback excluded, in the order of the interface
-// table, as dotted-decimal texts. Empty when there are none or the table cannot be read.
+// table. Empty when there are none or the table cannot be read.
+std::vector<Ipv4Interface> GetLocalIPv4Interfaces();
+
+// The same addresses as dotted-decimal texts.
 std::vector<std::string> GetLocalIPv4List();
+
+// The local address the kernel's routing would send from to reach address (dotted), or none when no
+// route leads there. Asks the routing table only: nothing is sent.
+std::optional<std::string> LocalAddressTowards(const std::string& address);
 
 }  // namespace corvane::net

@@ -59,6 +59,15 @@ void SendingSequences::SendScanBroadcast(std::string& scanToken, std::uint32_t l
     ReopenListener();
 }
 
+void SendingSequences::SendScanTo(std::string& scanToken, const std::vector<std::string>& destinations) {
+    scanToken = tokens_();
+    ReopenListener();
+    const std::string request = protocol::BuildRequest(scanToken, protocol::CommandScan);
+    for (const std::string& destination : destinations) {
+        endpoint_.Send(request, destination, protocol::ProtocolPort);
+    }
+}
+
 void SendingSequences::SendDetailQuery(std::string& detailToken, const std::string& destination,
                                        std::uint32_t listenPort, const std::function<void()>& beforeSend) {
     detailToken = tokens_();

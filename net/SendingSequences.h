@@ -26,6 +26,9 @@ class SendingSequences {
     void ReopenListener();
     // New scan token, per-interface bindings, one SCAN out of each to 255.255.255.255:6666, listener.
     void SendScanBroadcast(std::string& scanToken, std::uint32_t listenPort);
+    // New scan token, the listener, one SCAN from it to each destination (an address or a host name) at
+    // port 6666: for devices that a broadcast does not reach, behind a router.
+    void SendScanTo(std::string& scanToken, const std::vector<std::string>& destinations);
     // New detail token, listener, GET to destination:listenPort; beforeSend runs just before the send.
     void SendDetailQuery(std::string& detailToken, const std::string& destination, std::uint32_t listenPort,
                          const std::function<void()>& beforeSend = {});

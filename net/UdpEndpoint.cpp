@@ -19,9 +19,6 @@
 namespace corvane::net {
 namespace {
 
-// Room for a whole /24 answering at once while the window is blocked (the Refresh wait holds every
-// datagram for ten seconds), with headroom for the kernel's per-packet overhead.
-constexpr int WantedReceiveBuffer = 4 << 20;
 // A long burst is handed over in slices, so the event loop gets to paint in between.
 constexpr int MaxDatagramsPerWakeUp = 1024;
 // Errors that keep coming back on every read would otherwise spin here.
@@ -49,7 +46,7 @@ sockaddr_in MakeAddress(Ipv4 address, std::uint16_t port) {
 }
 
 void EnlargeReceiveBuffer(int fd) {
-    int wanted = WantedReceiveBuffer;
+    int wanted = UdpEndpoint::WantedReceiveBuffer;
     // Only a privileged process may go past net.core.rmem_max; everyone else gets what that allows.
     if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0) {
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);

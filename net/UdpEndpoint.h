@@ -31,6 +31,11 @@ class UdpEndpoint : public QObject, public Endpoint {
     void SetReadHandler(ReadHandler handler) override;
     void SetDeliveryHeld(bool held) override;
 
+    // The receive buffer each socket asks for: room for a whole /24 answering at once while the window
+    // is blocked (the Refresh wait holds every datagram for ten seconds), with headroom for the kernel's
+    // per-packet overhead. Beyond net.core.rmem_max only a privileged process gets it.
+    static constexpr int WantedReceiveBuffer = 4 << 20;
+
   private:
     struct Socket;
     class DeliveryRun;

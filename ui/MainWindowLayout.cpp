@@ -13,6 +13,7 @@
 #include <array>
 #include <utility>
 
+#include "net/QueryTimes.h"
 #include "ui/CaptionTable.h"
 #include "ui/Fonts.h"
 #include "ui/ImageButton.h"
@@ -256,7 +257,7 @@ void TfrmMain::BuildControls() {
 
     JvTimer1 = new QTimer(this);
     JvTimer1->setObjectName(QStringLiteral("JvTimer1"));
-    JvTimer1->setInterval(200);
+    JvTimer1->setInterval(net::DetailTickInterval);
     // A coarse timer may tick up to 5 % early, and the query is given up by counting ticks.
     JvTimer1->setTimerType(Qt::PreciseTimer);
 

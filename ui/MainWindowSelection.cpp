@@ -8,16 +8,11 @@
 
 #include <utility>
 
+#include "net/QueryTimes.h"
 #include "ui/ImageButton.h"
 #include "ui/MainWindow.h"
 
 namespace corvane::ui {
-namespace {
-
-// The query is given up on the tick after this many, about eight seconds after it began.
-constexpr std::int32_t TicksBeforeGivingUp = 40;
-
-}  // namespace
 
 const model::TDeviceInfo* TfrmMain::SelectedDevice() const {
     return Devices.At(SelectedDeviceIndex());
@@ -101,7 +96,7 @@ void TfrmMain::JvTimer1Timer() {
     const int position = JvProgressBar1->value();
     JvProgressBar1->setValue(position == JvProgressBar1->maximum() ? 0 : position + 1);
     ++TickCount;
-    if (TickCount > TicksBeforeGivingUp) {
+    if (TickCount > net::TicksBeforeGivingUp) {
         JvProgressBar1->hide();
         UnlockDeviceList();
         JvTimer1->stop();

@@ -120,6 +120,22 @@ TEST_F(SendingSequencesTest, DetailQueryGoesFromTheListenerAfterTheCallerIsReady
     EXPECT_EQ(endpoint.sent[0].bytes.substr(1, 17), Token);
 }
 
+TEST_F(SendingSequencesTest, ScanToAddressesGoesOnceToEachFromTheListenerWithOneToken) {
+    sequences.SendScanTo(token, {"10.66.9.20", "10.77.255.255"});
+
+    ASSERT_EQ(endpoint.sent.size(), 2u);
+    EXPECT_EQ(endpoint.sent[0].host, "10.66.9.20");
+    EXPECT_EQ(endpoint.sent[1].host, "10.77.255.255");
+    for (const auto& sent : endpoint.sent) {
+        EXPECT_EQ(sent.from.ip, "");
+        EXPECT_EQ(sent.port, 6666);
+        EXPECT_EQ(sent.bytes.substr(1, 17), Token);
+        EXPECT_EQ(sent.bytes.substr(19, 4), "SCAN");
+    }
+    EXPECT_EQ(token, Token);
+    EXPECT_TRUE(endpoint.Active());
+}
+
 TEST_F(SendingSequencesTest, DetailQueryToAnUnknownHostLeavesTheListener) {
     endpoint.failingSend = 0;
     endpoint.failNextSends = 1;
