@@ -8,12 +8,16 @@
 #include <system_error>
 #include <thread>
 
+#include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "net/UdpEndpoint.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 
 int main(int argc, char* argv[]) {
+    if (const auto status = corvane::app::AnswerCommandLine(argc, argv)) {
+        return *status;
+    }
     // Before anything is shown: a second start only brings the running window to the front.
     corvane::app::SingleInstance instance(corvane::app::SingleInstance::DefaultFolder());
     try {
