@@ -25,6 +25,8 @@ test_packages=(
     pkg-config clang-format libgtest-dev libgmock-dev libbenchmark-dev
     # the network test lab and real-window checks, the dark and high-contrast schemes through qt6ct
     xvfb xauth openbox xdotool imagemagick qt6ct
+    # corvane-cli doctor's firewall test puts a rule into the lab
+    nftables
     # the start-up benchmark watches the X server directly
     libxcb1-dev
     # end-to-end tests through the accessibility tree, on a private D-Bus session

@@ -3,13 +3,15 @@
 # be answered without a single packet reaching the machine's real interfaces.
 #
 #   lab.sh run [--ifaces N] [--unnumbered] [--devsim FIXTURE] [--devsim-log FILE] [--devsim-bin PATH]
-#              [--host NAME=ADDRESS]... -- COMMAND [ARGS...]
+#              [--devsim-bind ADDRESS] [--host NAME=ADDRESS]... -- COMMAND [ARGS...]
 #
 # Corvane's side has lo and N veth interfaces cv1..cvN (0 to 3, default 1) holding 10.66.k.1/24, with the
 # default route on cv1. With --unnumbered they are up but hold no IPv4 address, and the default route
 # goes out of cv1 all the same. The devices' side has the peers dv1..dvN holding 10.66.k.2/24, and the
 # fixture's device addresses (each must be in 10.66.0.0/16; one in 10.66.k.0/24 goes on dvk, any other
-# on dv1). With --devsim, devsim runs there on 0.0.0.0:6666 and COMMAND starts once it is ready.
+# on dv1). With --devsim, devsim runs there on 0.0.0.0:6666 and COMMAND starts once it is ready; with
+# --devsim-bind it listens on that one address instead, so that no broadcast reaches it: a device behind
+# a router, reached only through the default route.
 # COMMAND runs in Corvane's namespace with LAB_NS and LAB_DEVICES_NS naming the two namespaces and
 # LAB_DEVSIM_LOG naming devsim's log. Name lookups inside go no further than the lab: resolv.conf points
 # at 127.0.0.1 and the hosts file has localhost and the --host entries. X clients inside reach an X
@@ -35,7 +37,7 @@ die() {
     exit 1
 }
 usage() {
-    sed -n '5,7p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '5,6p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -135,8 +137,9 @@ write_name_service() {
 
 add_device_addresses() {
     local fixture=$1 ifaces=$2 address subnet dev
-    local addresses
+    local addresses batch=$work_dir/addresses
     addresses=$("$devsim_bin" --addresses "$fixture") || die "devsim rejected the fixture $fixture"
+    : >"$batch"
     for address in $addresses; do
         [[ $address =~ ^10\.66\.([0-9]+)\.[0-9]+$ ]] || die "device address $address is outside 10.66.0.0/16"
         subnet=${BASH_REMATCH[1]}
@@ -148,24 +151,27 @@ add_device_addresses() {
             dev=dv1
             address=$address/32
         fi
-        ip -n "$devices_ns" addr add "$address" dev "$dev" || die "cannot add the device address $address"
+        echo "addr add $address dev $dev" >>"$batch"
     done
+    # One ip for them all: a thousand devices would otherwise take a minute of ip invocations.
+    ip -n "$devices_ns" -batch "$batch" || die "cannot add the device addresses"
 }
 
 start_devsim() {
-    local fixture=$1 log=$2 line=""
+    local fixture=$1 log=$2 bind=$3 line=""
     mkfifo "$work_dir/ready"
-    ip netns exec "$devices_ns" "$devsim_bin" --log "$log" "$fixture" >"$work_dir/ready" &
+    ip netns exec "$devices_ns" "$devsim_bin" --log "$log" --bind "$bind" "$fixture" >"$work_dir/ready" &
     devsim_pid=$!
     # Held open until the end, so devsim never writes to a closed pipe.
     exec {ready_fd}<"$work_dir/ready"
-    if ! read -r -t 10 -u "$ready_fd" line || [[ $line != ready ]]; then
+    # Generous: on a loaded machine a sanitized devsim takes seconds to read a thousand devices.
+    if ! read -r -t 60 -u "$ready_fd" line || [[ $line != ready ]]; then
         die "devsim did not get ready"
     fi
 }
 
 run() {
-    local ifaces=1 unnumbered=0 fixture="" log="" hosts=()
+    local ifaces=1 unnumbered=0 fixture="" log="" bind=0.0.0.0 hosts=()
     devsim_bin=${CORVANE_DEVSIM:-devsim}
     while (($#)); do
         case $1 in
@@ -174,6 +180,7 @@ run() {
         --devsim) fixture=${2:-}; shift 2 || usage ;;
         --devsim-log) log=${2:-}; shift 2 || usage ;;
         --devsim-bin) devsim_bin=${2:-}; shift 2 || usage ;;
+        --devsim-bind) bind=${2:-}; shift 2 || usage ;;
         --host) hosts+=("${2:-}"); shift 2 || usage ;;
         --) shift; break ;;
         *) usage ;;
@@ -198,7 +205,7 @@ run() {
     write_name_service "${hosts[@]}"
     if [[ -n $fixture ]]; then
         add_device_addresses "$fixture" "$ifaces"
-        start_devsim "$fixture" "$log"
+        start_devsim "$fixture" "$log" "$bind"
     fi
 
     # In the background and waited for, so a signal reaches the traps at once; stdin stays the caller's.

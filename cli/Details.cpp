@@ -1,0 +1,89 @@
+// corvane-cli details: a device's addresses and shared folders, from the answer to a GET request.
+#include <cstdio>
+
+#include "cli/Command.h"
+#include "cli/Devices.h"
+#include "cli/ExitStatus.h"
+#include "cli/Json.h"
+#include "cli/Terminal.h"
+#include "net/QueryTimes.h"
+#include "net/UdpEndpoint.h"
+
+namespace corvane::cli {
+namespace {
+
+void PrintDetails(const model::TDeviceInfo& device) {
+    const Painter painter(stdout);
+    const auto row = [](const char* label, const std::string& text) {
+        return QStringList{QString::fromLatin1(label), ShownDeviceText(text)};
+    };
+    std::vector<QStringList> rows;
+    if (!device.Name.empty()) {
+        rows.push_back(row("Name", device.Name));
+    }
+    rows.push_back(row("Address", device.Address));
+    rows.push_back(row("LAN IP", device.LanIP));
+    rows.push_back(row("LAN MAC", device.LanMac));
+    rows.push_back(row("WAN IP", device.WanIP));
+    rows.push_back(row("WAN MAC", device.WanMac));
+    rows.push_back(row("Web page", device.AccessUrl));
+    if (device.Folders.empty()) {
+        // The window's disk notice: a device that shares no folder has a disk that was never set up.
+        rows.push_back({QStringLiteral("Folders"), QStringLiteral("none: HDD is not initialized")});
+    }
+    QString text = AlignedColumns(rows);
+    if (!device.Folders.empty()) {
+        std::vector<QStringList> folders = {
+            {QStringLiteral("FOLDER"), QStringLiteral("TOTAL"), QStringLiteral("FREE")}};
+        for (const model::TUsbInfo& folder : device.Folders) {
+            folders.push_back({ShownDeviceText(folder.Folder), ShownDeviceText(folder.Space),
+                               ShownDeviceText(folder.FreeSpace)});
+        }
+        const QString table = AlignedColumns(folders);
+        const qsizetype headingEnd = table.indexOf(QLatin1Char('\n'));
+        text +=
+            QLatin1Char('\n') + painter.Paint(table.left(headingEnd), Tone::Heading) + table.mid(headingEnd);
+    }
+    Write(stdout, text);
+}
+
+}  // namespace
+
+void DeclareDetails(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Asks DEVICE for its details and prints its LAN and WAN IP and MAC addresses, its "
+                       "management page and its shared folders with their total and free space. DEVICE is "
+                       "an IPv4 address, or a device's name, which a search of 3 seconds finds first."));
+    parser.addPositionalArgument(QStringLiteral("DEVICE"), QStringLiteral("An address or a device name."));
+    DeclareWait(parser, QStringLiteral("Wait SECONDS for the answer (default 8.2, as the window does); with "
+                                       "a name, also search for SECONDS."));
+    parser.addOption({QStringLiteral("json"), QStringLiteral("Print the details as a JSON document.")});
+}
+
+QString DeviceArgument(const QCommandLineParser& parser) {
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() != 1) {
+        throw UsageError(arguments.isEmpty() ? "name a DEVICE: its address or its name"
+                                             : "one DEVICE only, not " + std::to_string(arguments.size()));
+    }
+    return arguments.front();
+}
+
+int RunDetails(const QCommandLineParser& parser) {
+    const QString device = DeviceArgument(parser);
+    const std::chrono::milliseconds giveUp = WaitTime(parser, net::DetailGiveUpTime);
+    const std::chrono::milliseconds search = WaitTime(parser, DefaultSearchTime);
+    net::UdpEndpoint endpoint;
+    const std::optional<model::TDeviceInfo> details = AskDetails(endpoint, device, search, giveUp);
+    if (!details) {
+        return NothingAnswered;
+    }
+    if (parser.isSet(QStringLiteral("json"))) {
+        PrintJson(DetailsJson(*details));
+    } else {
+        PrintDetails(*details);
+    }
+    return Done;
+}
+
+}  // namespace corvane::cli

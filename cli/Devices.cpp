@@ -1,0 +1,81 @@
+#include "cli/Devices.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "cli/Command.h"
+#include "cli/Search.h"
+#include "cli/Terminal.h"
+#include "net/HostAddress.h"
+#include "net/LocalAddresses.h"
+
+namespace corvane::cli {
+
+ReachedThrough InterfaceTowards(const std::string& deviceAddress,
+                                const std::vector<net::Ipv4Interface>& interfaces) {
+    const std::optional<std::string> local = net::LocalAddressTowards(deviceAddress);
+    if (!local) {
+        return {};
+    }
+    for (const net::Ipv4Interface& entry : interfaces) {
+        if (entry.address == *local) {
+            return {QString::fromStdString(entry.name), QString::fromStdString(*local)};
+        }
+    }
+    return {{}, QString::fromStdString(*local)};
+}
+
+std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QString& device,
+                                             std::chrono::milliseconds searchTime) {
+    const std::string typed = device.toLocal8Bit().toStdString();
+    if (net::ParseDottedQuad(typed)) {
+        model::TDeviceInfo byAddress;
+        byAddress.Address = byAddress.LanIP = typed;
+        return byAddress;
+    }
+    Search search(endpoint, {});
+    search.Start();
+    search.Listen(searchTime);
+    endpoint.SetReadHandler({});
+    // A name is matched as the device sent it, or as corvane-cli shows it with its escapes.
+    std::vector<model::TDeviceInfo> named;
+    for (const model::TDeviceInfo& entry : search.Devices().Entries()) {
+        if (entry.Name == typed || ShownDeviceText(entry.Name) == device) {
+            named.push_back(entry);
+        }
+    }
+    if (named.empty()) {
+        Write(stderr, QStringLiteral("corvane-cli: no device named \"%1\" answered.\n").arg(Escaped(device)));
+        return std::nullopt;
+    }
+    if (named.size() > 1) {
+        QString list;
+        for (const model::TDeviceInfo& entry : named) {
+            list += QStringLiteral("\n  ") + ShownDeviceText(entry.Address);
+        }
+        throw UsageError(QStringLiteral("%1 devices are named \"%2\"; name one by its address:%3")
+                             .arg(named.size())
+                             .arg(Escaped(device), list)
+                             .toStdString());
+    }
+    return named.front();
+}
+
+std::optional<model::TDeviceInfo> AskDetails(net::Endpoint& endpoint, const QString& device,
+                                             std::chrono::milliseconds searchTime,
+                                             std::chrono::milliseconds giveUp) {
+    const std::optional<model::TDeviceInfo> found = FindDevice(endpoint, device, searchTime);
+    if (!found) {
+        return std::nullopt;
+    }
+    DetailQuery query(endpoint, found->Name, found->Address);
+    if (!query.Run(giveUp)) {
+        Write(stderr, QStringLiteral("corvane-cli: %1 did not answer within %2 seconds.\n")
+                          .arg(ShownDeviceText(found->Address))
+                          .arg(static_cast<double>(giveUp.count()) / 1000.0));
+        return std::nullopt;
+    }
+    return query.Device();
+}
+
+}  // namespace corvane::cli

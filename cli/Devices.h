@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/DeviceInfo.h"
+#include "net/Endpoint.h"
+#include "net/LocalAddresses.h"
+
+namespace corvane::cli {
+
+// How long a search listens when nobody says otherwise.
+constexpr std::chrono::milliseconds DefaultSearchTime{3000};
+
+// The local interface a device is reached through: its name and the local address.
+struct ReachedThrough {
+    QString interfaceName;  // empty when no interface of this host leads there
+    QString localAddress;
+};
+ReachedThrough InterfaceTowards(const std::string& deviceAddress,
+                                const std::vector<net::Ipv4Interface>& interfaces);
+
+// The device that DEVICE names on the command line: an IPv4 address is taken as it is; anything else is
+// a device name, looked up by a search of searchTime. No device of that name gives none (the reason is
+// on standard error); several are a UsageError that lists them.
+std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QString& device,
+                                             std::chrono::milliseconds searchTime);
+
+// The details of the device DEVICE names, asked with a GET and waited for up to giveUp; none when it
+// did not answer (said on standard error).
+std::optional<model::TDeviceInfo> AskDetails(net::Endpoint& endpoint, const QString& device,
+                                             std::chrono::milliseconds searchTime,
+                                             std::chrono::milliseconds giveUp);
+
+}  // namespace corvane::cli

@@ -1,0 +1,36 @@
+#include "cli/Intake.h"
+
+#include <utility>
+
+namespace corvane::cli {
+
+std::string RefusalReason(protocol::DatagramVerdict verdict) {
+    switch (verdict) {
+        case protocol::DatagramVerdict::Empty:
+            return "empty datagram";
+        case protocol::DatagramVerdict::NotAck:
+            return "not an answer (does not start with ACK)";
+        case protocol::DatagramVerdict::UnprintableEcho:
+            return "unprintable echo";
+        case protocol::DatagramVerdict::NoMatch:
+            return "echo of an older search or of another finder's search";
+        case protocol::DatagramVerdict::Accepted:
+            break;
+    }
+    return "answer";
+}
+
+bool IntakeTally::Take(const std::string& datagram, const net::Binding& binding, const std::string& token,
+                       std::string& recordPart) {
+    ++datagrams;
+    protocol::IntakeCheck check = protocol::CheckDatagram(datagram, binding.ip, binding.port, token, token);
+    if (check.verdict != protocol::DatagramVerdict::Accepted) {
+        refused.push_back({check.verdict, datagram.substr(datagram.empty() ? 0 : 1, 17)});
+        return false;
+    }
+    ++answers;
+    recordPart = std::move(check.recordPart);
+    return true;
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::cli {
+
+// A UDP socket bound to a port, as /proc/net/udp lists it.
+struct PortSocket {
+    std::string localAddress;  // dotted
+    unsigned uid = 0;
+    unsigned long inode = 0;
+};
+
+// The sockets of a /proc/net/udp table that are bound to port.
+std::vector<PortSocket> SocketsOnPort(std::string_view procNetUdp, std::uint16_t port);
+
+struct PortHolder {
+    int pid = 0;
+    std::string name;  // from /proc/PID/comm
+};
+
+// Who holds port 6666 (or another) in this network namespace, and what could not be seen.
+struct PortReport {
+    bool free = true;
+    std::vector<PortSocket> sockets;
+    std::vector<PortHolder> holders;
+    // Some processes' descriptors could not be read: without root, only one's own processes can.
+    bool hiddenProcesses = false;
+};
+
+// Tries the port as the endpoint binds it (all interfaces, no address reuse); when it is taken, finds
+// the sockets on it and the processes holding them.
+PortReport InspectPort(std::uint16_t port);
+
+}  // namespace corvane::cli

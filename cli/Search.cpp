@@ -1,0 +1,78 @@
+#include "cli/Search.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <utility>
+
+#include "protocol/ControlBytes.h"
+#include "protocol/RecordParser.h"
+
+namespace corvane::cli {
+
+Search::Search(net::Endpoint& endpoint, net::AddressLister addresses)
+    : endpoint_(endpoint), sequences_(endpoint, memo_, std::move(addresses)) {}
+
+void Search::Start(const std::vector<std::string>& destinations, DeviceFound found) {
+    found_ = std::move(found);
+    endpoint_.SetReadHandler(
+        [this](const std::string& datagram, const net::Binding& binding) { Read(datagram, binding); });
+    if (destinations.empty()) {
+        sequences_.SendScanBroadcast(token_, protocol::ProtocolPort);
+    } else {
+        sequences_.SendScanTo(token_, destinations);
+    }
+}
+
+void Search::Listen(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    RunEventsFor(time, loop);
+}
+
+void Search::Read(const std::string& datagram, const net::Binding& binding) {
+    std::string recordPart;
+    if (!tally_.Take(datagram, binding, token_, recordPart)) {
+        return;
+    }
+    const std::size_t before = devices_.Count();
+    protocol::ParseReplyRecords(recordPart, view_, devices_);
+    for (std::size_t index = before; index < devices_.Count(); ++index) {
+        if (found_) {
+            found_(devices_.Entries()[index]);
+        }
+    }
+}
+
+DetailQuery::DetailQuery(net::Endpoint& endpoint, const std::string& name, const std::string& address)
+    : endpoint_(endpoint), sequences_(endpoint, memo_) {
+    devices_.Append(name, address);
+    view_.selectedIndex = 0;
+}
+
+bool DetailQuery::Run(std::chrono::milliseconds giveUp) {
+    QEventLoop loop;
+    bool answered = false;
+    endpoint_.SetReadHandler([&](const std::string& datagram, const net::Binding& binding) {
+        std::string recordPart;
+        // As in the window, the first answer that parses to its end ends the query.
+        if (tally_.Take(datagram, binding, token_, recordPart) &&
+            protocol::ParseReplyRecords(recordPart, view_, devices_)) {
+            answered = true;
+            loop.quit();
+        }
+    });
+    sequences_.SendDetailQuery(token_, Device().Address, protocol::ProtocolPort);
+    RunEventsFor(giveUp, loop);
+    endpoint_.SetReadHandler({});
+    return answered;
+}
+
+void RunEventsFor(std::chrono::milliseconds time, QEventLoop& loop) {
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(time);
+    loop.exec();
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,132 @@
+#include "cli/Terminal.h"
+
+#include <QStringDecoder>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cwchar>
+
+#include "net/DeviceText.h"
+
+namespace corvane::cli {
+namespace {
+
+bool NeedsEscape(char32_t code) {
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+        return true;  // C0 and C1 controls, DEL
+    }
+    switch (QChar::category(code)) {
+        case QChar::Other_Format:         // bidirectional controls (U+202A..U+202E, U+2066..U+2069), ZWJ ...
+        case QChar::Separator_Line:       // U+2028
+        case QChar::Separator_Paragraph:  // U+2029
+        case QChar::Other_Surrogate:
+        case QChar::Other_NotAssigned:
+        case QChar::Other_PrivateUse:
+            return true;
+        default:
+            return false;
+    }
+}
+
+QString EscapeOf(char32_t code) {
+    if (code < 0x80) {
+        return QStringLiteral("\\x%1").arg(static_cast<uint>(code), 2, 16, QLatin1Char('0'));
+    }
+    if (code <= 0xFFFF) {
+        return QStringLiteral("\\u%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0'));
+    }
+    return QStringLiteral("\\U%1").arg(static_cast<uint>(code), 8, 16, QLatin1Char('0'));
+}
+
+// wcwidth follows the locale; widths are asked of a UTF-8 one whatever the user's locale is.
+int CodeWidth(char32_t code) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    if (utf8 == nullptr) {
+        return 1;
+    }
+    const locale_t previous = uselocale(utf8);
+    const int width = wcwidth(static_cast<wchar_t>(code));
+    uselocale(previous);
+    return std::max(width, 0);
+}
+
+}  // namespace
+
+QString Escaped(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const char32_t code : text.toUcs4()) {
+        if (code == U'\\') {
+            shown += QStringLiteral("\\\\");
+        } else if (NeedsEscape(code)) {
+            shown += EscapeOf(code);
+        } else {
+            shown += QString::fromUcs4(&code, 1);
+        }
+    }
+    return shown;
+}
+
+QString ShownDeviceText(const std::string& bytes) {
+    return Escaped(net::FromDevice(bytes));
+}
+
+int DisplayWidth(const QString& text) {
+    int width = 0;
+    for (const char32_t code : text.toUcs4()) {
+        width += CodeWidth(code);
+    }
+    return width;
+}
+
+QString Padded(const QString& text, int width) {
+    return text + QString(std::max(0, width - DisplayWidth(text)), QLatin1Char(' '));
+}
+
+QString AlignedColumns(const std::vector<QStringList>& rows) {
+    std::vector<int> widths;
+    for (const QStringList& row : rows) {
+        widths.resize(std::max(widths.size(), static_cast<std::size_t>(row.size())), 0);
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            auto& width = widths[static_cast<std::size_t>(column)];
+            width = std::max(width, DisplayWidth(row[column]));
+        }
+    }
+    QString out;
+    for (const QStringList& row : rows) {
+        QString line;
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            const bool last = column + 1 == row.size();
+            line += last ? row[column] : Padded(row[column], widths[static_cast<std::size_t>(column)]) + "  ";
+        }
+        out += line + QLatin1Char('\n');
+    }
+    return out;
+}
+
+Painter::Painter(std::FILE* stream) {
+    const char* noColor = std::getenv("NO_COLOR");
+    colours_ = isatty(fileno(stream)) == 1 && (noColor == nullptr || *noColor == '\0');
+}
+
+QString Painter::Paint(const QString& text, Tone tone) const {
+    if (!colours_ || tone == Tone::Plain) {
+        return text;
+    }
+    const char* start = tone == Tone::Heading   ? "\x1b[1m"
+                        : tone == Tone::Good    ? "\x1b[32m"
+                        : tone == Tone::Warning ? "\x1b[33m"
+                                                : "\x1b[31m";
+    return QLatin1String(start) + text + QLatin1String("\x1b[0m");
+}
+
+void Write(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,29 @@
+# bash completion for corvane-cli
+_corvane_cli() {
+    local cur prev command word
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD - 1]}
+    command=""
+    for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
+        case $word in
+        scan | details | open | doctor | help) command=$word; break ;;
+        esac
+    done
+    case $prev in
+    --wait) return ;;
+    --interface)
+        COMPREPLY=($(compgen -W "$(ls /sys/class/net 2>/dev/null)" -- "$cur"))
+        return
+        ;;
+    --to) return ;;
+    esac
+    case $command in
+    "") COMPREPLY=($(compgen -W "scan details open doctor help --help --version" -- "$cur")) ;;
+    scan) COMPREPLY=($(compgen -W "--wait --json --interface --to --help" -- "$cur")) ;;
+    details) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--wait --json --help" -- "$cur")) ;;
+    open) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
+    doctor) COMPREPLY=($(compgen -W "--wait --help" -- "$cur")) ;;
+    help) COMPREPLY=($(compgen -W "scan details open doctor" -- "$cur")) ;;
+    esac
+}
+complete -F _corvane_cli corvane-cli

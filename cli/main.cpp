@@ -1,0 +1,138 @@
+// corvane-cli: finds, inspects and diagnoses the network-storage devices from a terminal.
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <exception>
+
+#include "cli/Command.h"
+#include "cli/ExitStatus.h"
+#include "cli/Terminal.h"
+#include "net/SocketError.h"
+
+namespace {
+
+using namespace corvane::cli;
+
+const QString Program = QStringLiteral("corvane-cli");
+
+QString OverallHelp() {
+    QString text = QStringLiteral(
+        "Usage: corvane-cli COMMAND [OPTIONS]\n"
+        "Finds the network-storage devices on the local network, shows their details and explains why\n"
+        "they are not found.\n\nCommands:\n");
+    std::vector<QStringList> rows;
+    for (const Command& command : Commands()) {
+        rows.push_back({QStringLiteral("  ") + command.name, command.summary});
+    }
+    rows.push_back(
+        {QStringLiteral("  help COMMAND"), QStringLiteral("Show what COMMAND does and its options.")});
+    text += AlignedColumns(rows);
+    return text + QStringLiteral(
+                      "\nOptions:\n  -h, --help     Show this help.\n  -v, --version  Show the version.\n\n"
+                      "Exit status: 0 found or done, 1 nothing answered, 2 wrong usage, 3 network error.\n");
+}
+
+int UsageFailure(const QString& problem, const QString& command = {}) {
+    const QString hint = command.isEmpty() ? QStringLiteral("corvane-cli --help")
+                                           : QStringLiteral("corvane-cli help ") + command;
+    Write(stderr, QStringLiteral("corvane-cli: %1\nTry '%2'.\n").arg(problem, hint));
+    return WrongUsage;
+}
+
+void DeclareCommon(QCommandLineParser& parser) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
+}
+
+QString CommandHelp(const Command& command) {
+    QCommandLineParser parser;
+    DeclareCommon(parser);
+    command.declare(parser);
+    // Qt's help starts with a usage line of its own; the command's synopsis says more.
+    QString text = parser.helpText();
+    text.remove(0, text.indexOf(QLatin1Char('\n')) + 1);
+    return QStringLiteral("Usage: corvane-cli ") + command.synopsis + QLatin1Char('\n') + text;
+}
+
+int RunCommand(const Command& command, QStringList arguments) {
+    QCommandLineParser parser;
+    DeclareCommon(parser);
+    command.declare(parser);
+    arguments.prepend(Program);
+    if (!parser.parse(arguments)) {
+        return UsageFailure(parser.errorText(), command.name);
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        Write(stdout, CommandHelp(command));
+        return Done;
+    }
+    try {
+        return command.run(parser);
+    } catch (const UsageError& error) {
+        return UsageFailure(QString::fromStdString(error.what()), command.name);
+    } catch (const corvane::net::SocketError& error) {
+        // The window's texts; its error box puts the number and the description on two lines.
+        QString text =
+            QString::fromStdString(error.what()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        Write(stderr, QStringLiteral("corvane-cli: %1\n").arg(text));
+        return NetworkError;
+    }
+}
+
+int Help(const QStringList& arguments) {
+    if (arguments.isEmpty()) {
+        Write(stdout, OverallHelp());
+        return Done;
+    }
+    const Command* command = arguments.size() == 1 ? FindCommand(arguments.front()) : nullptr;
+    if (command == nullptr) {
+        return UsageFailure(
+            QStringLiteral("no help for \"%1\"").arg(Escaped(arguments.join(QLatin1Char(' ')))));
+    }
+    Write(stdout, CommandHelp(*command));
+    return Done;
+}
+
+int Run(QStringList arguments) {
+    arguments.removeFirst();
+    if (arguments.isEmpty()) {
+        return UsageFailure(QStringLiteral("name a command"));
+    }
+    const QString first = arguments.takeFirst();
+    if (first == QLatin1String("-h") || first == QLatin1String("--help")) {
+        return Help({});
+    }
+    if (first == QLatin1String("-v") || first == QLatin1String("--version")) {
+        Write(stdout,
+              Program + QLatin1Char(' ') + QCoreApplication::applicationVersion() + QLatin1Char('\n'));
+        return Done;
+    }
+    if (first == QLatin1String("help")) {
+        return Help(arguments);
+    }
+    const Command* command = FindCommand(first);
+    if (command == nullptr) {
+        return UsageFailure(QStringLiteral("unknown command \"%1\"").arg(Escaped(first)));
+    }
+    return RunCommand(*command, arguments);
+}
+
+// Qt's own warnings (a receive buffer smaller than asked for) name their source.
+void Warn(QtMsgType, const QMessageLogContext&, const QString& message) {
+    Write(stderr, QStringLiteral("corvane-cli: %1\n").arg(message));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(Program);
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    qInstallMessageHandler(Warn);
+    try {
+        return Run(QCoreApplication::arguments());
+    } catch (const std::exception& error) {
+        Write(stderr, QStringLiteral("corvane-cli: %1\n").arg(QString::fromStdString(error.what())));
+        return NetworkError;
+    }
+}

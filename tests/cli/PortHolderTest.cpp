@@ -1,0 +1,34 @@
+// Reading /proc/net/udp for the sockets on a port.
+#include <gtest/gtest.h>
+
+#include "cli/PortHolder.h"
+
+namespace corvane::cli {
+namespace {
+
+constexpr const char* Table =
+    "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref "
+    "pointer drops\n"
+    "  100: 00000000:1A0A 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        0 4242 2 "
+    "0000000000000000 0\n"
+    "  101: 0101420A:1A0A 00000000:0000 07 00000000:00000000 00:00000000 00000000  1000        0 4343 2 "
+    "0000000000000000 0\n"
+    "  102: 0100007F:0035 00000000:0000 07 00000000:00000000 00:00000000 00000000   101        0 999 2 "
+    "0000000000000000 0\n"
+    "  103: garbage\n";
+
+TEST(PortHolderTest, SocketsOnThePortWithTheirAddressOwnerAndInode) {
+    const std::vector<PortSocket> sockets = SocketsOnPort(Table, 6666);
+    ASSERT_EQ(sockets.size(), 2u);
+    EXPECT_EQ(sockets[0].localAddress, "0.0.0.0");
+    EXPECT_EQ(sockets[0].uid, 0u);
+    EXPECT_EQ(sockets[0].inode, 4242u);
+    EXPECT_EQ(sockets[1].localAddress, "10.66.1.1");
+    EXPECT_EQ(sockets[1].uid, 1000u);
+    EXPECT_EQ(sockets[1].inode, 4343u);
+    EXPECT_TRUE(SocketsOnPort(Table, 6667).empty());
+    EXPECT_TRUE(SocketsOnPort("", 6666).empty());
+}
+
+}  // namespace
+}  // namespace corvane::cli

@@ -1,0 +1,314 @@
+#!/usr/bin/env python3
+"""corvane-cli in the network lab against devsim: cli_lab.py CORVANE_CLI CASE.
+
+Each CASE is a function below; lab.sh builds the lab that its CTest entry names. Exits 0 when the case
+holds, 1 with the differences when it does not, 77 outside a lab (nothing here may broadcast elsewhere).
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+CLI = sys.argv[1]
+FAILURES = []
+
+ESC_NAME = "Evil\x1b[31mRed\u202eTxt"
+# Every device of tests/cli/fixtures/devices.json: name, address, and the interface of a three-interface lab.
+DEVICES = [
+    ("Storage-1", "10.66.1.20", "cv1"),
+    ("书房存储", "10.66.2.30", "cv2"),
+    ("New-Box", "10.66.1.40", "cv1"),
+    ("Twin", "10.66.3.50", "cv3"),
+    ("Twin", "10.66.1.60", "cv1"),
+    ("Quiet", "10.66.1.70", "cv1"),
+    (ESC_NAME, "10.66.1.80", "cv1"),
+]
+STORAGE_1 = {
+    "name": "Storage-1",
+    "address": "10.66.1.20",
+    "lan": {"ip": "10.66.1.20", "mac": "00:11:22:33:44:55"},
+    "wan": {"ip": "10.0.0.7", "mac": "00:11:22:33:44:56"},
+    "access": "http://10.66.1.20/",
+    "folders": [
+        {"name": "Public", "space": "931.5 GB", "free": "512.0 GB"},
+        {"name": "Media", "space": "931.5 GB", "free": "402.3 GB"},
+    ],
+}
+# The fixtures' devices answer 400 to 450 ms after a request: on a loaded machine, an answer that came
+# sooner could land while corvane-cli is still rebinding from its interfaces to the listener, and be
+# lost with the socket (the window's sending sequence has the same gap). The search lasts WAIT seconds.
+WAIT = "2"
+
+
+def inside_the_lab():
+    name = os.environ.get("LAB_NS", "")
+    if not name.startswith("cvlab-c-"):
+        return False
+    try:
+        own, lab = os.stat("/proc/self/ns/net"), os.stat("/run/netns/" + name)
+    except OSError:
+        return False
+    return (own.st_dev, own.st_ino) == (lab.st_dev, lab.st_ino)
+
+
+def check(what, actual, expected):
+    if actual != expected:
+        FAILURES.append(f"{what}:\n  expected {expected!r}\n  got      {actual!r}")
+
+
+def cli(*arguments, env=None):
+    return subprocess.run([CLI, *arguments], capture_output=True, text=True, timeout=60,
+                          env={**os.environ, **(env or {})})
+
+
+def rows(stdout):
+    """The table of scan's text output, each row split into its columns."""
+    lines = stdout.splitlines()
+    check("the heading", lines[0].split() if lines else [], ["ADDRESS", "INTERFACE", "NAME"])
+    return [line.split(None, 2) for line in lines[1:]]
+
+
+def expected_rows(interfaces):
+    shown = lambda name: name.replace("\x1b", "\\x1b").replace("\u202e", "\\u202e")
+    return sorted([address, interfaces(address, iface), shown(name)] for name, address, iface in DEVICES)
+
+
+def scan_lists_every_device(interfaces):
+    result = cli("scan", "--wait", WAIT)
+    check("scan's status", (result.returncode, result.stderr), (0, ""))
+    check("scan's rows", sorted(rows(result.stdout)), expected_rows(interfaces))
+    result = cli("scan", "--wait", WAIT, "--json")
+    check("scan --json's status", result.returncode, 0)
+    devices = json.loads(result.stdout)["devices"]
+    check("scan --json's devices", sorted((d["address"], d["name"], d["interface"]) for d in devices),
+          sorted((address, name, interfaces(address, iface)) for name, address, iface in DEVICES))
+    for device in devices:
+        check("local address of " + device["address"], device["local_address"],
+              "10.66.%s.1" % device["interface"][2:])
+
+
+def scan_one_interface():
+    scan_lists_every_device(lambda address, iface: "cv1")
+
+
+def scan_three_interfaces():
+    scan_lists_every_device(lambda address, iface: iface)
+
+
+def devsim_scans():
+    """The (sender, destination) of every SCAN devsim has logged."""
+    with open(os.environ["LAB_DEVSIM_LOG"], encoding="utf-8") as log:
+        return [(words[1], words[3]) for words in map(str.split, log) if len(words) > 4 and words[4] == "SCAN"]
+
+
+def scan_named_interface():
+    result = cli("scan", "--wait", WAIT, "--interface", "cv2")
+    check("scan --interface's status", result.returncode, 0)
+    check("SCANs sent", devsim_scans(), [("10.66.2.1:6666", "255.255.255.255")])
+    check("devices listed", len(rows(result.stdout)), len(DEVICES))
+    for arguments, status, error in [
+        (["--interface", "cv9"], 2, "corvane-cli: there is no interface cv9\n"),
+        (["--interface", "lo"], 2, "corvane-cli: interface lo is down or has no IPv4 address\n"),
+        (["--interface", "cv1", "--to", "10.66.1.20"], 2, None),
+    ]:
+        result = cli("scan", "--wait", "0.1", *arguments)
+        check(f"scan {arguments}'s status", result.returncode, status)
+        if error is not None:
+            check(f"scan {arguments}'s error", result.stderr.splitlines()[0] + "\n", error)
+    check("SCANs sent after the refusals", len(devsim_scans()), 1)
+
+
+def scan_to_remote_device():
+    result = cli("scan", "--wait", WAIT)
+    check("a broadcast past the router", (result.returncode, result.stdout), (1, ""))
+    check("its message", result.stderr, "corvane-cli: no device answered.\n")
+    result = cli("scan", "--wait", WAIT, "--to", "10.66.9.20", "--json")
+    check("scan --to's status", result.returncode, 0)
+    check("scan --to's devices", json.loads(result.stdout)["devices"],
+          [{"name": "Remote-Box", "address": "10.66.9.20", "interface": "cv1", "local_address": "10.66.1.1"}])
+    check("SCANs that reached the device", devsim_scans(), [("10.66.1.1:6666", "10.66.9.20")])
+
+
+def details_text(stdout):
+    fields = {}
+    for line in stdout.splitlines():
+        if not line:
+            break
+        label, _, value = line.partition("  ")
+        fields[label] = value.strip()
+    return fields
+
+
+def details():
+    """By address and by name, in JSON and in text."""
+    for device in ["10.66.1.20", "Storage-1"]:
+        result = cli("details", device, "--wait", WAIT, "--json")
+        check(f"details {device} --json's status", (result.returncode, result.stderr), (0, ""))
+        expected = dict(STORAGE_1, name=None) if device[0].isdigit() else STORAGE_1
+        check(f"details {device} --json", json.loads(result.stdout), expected)
+    result = cli("details", "Storage-1", "--wait", WAIT)
+    check("details' status", result.returncode, 0)
+    check("details' fields", details_text(result.stdout),
+          {"Name": "Storage-1", "Address": "10.66.1.20", "LAN IP": "10.66.1.20", "LAN MAC": "00:11:22:33:44:55",
+           "WAN IP": "10.0.0.7", "WAN MAC": "00:11:22:33:44:56", "Web page": "http://10.66.1.20/"})
+    check("details' folders", result.stdout.split("\n\n")[1].splitlines(),
+          ["FOLDER  TOTAL     FREE", "Public  931.5 GB  512.0 GB", "Media   931.5 GB  402.3 GB"])
+    result = cli("details", "书房存储", "--wait", WAIT)
+    check("details by a Chinese name", details_text(result.stdout).get("LAN MAC"), "00:11:22:33:44:66")
+
+
+def details_of_odd_devices():
+    """No folders, an ambiguous name, an unknown name, a silent device."""
+    result = cli("details", "New-Box", "--wait", WAIT)
+    check("no folders", (result.returncode, details_text(result.stdout).get("Folders")),
+          (0, "none: HDD is not initialized"))
+    check("no folders in JSON", json.loads(cli("details", "10.66.1.40", "--json", "--wait", WAIT).stdout)["folders"], [])
+
+    result = cli("details", "Twin", "--wait", WAIT)
+    check("an ambiguous name", (result.returncode, result.stdout), (2, ""))
+    lines = result.stderr.splitlines()
+    check("the devices it names", (lines[0], sorted(lines[1:3])),
+          ('corvane-cli: 2 devices are named "Twin"; name one by its address:', ["  10.66.1.60", "  10.66.3.50"]))
+
+    result = cli("details", "No-Such-Box", "--wait", WAIT)
+    check("an unknown name", (result.returncode, result.stderr),
+          (1, 'corvane-cli: no device named "No-Such-Box" answered.\n'))
+    started = time.monotonic()
+    result = cli("details", "10.66.1.70", "--wait", "1")
+    check("a silent device", (result.returncode, result.stdout, result.stderr),
+          (1, "", "corvane-cli: 10.66.1.70 did not answer within 1 seconds.\n"))
+    check("it waited its second", time.monotonic() - started >= 1, True)
+
+
+def escaped_names():
+    result = cli("scan", "--wait", WAIT)
+    check("no escape byte or override in the output", ("\x1b" in result.stdout, "\u202e" in result.stdout),
+          (False, False))
+    check("the name escaped", "10.66.1.80       cv1              Evil\\x1b[31mRed\\u202eTxt" in result.stdout, True)
+    result = cli("details", "10.66.1.80", "--wait", WAIT)
+    check("a folder name escaped", result.stdout.split("\n\n")[1].splitlines()[1], "x\\x07y  1 GB   1 GB")
+    check("the name matched as shown",
+          details_text(cli("details", "Evil\\x1b[31mRed\\u202eTxt", "--wait", WAIT).stdout).get("LAN MAC"),
+          "00:11:22:33:44:aa")
+    result = cli("scan", "--wait", WAIT, "--json")
+    names = [device["name"] for device in json.loads(result.stdout)["devices"]]
+    check("the name in JSON as sent", ESC_NAME in names, True)
+
+
+def opener():
+    """A stand-in for the desktop's opener that writes down what it was given, and the record it writes."""
+    folder = tempfile.mkdtemp()
+    record = os.path.join(folder, "opened")
+    with open(os.path.join(folder, "xdg-open"), "w", encoding="utf-8") as script:
+        script.write(f'#!/bin/sh\nprintf "%s\\n" "$@" > {record}.part && mv {record}.part {record}\n')
+    os.chmod(os.path.join(folder, "xdg-open"), 0o755)
+    return {"PATH": folder + ":" + os.environ["PATH"]}, record
+
+
+def open_page():
+    env, record = opener()
+    result = cli("open", "Storage-1", env=env)
+    check("open's status", (result.returncode, result.stdout), (0, "Opening http://10.66.1.20/\n"))
+    deadline = time.monotonic() + 10
+    while not os.path.exists(record) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    with open(record, encoding="utf-8") as opened:
+        check("what the opener got", opened.read(), "http://10.66.1.20/\n")
+    os.remove(record)
+    result = cli("open", "10.66.1.80", env=env)
+    check("a file address refused", (result.returncode, result.stderr),
+          (1, "corvane-cli: access address is not a web address: file:///etc/passwd\n"))
+    check("the opener not started", os.path.exists(record), False)
+
+
+def doctor_lines(result):
+    return {line[:16].strip(): line[16:].strip() for line in result.stdout.splitlines() if line[:1].strip()}
+
+
+def doctor_healthy():
+    result = cli("doctor", "--wait", WAIT)
+    lines = doctor_lines(result)
+    check("doctor's status", result.returncode, 0)
+    # The lab gives its interfaces no broadcast address; 255.255.255.255 reaches the subnet all the same.
+    check("the interface", lines.get("interface"), "ok    cv1 10.66.1.1/24 no broadcast address of its own")
+    check("the port", lines.get("port 6666"), "ok    free")
+    check("the search", lines.get("search cv1"), f"ok    {len(DEVICES)} datagrams, {len(DEVICES)} answers, 0 refused; {len(DEVICES)} devices")
+    check("the last line", result.stdout.splitlines()[-1],
+          "Most likely cause: Devices answer: nothing keeps them from being found.")
+
+
+def doctor_port_held():
+    holder = subprocess.Popen([sys.executable, "-c", "import socket, sys\n"
+                               "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                               "s.bind(('0.0.0.0', 6666))\nprint('ready', flush=True)\nsys.stdin.read()\n"],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        check("the holder ready", holder.stdout.readline(), "ready\n")
+        result = cli("doctor", "--wait", "0.5")
+        lines = doctor_lines(result)
+        check("doctor's status", result.returncode, 1)
+        check("the port", lines.get("port 6666"), f"FAIL  held by python3 (pid {holder.pid})")
+        check("the fix", f"fix: stop it: kill {holder.pid}" in result.stdout, True)
+        check("the search", lines.get("search cv1"),
+              "FAIL  cannot search: Could not bind socket. Address and port are already in use.")
+        check("the cause", result.stdout.splitlines()[-1],
+              f"Most likely cause: Port 6666 is held by python3 (pid {holder.pid}): the answers go to it, and "
+              "Corvane cannot listen.")
+        result = cli("scan", "--wait", "0.5")
+        check("scan's error", (result.returncode, result.stderr),
+              (3, "corvane-cli: Could not bind socket. Address and port are already in use.\n"))
+    finally:
+        holder.stdin.close()
+        holder.wait(timeout=10)
+
+
+def doctor_firewall():
+    for command in ["add table inet cvtest",
+                    "add chain inet cvtest input { type filter hook input priority 0 ; policy accept ; }",
+                    "add rule inet cvtest input udp dport 6666 drop"]:
+        subprocess.run(["nft", *command.split()], check=True)
+    result = cli("doctor", "--wait", WAIT)
+    lines = doctor_lines(result)
+    check("doctor's status", result.returncode, 1)
+    check("the firewall", lines.get("firewall"), "FAIL  nftables: rule inet cvtest input handle 2 drops incoming UDP 6666")
+    check("the fix", "fix: nft delete rule inet cvtest input handle 2" in result.stdout, True)
+    check("the search", lines.get("search cv1"), "FAIL  0 datagrams, 0 answers, 0 refused; 0 devices")
+    check("the cause", result.stdout.splitlines()[-1],
+          "Most likely cause: The firewall drops incoming UDP 6666, so the devices' answers never arrive.")
+
+
+def doctor_foreign_token():
+    result = cli("doctor", "--wait", WAIT)
+    lines = doctor_lines(result)
+    check("doctor's status", result.returncode, 1)
+    check("the search", lines.get("search cv1"), "FAIL  2 datagrams, 0 answers, 2 refused; 0 devices")
+    refusals = [line.strip() for line in result.stdout.splitlines() if "refused, echo" in line]
+    check("each refusal and its reason", [line.split(": ", 1)[1] for line in refusals],
+          ["echo of an older search or of another finder's search"] * 2)
+    check("the cause", result.stdout.splitlines()[-1],
+          "Most likely cause: Answers came for another search: another finder searches this network, or the "
+          "devices answer late. Search again when it is done.")
+
+
+def thousand_devices():
+    """A thousand devices answering one scan within a second: every one listed, none twice."""
+    result = cli("scan", "--wait", "3", "--json")
+    check("scan's status", result.returncode, 0)
+    devices = json.loads(result.stdout)["devices"]
+    check("devices listed", len(devices), 1000)
+    check("devices listed twice", len(devices) - len({device["address"] for device in devices}), 0)
+    check("their names", sorted(device["name"] for device in devices), ["Device-%04d" % n for n in range(1, 1001)])
+    result = cli("scan", "--wait", "3")
+    check("rows in the text", len(rows(result.stdout)), 1000)
+
+
+if __name__ == "__main__":
+    if not inside_the_lab():
+        print("skipped: corvane-cli broadcasts, so it runs only inside the lab (tests/lab/lab.sh)")
+        sys.exit(77)
+    globals()[sys.argv[2]]()
+    for failure in FAILURES:
+        print(failure, file=sys.stderr)
+    sys.exit(1 if FAILURES else 0)

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The help and version of both programs: printed to standard output with status 0, the window's before any
+# window exists (no display here, and Qt told to use X: a window would fail to start).
+#   help_test.sh CORVANE CORVANE_CLI VERSION
+set -uo pipefail
+corvane=$1 cli=$2 version=$3
+failures=0
+# program | arguments | status expected | first line of standard output expected
+while IFS='|' read -r program arguments status first; do
+    read -r -a words <<<"$arguments"
+    output=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "${!program}" "${words[@]}" 2>/dev/null)
+    got=$?
+    if [[ $got != "$status" || "${output%%$'\n'*}" != "$first" ]]; then
+        echo "$program $arguments: expected $status \"$first\", got $got \"${output%%$'\n'*}\""
+        failures=$((failures + 1))
+    fi
+done <<EOF_CASES
+corvane|--help|0|Usage: corvane
+corvane|-platform offscreen --version|0|corvane $version
+corvane|-v|0|corvane $version
+cli|--help|0|Usage: corvane-cli COMMAND [OPTIONS]
+cli|--version|0|corvane-cli $version
+cli|help scan|0|Usage: corvane-cli scan [--wait SECONDS] [--json] [--interface NAME]... [--to ADDRESS]...
+cli|help details|0|Usage: corvane-cli details DEVICE [--wait SECONDS] [--json]
+cli|open --help|0|Usage: corvane-cli open DEVICE
+cli|help nothing|2|
+cli||2|
+cli|scan --bogus|2|
+cli|scan extra|2|
+cli|details|2|
+cli|details a b|2|
+cli|doctor --wait 0|2|
+cli|scan --wait 3601|2|
+EOF_CASES
+exit $((failures > 0))
