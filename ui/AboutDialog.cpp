@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/ArtworkPalette.h"
 #include "ui/DialogFrame.h"
 #include "ui/Fonts.h"
 #include "ui/Picture.h"
@@ -33,6 +34,7 @@ TfrmAbout::TfrmAbout(QWidget* centreOver)
       Button1(new QPushButton(QStringLiteral("Close"), this)) {
     SetUpDialogFrame(*this, QStringLiteral("TfrmAbout"), 741, 83);
     setWindowTitle(QStringLiteral("About"));
+    setPalette(ArtworkPalette());
 
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 741, 70);

@@ -2,8 +2,11 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <utility>
+
+#include "ui/Fonts.h"
 
 namespace corvane::ui {
 namespace {
@@ -15,7 +18,31 @@ int SelectedRow(const QListWidget& list) {
 
 }  // namespace
 
-ListBox::ListBox(QWidget* parent) : QListWidget(parent) {}
+ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { SetEmptyNotice({}); });
+}
+
+void ListBox::SetEmptyNotice(const QString& text) {
+    if (text == emptyNotice_) {
+        return;
+    }
+    emptyNotice_ = text;
+    setAccessibleDescription(text);
+    viewport()->update();
+}
+
+void ListBox::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    if (count() != 0 || emptyNotice_.isEmpty()) {
+        return;
+    }
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    painter.setFont(TahomaFont(13));
+    constexpr int Margin = 8;
+    painter.drawText(viewport()->rect().adjusted(Margin, Margin, -Margin, -Margin),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, emptyNotice_);
+}
 
 // As in a list box, only the left button selects, and a press below the items keeps the selection.
 void ListBox::mousePressEvent(QMouseEvent* event) {

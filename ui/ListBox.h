@@ -14,6 +14,12 @@ class ListBox : public QListWidget {
   public:
     explicit ListBox(QWidget* parent);
 
+    // A notice drawn inside the list while it has no items, not an item of it, and its accessible
+    // description, so that a screen reader hears it too. An empty text takes it away; so does the first
+    // item added.
+    void SetEmptyNotice(const QString& text);
+    QString EmptyNotice() const { return emptyNotice_; }
+
   signals:
     void Click();
 
@@ -23,10 +29,12 @@ class ListBox : public QListWidget {
     void keyPressEvent(QKeyEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     bool leftPressed_ = false;
     int selectedAtPress_ = -1;
+    QString emptyNotice_;
 };
 
 }  // namespace corvane::ui

@@ -9,6 +9,7 @@
 
 #include "ui/AboutDialog.h"
 #include "ui/AccessibleComboBox.h"
+#include "ui/ArtworkPalette.h"
 #include "ui/FolderCaptionIndex.h"
 #include "ui/Fonts.h"
 #include "ui/ImageButton.h"
@@ -29,11 +30,20 @@ TfrmMain::TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLis
     setWindowTitle(QString::fromUtf8(ApplicationTitle));
     setWindowIcon(IconAt(QStringLiteral(":/pictures/corvane.svg"), {16, 32, 64, 128}));
     setFont(TahomaFont(11));
+    // Set before the controls are made, which take it from the window.
+    setPalette(ArtworkPalette());
     setFixedSize(741, 573);
     InstallAccessibleComboBoxes();
     BuildControls();
     SetUpKeyboard();
     folderCaptions_ = std::make_unique<FolderCaptionIndex>(UsbList);
+    noAnswerWait_ = new QTimer(this);
+    noAnswerWait_->setSingleShot(true);
+    noAnswerWait_->setObjectName(QStringLiteral("NoAnswerWait"));
+    activationFallback_ = new QTimer(this);
+    activationFallback_->setSingleShot(true);
+    activationFallback_->setInterval(1000);
+    activationFallback_->setObjectName(QStringLiteral("ActivationFallback"));
     ConnectEvents();
 
     CentreOnPointerScreen(*this);
@@ -59,6 +69,8 @@ void TfrmMain::ConnectEvents() {
     ConnectHandler(Btn_Access, &ImageButton::PointerLeft, &TfrmMain::Btn_AccessMouseLeave);
     // Raised when the user picks an item, the one already shown included; never by the program.
     ConnectHandler(Language_Combobox, &QComboBox::activated, &TfrmMain::Language_ComboboxChange);
+    ConnectHandler(noAnswerWait_, &QTimer::timeout, &TfrmMain::NoAnswerWaitTimeout);
+    ConnectHandler(activationFallback_, &QTimer::timeout, &TfrmMain::ActivationFallbackTimeout);
     IdUDPServer1.SetReadHandler([this](const std::string& datagram, const net::Binding& binding) {
         IdUDPServer1UDPRead(datagram, binding);
     });
@@ -70,7 +82,15 @@ bool TfrmMain::event(QEvent* event) {
     // first activation counts here, the later ones come from ActivateAfterOwnDialog.
     if (event->type() == QEvent::WindowActivate && !activationSeen_) {
         activationSeen_ = true;
+        activationFallback_->stop();
         RunHandler([this] { FormActivate(); });
+    }
+    // A desktop that prevents focus stealing may show the window without ever activating it: then the
+    // window activates itself once it has been on screen for a while (ActivationFallbackTimeout).
+    if (event->type() == QEvent::Show && !activationSeen_) {
+        activationFallback_->start();
+    } else if (event->type() == QEvent::Hide) {
+        activationFallback_->stop();
     }
     return handled;
 }
@@ -119,6 +139,8 @@ void TfrmMain::Btn_AboutClick() {
 }
 
 void TfrmMain::ForgetDevices() {
+    noAnswerWait_->stop();
+    List_Device->SetEmptyNotice({});
     List_Device->clear();
     Devices.Clear();
     UsbList->setRowCount(0);

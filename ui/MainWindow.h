@@ -48,6 +48,12 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void SetRefreshStepDelay(std::chrono::milliseconds delay) { refreshStepDelay_ = delay; }
     // The interval of JvTimer1's ticks, 200 ms; tests shorten it.
     void SetDetailTickInterval(std::chrono::milliseconds interval);
+    // How long the first search waits for an answer before the empty device list says that none came,
+    // about three seconds; tests shorten it.
+    void SetFirstSearchWait(std::chrono::milliseconds wait) { firstSearchWait_ = wait; }
+    // How long the window stays on screen without being activated before it runs its first activation
+    // itself, about a second; tests shorten it.
+    void SetActivationFallbackDelay(std::chrono::milliseconds delay);
     // What opens a device's management page, given the exact text the desktop's opener gets; the
     // desktop's default handler unless tests put their own.
     using UrlOpener = std::function<void(const QString&)>;
@@ -127,6 +133,8 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void Btn_AccessMouseEnter();
     void Btn_AccessMouseLeave();
     void Language_ComboboxChange();
+    void NoAnswerWaitTimeout();
+    void ActivationFallbackTimeout();
 
     // Runs an event handler; an error that escapes it is shown in the error box and goes no further.
     // While the Refresh wait lasts no handler runs: a command given meanwhile is dropped.
@@ -152,8 +160,11 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
 
     void ShowMessageDialog(const QString& caption, const QString& text);
     void ShowDiskNotice();
-    // Empties the device list, the device table and the folder rows together.
+    // Empties the device list, the device table and the folder rows together, and takes away the notice
+    // that no device answered, with its pending wait.
     void ForgetDevices();
+    // Waits for wait, then tells inside the device list that no device answered, if none has.
+    void AwaitAnswers(std::chrono::milliseconds wait);
 
     // protocol::ReplyView over the device list, the four address fields and the folder rows.
     int SelectedDeviceIndex() const override;
@@ -172,6 +183,9 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     net::SendingSequences sequences_;
     std::unique_ptr<FolderCaptionIndex> folderCaptions_;  // the captions of UsbList, for the folder test
     std::chrono::milliseconds refreshStepDelay_{100};
+    std::chrono::milliseconds firstSearchWait_{3000};
+    QTimer* noAnswerWait_ = nullptr;        // single-shot: no timer runs while the window is idle
+    QTimer* activationFallback_ = nullptr;  // single-shot, from the first show until the first activation
     UrlOpener openUrl_;
     // The item index of the device that the current GET request went to; -1 once the list is emptied.
     int detailTarget_ = -1;

@@ -1,4 +1,6 @@
 // The first search at the window's first activation, and Quit.
+#include <QTimer>
+
 #include "protocol/ControlBytes.h"
 #include "ui/ImageButton.h"
 #include "ui/MainWindow.h"
@@ -19,6 +21,21 @@ void TfrmMain::FormActivate() {
     Btn_Access->setEnabled(false);
     Btn_FileShare->setEnabled(false);
     ActivatedFlag = QStringLiteral("Y");
+    AwaitAnswers(firstSearchWait_);
+}
+
+void TfrmMain::SetActivationFallbackDelay(std::chrono::milliseconds delay) {
+    activationFallback_->setInterval(delay);
+}
+
+// Stands in for the first activation that the desktop did not give; any later activation is handled as
+// usual, and a first activation that comes after this one changes nothing.
+void TfrmMain::ActivationFallbackTimeout() {
+    if (activationSeen_) {
+        return;
+    }
+    activationSeen_ = true;
+    FormActivate();
 }
 
 void TfrmMain::Btn_QuitClick() {

@@ -9,6 +9,11 @@
 #include "ui/ProgressDialog.h"
 
 namespace corvane::ui {
+namespace {
+
+constexpr std::chrono::milliseconds RefreshAnswersSettle{250};
+
+}  // namespace
 
 // For as long as it lives, datagrams stay in the endpoint, a running JvTimer1 is paused and the
 // window refuses its handlers; afterwards all of it goes on, the datagrams in order of arrival.
@@ -57,6 +62,9 @@ void TfrmMain::Btn_RefreshClick() {
                                               static_cast<std::uint32_t>(refreshStepDelay_.count()), this);
         Btn_FileShare->setEnabled(false);
     }
+    // The answers held during the wait are handed over as soon as the window is back in its event loop:
+    // they get a moment to be listed before the list may say that none came.
+    AwaitAnswers(RefreshAnswersSettle);
     ActivateAfterOwnDialog();
 }
 

@@ -77,6 +77,14 @@ def table_rows(table):
             for row in range(table.get_n_rows())]
 
 
+def screen_box(node, inset=0, height=None):
+    """A node's rectangle on the screen as x, y, width, height: its top height rows if given, shrunk by
+    inset on every side (to leave out a frame drawn around a text)."""
+    extents = node.get_extents(Atspi.CoordType.SCREEN)
+    return (extents.x + inset, extents.y + inset, extents.width - 2 * inset,
+            (extents.height if height is None else height) - 2 * inset)
+
+
 def parent_pid(pid):
     try:
         with open(f"/proc/{pid}/stat") as stat:

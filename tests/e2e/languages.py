@@ -2,11 +2,9 @@
 """Picking a language in the selector rewrites the window's captions, and the names that a screen
 reader reads for the controls they caption, in that language."""
 
-from accessible_ui import Role, find, find_all, is_showing, wait_until
+from accessible_ui import Role, find_all, wait_until
 from scenario import run
-from user_steps import wait_for_devices
-
-LANGUAGES = ("English", "简体中文", "繁體中文")
+from user_steps import LANGUAGES, choose_language, wait_for_devices
 
 # One caption of each kind: under an image button (which is named by it), beside an address field
 # (which is named by it too), over a group box, over a folder column, beside the selector.
@@ -28,18 +26,6 @@ def captions_in(ui, language):
         if texts[language] not in names or any(texts[other] in names for other in range(3) if other != language):
             return False
     return True
-
-
-def choose_language(ui, language):
-    selector = ui.control(Role.COMBO_BOX, None)
-    ui.click(selector)
-    name = LANGUAGES[language]
-    ui.click(wait_until(lambda: dropped_down_item(selector, name), f"{name} in the dropped-down selector"))
-
-
-def dropped_down_item(selector, name):
-    drop_down = find(selector, Role.LIST)
-    return find(drop_down, Role.LIST_ITEM, name) if drop_down is not None and is_showing(drop_down) else None
 
 
 def scenario(ui, desktop, devices):

@@ -20,18 +20,18 @@ def arguments(names):
     return sys.argv[1:]
 
 
-def run(body, companion=None):
+def run(body, **desktop_options):
     """Starts Corvane itself, which must be inside the lab; body(ui, desktop, fixture_devices) holds
-    the scenario's steps and checks. companion is VirtualDesktop's."""
+    the scenario's steps and checks. desktop_options go to VirtualDesktop."""
     corvane, fixture = arguments("CORVANE_BINARY FIXTURE")
     if not inside_the_lab():
         skip("Corvane broadcasts; run this through tests/lab/lab.sh")
-    drive([corvane], fixture, body, companion=companion)
+    drive([corvane], fixture, body, **desktop_options)
 
 
-def drive(command, fixture, body, stderr=None, companion=None):
+def drive(command, fixture, body, stderr=None, **desktop_options):
     """Runs body against the Corvane that command is or starts; stderr takes the command's error
-    output."""
+    output, desktop_options go to VirtualDesktop."""
     require_tools()
     try:
         import accessible_ui
@@ -39,7 +39,7 @@ def drive(command, fixture, body, stderr=None, companion=None):
     except (ImportError, ValueError) as error:
         skip(f"AT-SPI for Python is missing ({error}): install gir1.2-atspi-2.0 and python3-gi")
 
-    with VirtualDesktop(command, stderr, companion) as desktop:
+    with VirtualDesktop(command, stderr, **desktop_options) as desktop:
         try:
             body(accessible_ui.AccessibleUi(desktop), desktop, lab_devices.load_fixture(fixture))
         except BaseException:

@@ -2,9 +2,11 @@
 
 import subprocess
 
-from accessible_ui import DEFAULT_TIMEOUT, Role, find_all, item_names, table_rows, text_of, wait_until
+from accessible_ui import (DEFAULT_TIMEOUT, Role, find, find_all, is_showing, item_names, table_rows, text_of,
+                           wait_until)
 
 ADDRESS_FIELDS = ("WAN IP:", "WAN MAC:", "LAN IP:", "LAN MAC:")
+LANGUAGES = ("English", "简体中文", "繁體中文")  # the language selector's items
 
 
 def wait_for_devices(ui, names, timeout=DEFAULT_TIMEOUT):
@@ -49,3 +51,15 @@ def quit_corvane(ui, desktop, timeout):
         return desktop.program.wait(timeout)
     except subprocess.TimeoutExpired:
         raise AssertionError(f"the program still runs {timeout} s after Quit") from None
+
+
+def choose_language(ui, language):
+    selector = ui.control(Role.COMBO_BOX, None)
+    ui.click(selector)
+    name = LANGUAGES[language]
+    ui.click(wait_until(lambda: dropped_down_item(selector, name), f"{name} in the dropped-down selector"))
+
+
+def dropped_down_item(selector, name):
+    drop_down = find(selector, Role.LIST)
+    return find(drop_down, Role.LIST_ITEM, name) if drop_down is not None and is_showing(drop_down) else None

@@ -60,12 +60,14 @@ class VirtualDesktop:
     stands first on the program's PATH, so no browser starts and nothing leaves the lab.
     """
 
-    def __init__(self, command, stderr=None, companion=None):
+    def __init__(self, command, stderr=None, companion=None, program_env=None, openbox_config=None):
         self.command = command
         self.stderr = stderr  # where the program's error output goes; the test's own by default
         # companion(desktop), when given, starts something that must be there before the program (a
         # screen reader) and returns a context manager that stops it after the program.
         self.companion = companion
+        self.program_env = program_env or {}  # more environment for the program alone
+        self.openbox_config = openbox_config  # an rc.xml of openbox's in place of its defaults
         self.work = tempfile.mkdtemp(prefix="corvane-e2e-")
         self.opener_log = os.path.join(self.work, "opened")
         self.xvfb = self.wm = self.program = self.started_companion = None
@@ -110,7 +112,8 @@ class VirtualDesktop:
 
     def _start_window_manager(self):
         marker = os.path.join(self.work, "wm-ready")
-        self.wm = subprocess.Popen(["openbox", "--startup", f"touch {marker}"], env=self.env(),
+        config = ["--config-file", self.openbox_config] if self.openbox_config else []
+        self.wm = subprocess.Popen(["openbox", *config, "--startup", f"touch {marker}"], env=self.env(),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for_path(marker, "openbox to start")
 
@@ -124,6 +127,7 @@ class VirtualDesktop:
         env = self.env()
         env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "")
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env.update(self.program_env)
         self.program = subprocess.Popen(self.command, env=env, stderr=self.stderr)
 
     def env(self):
