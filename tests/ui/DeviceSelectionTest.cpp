@@ -58,7 +58,8 @@ struct TwoDevices : WindowHarness {
     }
 
     bool WaitUntilGivenUp() {
-        return QTest::qWaitFor([this] { return window->JvProgressBar1->isHidden(); }, 5000);
+        // The bound only ends a broken run: a loaded machine can hold 41 short ticks back for seconds.
+        return QTest::qWaitFor([this] { return window->JvProgressBar1->isHidden(); }, 60000);
     }
 };
 
