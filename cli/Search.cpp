@@ -70,6 +70,8 @@ bool DetailQuery::Run(std::chrono::milliseconds giveUp) {
 void RunEventsFor(std::chrono::milliseconds time, QEventLoop& loop) {
     QTimer deadline;
     deadline.setSingleShot(true);
+    // A coarse timer may end up to 5 % early; a wait of S seconds listens at least S seconds.
+    deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(time);
     loop.exec();

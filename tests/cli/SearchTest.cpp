@@ -2,6 +2,11 @@
 // over while the endpoint rebinds from its interfaces to the listener.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -47,6 +52,19 @@ TEST(SearchTest, AnAnswerHandedOverWhileRebindingIsFoundOnce) {
     ASSERT_EQ(search.Tally().refused.size(), 1u);
     EXPECT_EQ(search.Tally().refused[0].verdict, protocol::DatagramVerdict::NoMatch);
     EXPECT_EQ(search.Tally().refused[0].echo, "20000101000000000");
+}
+
+// `--wait 1` listens a whole second: the wait never ends before its time.
+TEST(SearchTest, TheWaitNeverEndsEarly) {
+    int argc = 1;
+    char name[] = "corvane_cli_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    QEventLoop loop;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    RunEventsFor(std::chrono::seconds(1), loop);
+    EXPECT_GE(elapsed.elapsed(), 1000);
 }
 
 }  // namespace
