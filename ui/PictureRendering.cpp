@@ -32,10 +32,17 @@ quint32 HeaderField(const QByteArray& bytes, int index) {
     return qFromLittleEndian<quint32>(bytes.constData() + 4 * index);
 }
 
-// The copy made at build time, or a null image.
+// The copy made at build time, or a null image. A copy stored uncompressed is shown from the program's
+// own bytes, with nothing unpacked or copied.
 QImage Copy(const QString& svg, QSize pixels, GlyphLook look) {
     const QResource copy(PrerenderedResource(svg, pixels, look));
-    return copy.isValid() ? DecodePixels(copy.uncompressedData()) : QImage();
+    if (!copy.isValid()) {
+        return {};
+    }
+    if (copy.compressionAlgorithm() == QResource::NoCompression) {
+        return DecodePixels(QByteArray::fromRawData(reinterpret_cast<const char*>(copy.data()), copy.size()));
+    }
+    return DecodePixels(copy.uncompressedData());
 }
 
 }  // namespace
@@ -84,14 +91,14 @@ QImage DecodePixels(QByteArray bytes) {
     const int columns = static_cast<int>(width);
     const int rows = static_cast<int>(height);
     const qsizetype lineBytes = 4 * qsizetype(width);
-    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        // The image uses the pixels where they are, and frees them with itself. They are writable, so that
-        // the image can take a pixel ratio without copying them.
+    const auto* pixels = reinterpret_cast<const uchar*>(bytes.constData() + HeaderSize);
+    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && reinterpret_cast<quintptr>(pixels) % alignof(quint32) == 0) {
+        // The image reads the pixels where they are (in the program itself when bytes only refers to them)
+        // and lets them go with itself. Read-only: whatever would write to it works on a copy.
         auto* kept = new QByteArray(std::move(bytes));
         return QImage(
-            reinterpret_cast<uchar*>(kept->data() + HeaderSize), columns, rows, lineBytes,
-            static_cast<QImage::Format>(format), [](void* array) { delete static_cast<QByteArray*>(array); },
-            kept);
+            pixels, columns, rows, lineBytes, static_cast<QImage::Format>(format),
+            [](void* array) { delete static_cast<QByteArray*>(array); }, kept);
     }
     QImage image(columns, rows, static_cast<QImage::Format>(format));
     for (int y = 0; y < rows; ++y) {

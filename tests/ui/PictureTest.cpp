@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "ui/ImageButton.h"
 #include "ui/Picture.h"
@@ -178,6 +179,18 @@ class PictureTest : public QObject {
         // Smooth scaling softens the dots, and only them.
         QCOMPARE_LE(Compare(picture, expected).mean, 2.0);
         QVERIFY(corvane::ui::PictureAt(svg, QSize(300, 200), 1.0).isNull());
+    }
+
+    // What shows at ratio 1 is read where the program holds it: nothing unpacked, nothing copied.
+    void copiesAtRatioOneAreShownFromTheProgramsOwnBytes() {
+        for (const auto& [svg, size] :
+             {std::pair{QStringLiteral(":/pictures/background.svg"), QSize(741, 490)},
+              std::pair{QStringLiteral(":/pictures/glyph-refresh.svg"), QSize(80, 80)}}) {
+            const QResource stored(corvane::ui::PrerenderedResource(svg, size, GlyphLook::Plain));
+            QCOMPARE(stored.compressionAlgorithm(), QResource::NoCompression);
+            const QImage picture = corvane::ui::PictureAt(svg, size, 1.0);
+            QCOMPARE(picture.constBits(), stored.data() + 16);
+        }
     }
 
     void theWindowIconComesInTheSizesX11Takes() {
