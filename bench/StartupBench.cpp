@@ -224,30 +224,34 @@ void Idle(benchmark::State& state, Watch& watch, const std::string& program, boo
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: corvane_startup_bench [benchmark options] CORVANE MINIMAL_WINDOW\n");
+    if (argc != 4) {
+        std::fprintf(
+            stderr,
+            "usage: corvane_startup_bench [benchmark options] CORVANE MINIMAL_WINDOW MINIMAL_TEXT_WINDOW\n");
         return 2;
     }
     Watch watch;
     const std::string corvane = argv[1];
     const std::string minimal = argv[2];
-    benchmark::RegisterBenchmark("StartupToWindowShown/minimal_qt_window", Startup, std::ref(watch), minimal,
-                                 false)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(20);
-    benchmark::RegisterBenchmark("StartupToWindowShown/corvane", Startup, std::ref(watch), corvane, true)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(20);
-    benchmark::RegisterBenchmark("IdleAfterStart/minimal_qt_window", Idle, std::ref(watch), minimal, false)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("IdleAfterStart/corvane", Idle, std::ref(watch), corvane, true)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond)
-        ->Iterations(3);
+    const std::string minimalText = argv[3];
+    const auto startup = [&watch](const char* name, const std::string& program, bool wantScan) {
+        benchmark::RegisterBenchmark(name, Startup, std::ref(watch), program, wantScan)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(20);
+    };
+    const auto idle = [&watch](const char* name, const std::string& program, bool wantScan) {
+        benchmark::RegisterBenchmark(name, Idle, std::ref(watch), program, wantScan)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond)
+            ->Iterations(3);
+    };
+    startup("StartupToWindowShown/minimal_qt_window", minimal, false);
+    startup("StartupToWindowShown/minimal_window_with_text", minimalText, false);
+    startup("StartupToWindowShown/corvane", corvane, true);
+    idle("IdleAfterStart/minimal_qt_window", minimal, false);
+    idle("IdleAfterStart/minimal_window_with_text", minimalText, false);
+    idle("IdleAfterStart/corvane", corvane, true);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -13,7 +13,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH
     -DCORVANE_BUILD_TOOLS=ON
 cmake --build "$build" -j "$(nproc)" \
     --target corvane_bench corvane_protocol_bench corvane_paint_bench corvane_window_intake_bench \
-    corvane_startup_bench minimal_window corvane corvane_cli_bench minimal_sender corvane-cli devsim
+    corvane_startup_bench minimal_window minimal_text_window corvane corvane_cli_bench minimal_sender \
+    corvane-cli devsim
 
 isolate=(unshare -n)
 if [[ $(id -u) -ne 0 ]]; then
@@ -37,5 +38,6 @@ in_lab() {
     fi
 }
 in_lab start-up tests/lab/lab.sh run --ifaces 1 -- xvfb-run -a bench/desk.sh \
-    "$build/bench/corvane_startup_bench" "$@" "$build/app/corvane" "$build/bench/minimal_window"
+    "$build/bench/corvane_startup_bench" "$@" "$build/app/corvane" "$build/bench/minimal_window" \
+    "$build/bench/minimal_text_window"
 in_lab corvane-cli env CORVANE_BENCH_BUILD="$build" bench/cli.sh "$@"
