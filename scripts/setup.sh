@@ -23,8 +23,9 @@ demo_packages=(
 test_packages=(
     # build
     pkg-config clang-format libgtest-dev libgmock-dev libbenchmark-dev
-    # the network test lab and real-window checks, the dark and high-contrast schemes through qt6ct
-    xvfb xauth openbox xdotool imagemagick qt6ct
+    # the network test lab and real-window checks (window frames read with xwininfo and xprop), the dark
+    # and high-contrast schemes through qt6ct
+    xvfb xauth openbox xdotool x11-utils imagemagick qt6ct
     # corvane-cli doctor's firewall test puts a rule into the lab
     nftables
     # the start-up benchmark watches the X server directly
