@@ -141,13 +141,17 @@ def details_text(stdout):
     return fields
 
 
-def details():
-    """By address and by name, in JSON and in text."""
-    for device in ["10.66.1.20", "Storage-1"]:
-        result = cli("details", device, "--wait", WAIT, "--json")
-        check(f"details {device} --json's status", (result.returncode, result.stderr), (0, ""))
-        expected = dict(STORAGE_1, name=None) if device[0].isdigit() else STORAGE_1
-        check(f"details {device} --json", json.loads(result.stdout), expected)
+def details_by_address():
+    result = cli("details", "10.66.1.20", "--wait", WAIT, "--json")
+    check("details by address's status", (result.returncode, result.stderr), (0, ""))
+    check("details by address", json.loads(result.stdout), dict(STORAGE_1, name=None))
+
+
+def details_by_name():
+    """In JSON and in text, and by a name in Chinese."""
+    result = cli("details", "Storage-1", "--wait", WAIT, "--json")
+    check("details by name's status", (result.returncode, result.stderr), (0, ""))
+    check("details by name", json.loads(result.stdout), STORAGE_1)
     result = cli("details", "Storage-1", "--wait", WAIT)
     check("details' status", result.returncode, 0)
     check("details' fields", details_text(result.stdout),
@@ -159,22 +163,29 @@ def details():
     check("details by a Chinese name", details_text(result.stdout).get("LAN MAC"), "00:11:22:33:44:66")
 
 
-def details_of_odd_devices():
-    """No folders, an ambiguous name, an unknown name, a silent device."""
+def details_without_folders():
     result = cli("details", "New-Box", "--wait", WAIT)
     check("no folders", (result.returncode, details_text(result.stdout).get("Folders")),
           (0, "none: HDD is not initialized"))
     check("no folders in JSON", json.loads(cli("details", "10.66.1.40", "--json", "--wait", WAIT).stdout)["folders"], [])
 
-    result = cli("details", "Twin", "--wait", WAIT)
-    check("an ambiguous name", (result.returncode, result.stdout), (2, ""))
-    lines = result.stderr.splitlines()
-    check("the devices it names", (lines[0], sorted(lines[1:3])),
-          ('corvane-cli: 2 devices are named "Twin"; name one by its address:', ["  10.66.1.60", "  10.66.3.50"]))
 
-    result = cli("details", "No-Such-Box", "--wait", WAIT)
-    check("an unknown name", (result.returncode, result.stderr),
-          (1, 'corvane-cli: no device named "No-Such-Box" answered.\n'))
+def details_by_name_refused():
+    """A name that several devices carry, and one that no device carries."""
+    for name, status, error in [
+        ("Twin", 2, 'corvane-cli: 2 devices are named "Twin"; name one by its address:\n'
+                    "  10.66.1.60\n  10.66.3.50\nTry 'corvane-cli help details'.\n"),
+        ("No-Such-Box", 1, 'corvane-cli: no device named "No-Such-Box" answered.\n'),
+    ]:
+        result = cli("details", name, "--wait", WAIT)
+        # The addresses between the first line and the last in either order: they are listed as they answered.
+        lines = result.stderr.splitlines(keepends=True)
+        shown = lines[:1] + sorted(lines[1:-1]) + lines[-1:] if len(lines) > 1 else lines
+        check(f"details {name}", (result.returncode, result.stdout, "".join(shown)), (status, "", error))
+
+
+def details_of_silent_device():
+    """A device that never answers a GET: exit 1 once the wait is over, and not before."""
     started = time.monotonic()
     result = cli("details", "10.66.1.70", "--wait", "1")
     check("a silent device", (result.returncode, result.stdout, result.stderr),
