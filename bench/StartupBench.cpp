@@ -39,8 +39,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto LaunchTimeout = std::chrono::seconds(10);
-// After the window (and the SCAN), time enough for the start-up's own work to end; then the idle spell.
-constexpr auto Settle = std::chrono::seconds(2);
+// After the window (and the SCAN), time enough for the start-up's own work to end (Corvane tells that no
+// device answered 3 s after its first search); then the idle spell.
+constexpr auto Settle = std::chrono::seconds(5);
 constexpr auto IdleSpell = std::chrono::seconds(10);
 
 double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
