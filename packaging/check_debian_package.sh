@@ -19,6 +19,8 @@ trap 'rm -rf "$workdir"' EXIT
 status=0
 contents=$(dpkg-deb -c "$package" | awk '{print $6}')
 for path in ./usr/bin/corvane ./usr/share/man/man1/corvane.1.gz \
+    ./usr/bin/corvane-cli ./usr/share/man/man1/corvane-cli.1.gz \
+    ./usr/share/bash-completion/completions/corvane-cli \
     ./usr/share/applications/org.corvane.corvane.desktop \
     ./usr/share/icons/hicolor/scalable/apps/org.corvane.corvane.svg \
     ./usr/share/metainfo/org.corvane.corvane.metainfo.xml \
