@@ -70,7 +70,7 @@ std::optional<model::TDeviceInfo> AskDetails(net::Endpoint& endpoint, const QStr
     }
     DetailQuery query(endpoint, found->Name, found->Address);
     if (!query.Run(giveUp)) {
-        Write(stderr, QStringLiteral("corvane-cli: %1 did not answer within %2 seconds.\n")
+        Write(stderr, QStringLiteral("corvane-cli: %1 did not answer within %2 s.\n")
                           .arg(ShownDeviceText(found->Address))
                           .arg(static_cast<double>(giveUp.count()) / 1000.0));
         return std::nullopt;

@@ -189,7 +189,7 @@ def details_of_silent_device():
     started = time.monotonic()
     result = cli("details", "10.66.1.70", "--wait", "1")
     check("a silent device", (result.returncode, result.stdout, result.stderr),
-          (1, "", "corvane-cli: 10.66.1.70 did not answer within 1 seconds.\n"))
+          (1, "", "corvane-cli: 10.66.1.70 did not answer within 1 s.\n"))
     check("it waited its second", time.monotonic() - started >= 1, True)
 
 
