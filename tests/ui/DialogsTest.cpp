@@ -157,6 +157,8 @@ class DialogsTest : public QObject {
         TfrmAbout::ShowAbout(&mainWindow);
 
         QCOMPARE(texts, (QStringList{"About", "Corvane Version 1.032", "Close"}));
+        // The box's text is fixed, so a release that moves the program's version must move it too.
+        QCOMPARE(texts.at(1), QStringLiteral("Corvane Version " CORVANE_VERSION));
         QVERIFY((centre - mainWindow.geometry().center()).manhattanLength() <= 2);
         QCOMPARE(Living<TfrmAbout>(), 0);
     }
