@@ -15,11 +15,8 @@
 #include <QSet>
 #include <QString>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,11 +28,12 @@
 #include <vector>
 
 #include "DevicesNamespace.h"
-
-extern char** environ;
+#include "Spawn.h"
 
 namespace {
 
+using corvane::bench::ReadAwayDatagrams;
+using corvane::bench::Spawn;
 using Clock = std::chrono::steady_clock;
 
 double Milliseconds(Clock::duration duration) {
@@ -50,30 +48,6 @@ double Median(std::vector<double> samples) {
     return samples[samples.size() / 2];
 }
 
-// Starts the program with its standard output on outputFd (else /dev/null) and its errors discarded.
-pid_t Spawn(const std::vector<std::string>& arguments, int outputFd = -1) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outputFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        throw std::runtime_error("cannot start " + arguments.front());
-    }
-    return child;
-}
-
 // Milliseconds from exec to the first datagram on the devices' socket (negative: none within 10 s).
 // The program is stopped then, and the datagrams it sent are read away.
 double ExecToFirstDatagram(int udp, const std::vector<std::string>& program) {
@@ -84,9 +58,7 @@ double ExecToFirstDatagram(int udp, const std::vector<std::string>& program) {
     const Clock::time_point landed = Clock::now();
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
-    char byte = 0;
-    while (recv(udp, &byte, 1, MSG_TRUNC) >= 0) {
-    }
+    ReadAwayDatagrams(udp);
     return arrived ? Milliseconds(landed - start) : -1;
 }
 

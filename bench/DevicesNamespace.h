@@ -39,4 +39,14 @@ inline int ListenInDevicesNamespace() {
     return fd;
 }
 
+// Reads away every datagram waiting on the devices' socket; true when there was one.
+inline bool ReadAwayDatagrams(int fd) {
+    char byte = 0;
+    bool any = false;
+    while (recv(fd, &byte, sizeof byte, MSG_TRUNC) >= 0) {
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace corvane::bench

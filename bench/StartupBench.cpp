@@ -1,23 +1,18 @@
 // From exec to the window on the screen and to the first SCAN datagram on the wire, for Corvane beside a
-// minimal Qt Widgets program that only shows a window of the same size; then, once each is idle, its
-// resident memory and how often it wakes up over ten seconds in which nothing happens. Runs inside the
-// network lab, in Corvane's namespace, with DISPLAY naming an X server that has a window manager
-// (bench/run.sh sets that up with desk.sh). Both are watched from outside, with nothing added to either
-// program: the window by the map of its frame, which the root window reports, the SCAN by a socket in
-// the devices' namespace, memory and wake-ups from /proc.
+// minimal Qt Widgets program that only shows a window of the same size, and beside the same window showing
+// one line of text; then, once each is idle, its resident memory and how often it wakes up over ten
+// seconds in which nothing happens. Runs inside the network lab, in Corvane's namespace, with DISPLAY
+// naming an X server that has a window manager (bench/run.sh sets that up with desk.sh). Each program is
+// watched from outside, with nothing added to it: the window by the map of its frame, which the root
+// window reports, the SCAN by a socket in the devices' namespace, memory and wake-ups from /proc.
 //
-//   corvane_startup_bench [benchmark options] CORVANE MINIMAL_WINDOW
+//   corvane_startup_bench [benchmark options] CORVANE MINIMAL_WINDOW MINIMAL_TEXT_WINDOW
 #include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
 
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,8 +27,7 @@
 #include <thread>
 
 #include "DevicesNamespace.h"
-
-extern char** environ;
+#include "Spawn.h"
 
 namespace {
 
@@ -49,6 +43,8 @@ double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
 }
 
 using corvane::bench::ListenInDevicesNamespace;
+using corvane::bench::ReadAwayDatagrams;
+using corvane::bench::Spawn;
 
 class Watch {
   public:
@@ -77,18 +73,8 @@ class Watch {
     // given, then stops it.
     Times Launch(const std::string& program, bool wantScan, const std::function<void(pid_t)>& whileUp = {}) {
         Drain();
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        pid_t child = 0;
         const Clock::time_point start = Clock::now();
-        const int spawned = posix_spawn(&child, program.c_str(), &quiet, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&quiet);
-        if (spawned != 0) {
-            throw std::runtime_error("cannot start " + program);
-        }
+        const pid_t child = Spawn({program});
         Times times;
         while ((times.shownMs < 0 || (wantScan && times.firstScanMs < 0)) &&
                Clock::now() - start < LaunchTimeout) {
@@ -100,7 +86,7 @@ class Watch {
             if (WindowMapped() && times.shownMs < 0) {
                 times.shownMs = MillisecondsBetween(start, now);
             }
-            if (DatagramArrived() && times.firstScanMs < 0) {
+            if (ReadAwayDatagrams(udp_) && times.firstScanMs < 0) {
                 times.firstScanMs = MillisecondsBetween(start, now);
             }
         }
@@ -124,19 +110,10 @@ class Watch {
         return mapped;
     }
 
-    bool DatagramArrived() {
-        char byte = 0;
-        bool arrived = false;
-        while (recv(udp_, &byte, sizeof byte, MSG_TRUNC) >= 0) {
-            arrived = true;
-        }
-        return arrived;
-    }
-
     // What an earlier launch left behind must not count for this one.
     void Drain() {
         WindowMapped();
-        DatagramArrived();
+        ReadAwayDatagrams(udp_);
     }
 
     int udp_;
