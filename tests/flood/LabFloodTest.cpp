@@ -241,15 +241,7 @@ class LabFloodTest : public QObject {
         QCOMPARE(Listed(lab.window.List_Device), QStringList{"Storage-1"});
         QCOMPARE(lab.window.Devices.Count(), std::size_t{1});
 
-        lab.window.Btn_Refresh->click();
-        QTRY_COMPARE_WITH_TIMEOUT(Listed(lab.window.List_Device), QStringList{"Storage-1"}, Timeout);
-
-        const QRect item = lab.window.List_Device->visualItemRect(lab.window.List_Device->item(0));
-        QTest::mouseClick(lab.window.List_Device->viewport(), Qt::LeftButton, {}, item.center());
-        QTRY_COMPARE_WITH_TIMEOUT(lab.window.Edt_LAN_IP->text(), QStringLiteral("10.66.1.20"), Timeout);
-        QCOMPARE(lab.window.UsbList->rowCount(), 1);
-        QCOMPARE(lab.window.UsbList->item(0, 0)->text(), QStringLiteral("Public"));
-        QVERIFY(lab.boxes.shown.empty());
+        RefreshFindsTheRealDeviceWhichAnswers(lab);
     }
 
     // Anyone who reads the broadcast token can answer it as a million devices of its invention: the
