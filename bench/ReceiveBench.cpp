@@ -92,7 +92,8 @@ void UdpEndpointToEmptyHandler(benchmark::State& state) {
     corvane::net::UdpEndpoint endpoint;
     endpoint.AddBinding("127.0.0.1", Port);
     int delivered = 0;
-    endpoint.SetReadHandler([&](const std::string&, const corvane::net::Binding&) { ++delivered; });
+    endpoint.SetReadHandler(
+        [&](const std::string&, const corvane::net::Binding&, const corvane::net::Sender&) { ++delivered; });
     endpoint.Activate();
     TimeBursts(state, [&] {
         delivered = 0;

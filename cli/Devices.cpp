@@ -25,6 +25,19 @@ ReachedThrough InterfaceTowards(const std::string& deviceAddress,
     return {{}, QString::fromStdString(*local)};
 }
 
+void WarnOfSendFailure(const net::SendFailure& failure) {
+    QString name = QStringLiteral("an interface");
+    for (const net::Ipv4Interface& entry : net::GetLocalIPv4Interfaces()) {
+        if (entry.address == failure.source) {
+            name = QString::fromStdString(entry.name);
+        }
+    }
+    const QString error =
+        QString::fromStdString(failure.error).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+    Write(stderr, QStringLiteral("corvane-cli: warning: the search could not go out of %1 (%2): %3\n")
+                      .arg(name, QString::fromStdString(failure.source), error));
+}
+
 std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QString& device,
                                              std::chrono::milliseconds searchTime) {
     const std::string typed = device.toLocal8Bit().toStdString();
@@ -33,7 +46,7 @@ std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QStr
         byAddress.Address = byAddress.LanIP = typed;
         return byAddress;
     }
-    Search search(endpoint, {});
+    Search search(endpoint, {}, WarnOfSendFailure);
     search.Start();
     search.Listen(searchTime);
     endpoint.SetReadHandler({});

@@ -10,6 +10,7 @@
 #include "model/DeviceInfo.h"
 #include "net/Endpoint.h"
 #include "net/LocalAddresses.h"
+#include "net/SendingSequences.h"
 
 namespace corvane::cli {
 
@@ -23,6 +24,9 @@ struct ReachedThrough {
 };
 ReachedThrough InterfaceTowards(const std::string& deviceAddress,
                                 const std::vector<net::Ipv4Interface>& interfaces);
+
+// Tells on standard error that a search could not go out of one interface; it goes on out of the others.
+void WarnOfSendFailure(const net::SendFailure& failure);
 
 // The device that DEVICE names on the command line: an IPv4 address is taken as it is; anything else is
 // a device name, looked up by a search of searchTime. No device of that name gives none (the reason is

@@ -27,16 +27,14 @@ namespace {
 
 constexpr int LabelWidth = 16;
 constexpr int VerdictWidth = 6;
-// Refused datagrams listed one by one before the rest are only counted.
-constexpr std::size_t RefusalsListed = 10;
 
-enum class Verdict { Ok, Warn, Fail, Unknown };
+enum class Verdict { Ok, Warn, Fail, Unknown, Skipped };
 
 class Report {
   public:
     void Line(const QString& label, Verdict verdict, const QString& text, const QString& fix = {}) {
-        static const char* const words[] = {"ok", "warn", "FAIL", "?"};
-        static const Tone tones[] = {Tone::Good, Tone::Warning, Tone::Bad, Tone::Warning};
+        static const char* const words[] = {"ok", "warn", "FAIL", "?", "skip"};
+        static const Tone tones[] = {Tone::Good, Tone::Warning, Tone::Bad, Tone::Warning, Tone::Heading};
         const auto index = static_cast<std::size_t>(verdict);
         const QString indent(LabelWidth + VerdictWidth, QLatin1Char(' '));
         QString out = Padded(label, LabelWidth) +
@@ -120,6 +118,17 @@ int RunDoctor(const QCommandLineParser& parser) {
         cause = QStringLiteral("No IPv4 interface is up, so a search reaches no device.");
     }
     for (const net::Ipv4Interface& entry : interfaces) {
+        if (!entry.carriesBroadcast) {
+            report.Line(
+                QStringLiteral("interface"), Verdict::Skipped,
+                QStringLiteral("%1 %2/%3 skipped: %4, so no search goes out of it")
+                    .arg(QString::fromStdString(entry.name), QString::fromStdString(entry.address))
+                    .arg(PrefixLength(entry.netmask))
+                    .arg(entry.pointToPoint
+                             ? QStringLiteral("a point-to-point link (a tunnel or VPN) carries no broadcast")
+                             : QStringLiteral("it has no broadcast flag")));
+            continue;
+        }
         report.Line(QStringLiteral("interface"), Verdict::Ok,
                     QStringLiteral("%1 %2/%3 %4")
                         .arg(QString::fromStdString(entry.name), QString::fromStdString(entry.address))
@@ -197,6 +206,9 @@ int RunDoctor(const QCommandLineParser& parser) {
     std::size_t otherSearches = 0;
     std::size_t notAnswers = 0;
     for (const net::Ipv4Interface& entry : interfaces) {
+        if (!entry.carriesBroadcast) {
+            continue;
+        }
         const QString label = QStringLiteral("search ") + QString::fromStdString(entry.name);
         const InterfaceSearch search = SearchOn(entry, wait);
         if (!search.failure.isEmpty()) {
@@ -208,20 +220,18 @@ int RunDoctor(const QCommandLineParser& parser) {
                     QStringLiteral("%1 datagrams, %2 answers, %3 refused; %4 devices")
                         .arg(search.tally.datagrams)
                         .arg(search.tally.answers)
-                        .arg(search.tally.refused.size())
+                        .arg(search.tally.refused)
                         .arg(search.devices));
-        for (std::size_t index = 0; index < search.tally.refused.size(); ++index) {
-            const IntakeTally::Refused& refused = search.tally.refused[index];
-            (refused.verdict == protocol::DatagramVerdict::NoMatch ? otherSearches : notAnswers) += 1;
-            if (index < RefusalsListed) {
-                report.More(
-                    QStringLiteral("refused, echo %1: %2")
-                        .arg(EchoText(refused.echo), QString::fromStdString(RefusalReason(refused.verdict))));
-            }
-        }
-        if (search.tally.refused.size() > RefusalsListed) {
+        otherSearches += search.tally.refusedAsOtherSearch;
+        notAnswers += search.tally.refused - search.tally.refusedAsOtherSearch;
+        for (const IntakeTally::Refused& refused : search.tally.firstRefused) {
             report.More(
-                QStringLiteral("and %1 more refused").arg(search.tally.refused.size() - RefusalsListed));
+                QStringLiteral("refused, echo %1: %2")
+                    .arg(EchoText(refused.echo), QString::fromStdString(RefusalReason(refused.verdict))));
+        }
+        if (search.tally.refused > search.tally.firstRefused.size()) {
+            report.More(QStringLiteral("and %1 more refused")
+                            .arg(search.tally.refused - search.tally.firstRefused.size()));
         }
     }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "protocol/ControlBytes.h"
+
 namespace corvane::cli {
 
 std::string RefusalReason(protocol::DatagramVerdict verdict) {
@@ -20,12 +22,19 @@ std::string RefusalReason(protocol::DatagramVerdict verdict) {
     return "answer";
 }
 
-bool IntakeTally::Take(const std::string& datagram, const net::Binding& binding, const std::string& token,
-                       std::string& recordPart) {
+bool IntakeTally::Take(const std::string& datagram, const net::Binding& binding, const net::Sender& sender,
+                       const std::string& token, std::string& recordPart) {
+    if (datagram.starts_with(protocol::ENQ + token)) {
+        return false;
+    }
     ++datagrams;
     protocol::IntakeCheck check = protocol::CheckDatagram(datagram, binding.ip, binding.port, token, token);
     if (check.verdict != protocol::DatagramVerdict::Accepted) {
-        refused.push_back({check.verdict, datagram.substr(datagram.empty() ? 0 : 1, 17)});
+        ++refused;
+        refusedAsOtherSearch += check.verdict == protocol::DatagramVerdict::NoMatch ? 1 : 0;
+        if (firstRefused.size() < RefusedKept) {
+            firstRefused.push_back({check.verdict, datagram.substr(datagram.empty() ? 0 : 1, 17), sender});
+        }
         return false;
     }
     ++answers;

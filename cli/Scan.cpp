@@ -28,11 +28,18 @@ net::AddressLister InterfaceAddresses(const QStringList& names, const std::vecto
     for (const QString& name : names) {
         const std::string wanted = name.toStdString();
         bool found = false;
+        bool pointToPoint = false;
         for (const net::Ipv4Interface& entry : up) {
-            if (entry.name == wanted) {
+            if (entry.name == wanted && entry.carriesBroadcast) {
                 addresses.push_back(entry.address);
                 found = true;
             }
+            pointToPoint = pointToPoint || (entry.name == wanted && !entry.carriesBroadcast);
+        }
+        if (!found && pointToPoint) {
+            throw UsageError(
+                "interface " + wanted +
+                " carries no broadcast (a point-to-point link): search behind it with --to ADDRESS");
         }
         if (!found) {
             throw UsageError(if_nametoindex(wanted.c_str()) == 0
@@ -84,7 +91,7 @@ int RunScan(const QCommandLineParser& parser) {
         interfaces.isEmpty() ? net::AddressLister() : InterfaceAddresses(interfaces, up);
 
     net::UdpEndpoint endpoint;
-    Search search(endpoint, addresses);
+    Search search(endpoint, addresses, WarnOfSendFailure);
 
     const Painter painter(stdout);
     QJsonArray found;

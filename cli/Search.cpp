@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 #include "protocol/ControlBytes.h"
@@ -10,13 +11,28 @@
 
 namespace corvane::cli {
 
-Search::Search(net::Endpoint& endpoint, net::AddressLister addresses)
-    : endpoint_(endpoint), sequences_(endpoint, memo_, std::move(addresses)) {}
+Search::Search(net::Endpoint& endpoint, net::AddressLister addresses, SendFailed sendFailed)
+    : endpoint_(endpoint),
+      sequences_(endpoint, memo_, std::move(addresses)),
+      sendFailed_(std::move(sendFailed)) {
+    sequences_.SetSendFailureSink([this](const net::SendFailure& failure) {
+        const bool known =
+            std::any_of(sendFailures_.begin(), sendFailures_.end(),
+                        [&](const net::SendFailure& told) { return told.source == failure.source; });
+        if (known) {
+            return;
+        }
+        sendFailures_.push_back(failure);
+        if (sendFailed_) {
+            sendFailed_(failure);
+        }
+    });
+}
 
 void Search::Start(const std::vector<std::string>& destinations, DeviceFound found) {
     found_ = std::move(found);
-    endpoint_.SetReadHandler(
-        [this](const std::string& datagram, const net::Binding& binding) { Read(datagram, binding); });
+    endpoint_.SetReadHandler([this](const std::string& datagram, const net::Binding& binding,
+                                    const net::Sender& sender) { Read(datagram, binding, sender); });
     if (destinations.empty()) {
         sequences_.SendScanBroadcast(token_, protocol::ProtocolPort);
     } else {
@@ -26,12 +42,14 @@ void Search::Start(const std::vector<std::string>& destinations, DeviceFound fou
 
 void Search::Listen(std::chrono::milliseconds time) {
     QEventLoop loop;
+    repeats_.Start(time);
     RunEventsFor(time, loop);
+    repeats_.Stop();
 }
 
-void Search::Read(const std::string& datagram, const net::Binding& binding) {
+void Search::Read(const std::string& datagram, const net::Binding& binding, const net::Sender& sender) {
     std::string recordPart;
-    if (!tally_.Take(datagram, binding, token_, recordPart)) {
+    if (!tally_.Take(datagram, binding, sender, token_, recordPart)) {
         return;
     }
     const std::size_t before = devices_.Count();
@@ -52,15 +70,16 @@ DetailQuery::DetailQuery(net::Endpoint& endpoint, const std::string& name, const
 bool DetailQuery::Run(std::chrono::milliseconds giveUp) {
     QEventLoop loop;
     bool answered = false;
-    endpoint_.SetReadHandler([&](const std::string& datagram, const net::Binding& binding) {
-        std::string recordPart;
-        // As in the window, the first answer that parses to its end ends the query.
-        if (tally_.Take(datagram, binding, token_, recordPart) &&
-            protocol::ParseReplyRecords(recordPart, view_, devices_)) {
-            answered = true;
-            loop.quit();
-        }
-    });
+    endpoint_.SetReadHandler(
+        [&](const std::string& datagram, const net::Binding& binding, const net::Sender& sender) {
+            std::string recordPart;
+            // As in the window, the first answer that parses to its end ends the query.
+            if (tally_.Take(datagram, binding, sender, token_, recordPart) &&
+                protocol::ParseReplyRecords(recordPart, view_, devices_)) {
+                answered = true;
+                loop.quit();
+            }
+        });
     sequences_.SendDetailQuery(token_, Device().Address, protocol::ProtocolPort);
     RunEventsFor(giveUp, loop);
     endpoint_.SetReadHandler({});

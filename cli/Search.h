@@ -9,6 +9,7 @@
 #include "model/DeviceTable.h"
 #include "model/TraceLog.h"
 #include "net/Endpoint.h"
+#include "net/ScanRepeats.h"
 #include "net/SendingSequences.h"
 #include "protocol/PlainReplyView.h"
 
@@ -17,28 +18,36 @@ class QEventLoop;
 namespace corvane::cli {
 
 // One search, as the window makes it: a SCAN out of every interface that addresses lists (or to each
-// of destinations instead of the broadcast), then listening on port 6666 for the answers.
+// of destinations instead of the broadcast), then listening on port 6666 for the answers while copies
+// of the request go out again.
 class Search {
   public:
     using DeviceFound = std::function<void(const model::TDeviceInfo&)>;
+    using SendFailed = std::function<void(const net::SendFailure&)>;
 
-    Search(net::Endpoint& endpoint, net::AddressLister addresses);
+    // sendFailed hears once of each local address that the request could not leave by, while it left
+    // by others.
+    Search(net::Endpoint& endpoint, net::AddressLister addresses, SendFailed sendFailed = {});
 
-    // Sends the request; throws net::SocketError when the endpoint cannot bind or send. found is called
-    // once for each new device from now on: an answer can already arrive while the endpoint rebinds.
+    // Sends the request; throws net::SocketError when the endpoint cannot bind, or no address could
+    // send. found is called once for each new device from now on.
     void Start(const std::vector<std::string>& destinations = {}, DeviceFound found = {});
-    // Handles what arrives for the given time.
+    // Handles what arrives for the given time, sending the request again as it goes.
     void Listen(std::chrono::milliseconds time);
 
     const model::DeviceTable& Devices() const { return devices_; }
     const IntakeTally& Tally() const { return tally_; }
+    const std::vector<net::SendFailure>& SendFailures() const { return sendFailures_; }
 
   private:
-    void Read(const std::string& datagram, const net::Binding& binding);
+    void Read(const std::string& datagram, const net::Binding& binding, const net::Sender& sender);
 
     net::Endpoint& endpoint_;
     model::TraceLog memo_;  // the endpoint's trace, which nobody reads here either
     net::SendingSequences sequences_;
+    net::ScanRepeats repeats_{sequences_};
+    SendFailed sendFailed_;
+    std::vector<net::SendFailure> sendFailures_;
     std::string token_;
     model::DeviceTable devices_;
     protocol::PlainReplyView view_;  // no device selected: detail records are skipped

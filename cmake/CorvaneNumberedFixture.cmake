@@ -1,8 +1,6 @@
 # Writes a devsim fixture of count devices named PREFIX-0001 and up, at 10.66.THIRD.1 and up (200 to an
 # octet), device n answering FIRST + n - 1 ms after a scan (FIRST, the optional fifth argument, is 100 by
-# default): in the order of their numbers, a millisecond apart, and only once Corvane has reopened its
-# listener after sending the scan (an answer that comes while it rebinds may be lost with the socket, as
-# it would be from a real device).
+# default): in the order of their numbers, a millisecond apart.
 function(corvane_numbered_fixture path prefix count third)
     set(first 100)
     if(ARGC GREATER 4)

@@ -13,9 +13,16 @@ struct Binding {
     std::uint16_t port = 0;
 };
 
+// Where a received datagram came from.
+struct Sender {
+    std::string ip;  // dotted
+    std::uint16_t port = 0;
+};
+
 // Called once per datagram received (empty ones included), on the user-interface thread, one at a
 // time, in order of arrival, never re-entrantly.
-using ReadHandler = std::function<void(const std::string& datagram, const Binding& binding)>;
+using ReadHandler =
+    std::function<void(const std::string& datagram, const Binding& binding, const Sender& sender)>;
 
 // The UDP endpoint: bindings, activation, sends and delivery of received datagrams. Failures throw
 // SocketError. The window talks to this interface, so tests can stand a fake in for the sockets.
@@ -35,8 +42,10 @@ class Endpoint {
     virtual void Deactivate() = 0;
     virtual bool Active() const = 0;
 
-    // Sends bytes as one datagram from the socket of binding index to ip (dotted) and port.
-    virtual void SendFromBinding(std::size_t index, const std::string& bytes, const std::string& ip,
+    // Sends bytes as one datagram from the current (first) binding with source (a local address, dotted)
+    // as its source address: it leaves as a socket bound to source would send it, out of the interface
+    // that holds source, while the binding keeps its port to itself.
+    virtual void SendFromAddress(const std::string& source, const std::string& bytes, const std::string& ip,
                                  std::uint16_t port) = 0;
     // Sends from the current (first) binding to host: "localhost" in any case is 127.0.0.1, a dotted
     // quad is used as it is, anything else is looked up and its first IPv4 address is used.

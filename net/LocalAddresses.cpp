@@ -42,8 +42,12 @@ std::vector<Ipv4Interface> GetLocalIPv4Interfaces() {
         if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) {
             continue;
         }
-        Ipv4Interface found{
-            entry->ifa_name, AddressText(entry->ifa_addr), AddressText(entry->ifa_netmask), {}};
+        Ipv4Interface found{entry->ifa_name,
+                            AddressText(entry->ifa_addr),
+                            AddressText(entry->ifa_netmask),
+                            {},
+                            (entry->ifa_flags & IFF_BROADCAST) != 0,
+                            (entry->ifa_flags & IFF_POINTOPOINT) != 0};
         // Without a broadcast address of its own, the table repeats the interface's address there.
         if ((entry->ifa_flags & IFF_BROADCAST) != 0 && AddressText(entry->ifa_broadaddr) != found.address) {
             found.broadcast = AddressText(entry->ifa_broadaddr);
@@ -56,7 +60,9 @@ std::vector<Ipv4Interface> GetLocalIPv4Interfaces() {
 std::vector<std::string> GetLocalIPv4List() {
     std::vector<std::string> addresses;
     for (const Ipv4Interface& entry : GetLocalIPv4Interfaces()) {
-        addresses.push_back(entry.address);
+        if (entry.carriesBroadcast) {
+            addresses.push_back(entry.address);
+        }
     }
     return addresses;
 }

@@ -12,13 +12,18 @@ struct Ipv4Interface {
     std::string address;    // dotted
     std::string netmask;    // dotted
     std::string broadcast;  // dotted; empty when the interface has none of its own
+    // Whether a broadcast can leave by it. Point-to-point links (tunnels, PPP, VPNs) have no broadcast
+    // flag: a VPN may even refuse the datagram, so a search does not go out of them.
+    bool carriesBroadcast = true;
+    bool pointToPoint = false;
 };
 
 // The IPv4 addresses of the interfaces that are up, loopback excluded, in the order of the interface
 // table. Empty when there are none or the table cannot be read.
 std::vector<Ipv4Interface> GetLocalIPv4Interfaces();
 
-// The same addresses as dotted-decimal texts.
+// The addresses that a search goes out of, as dotted-decimal texts: those of the interfaces that carry
+// a broadcast, in table order.
 std::vector<std::string> GetLocalIPv4List();
 
 // The local address the kernel's routing would send from to reach address (dotted), or none when no

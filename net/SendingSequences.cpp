@@ -1,5 +1,6 @@
 #include "net/SendingSequences.h"
 
+#include <optional>
 #include <utility>
 
 #include "net/LocalAddresses.h"
@@ -20,6 +21,14 @@ std::uint16_t ToPort(std::uint32_t port) {
     return static_cast<std::uint16_t>(port);
 }
 
+// The error box puts the number and the description on two lines; a trace line holds both.
+std::string OneLine(std::string text) {
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+        text.replace(at, 2, " ");
+    }
+    return text;
+}
+
 }  // namespace
 
 SendingSequences::SendingSequences(Endpoint& endpoint, model::TraceLog& memo, AddressLister addresses,
@@ -34,10 +43,12 @@ void SendingSequences::BindLocalInterfaces(std::uint32_t listenPort) {
     const std::vector<std::string> addresses = addresses_();
     endpoint_.DropBindings();
     memo_.Clear();
+    scanSources_.clear();
     for (const std::string& address : addresses) {
-        endpoint_.AddBinding(address, ToPort(listenPort));
+        scanSources_.push_back(address);
         memo_.Add(address);
     }
+    endpoint_.AddBinding("", ToPort(listenPort));
     endpoint_.Activate();
 }
 
@@ -50,22 +61,71 @@ void SendingSequences::ReopenListener() {
 void SendingSequences::SendScanBroadcast(std::string& scanToken, std::uint32_t listenPort) {
     // The token is renewed before rebinding, so a late reply to the previous scan no longer matches.
     scanToken = tokens_();
+    scanRequest_.clear();
+    scanDestinations_.clear();
     BindLocalInterfaces(listenPort);
-    const std::string request = protocol::BuildRequest(scanToken, protocol::CommandScan);
-    for (std::size_t binding = 0; binding < endpoint_.BindingCount(); ++binding) {
-        // Always to port 6666, whatever the listening port.
-        endpoint_.SendFromBinding(binding, request, BroadcastAddress, protocol::ProtocolPort);
+    scanRequest_ = protocol::BuildRequest(scanToken, protocol::CommandScan);
+    if (scanSources_.empty()) {
+        endpoint_.Send(scanRequest_, BroadcastAddress, protocol::ProtocolPort);
+        return;
     }
-    ReopenListener();
+    std::optional<SocketError> first;
+    if (SendFromSources(first) == scanSources_.size()) {
+        throw *first;
+    }
 }
 
 void SendingSequences::SendScanTo(std::string& scanToken, const std::vector<std::string>& destinations) {
     scanToken = tokens_();
+    scanRequest_.clear();
+    scanSources_.clear();
+    scanDestinations_.clear();
     ReopenListener();
-    const std::string request = protocol::BuildRequest(scanToken, protocol::CommandScan);
+    scanRequest_ = protocol::BuildRequest(scanToken, protocol::CommandScan);
     for (const std::string& destination : destinations) {
-        endpoint_.Send(request, destination, protocol::ProtocolPort);
+        endpoint_.Send(scanRequest_, destination, protocol::ProtocolPort);
+        scanDestinations_.push_back(destination);
     }
+}
+
+void SendingSequences::RepeatScan() {
+    if (scanRequest_.empty() || !endpoint_.Active()) {
+        return;
+    }
+    if (!scanSources_.empty()) {
+        std::optional<SocketError> first;
+        SendFromSources(first);
+        return;
+    }
+    // Only the destinations that the first send reached; with none, the listener's own broadcast.
+    std::vector<std::string> destinations = scanDestinations_;
+    if (destinations.empty()) {
+        destinations.emplace_back(BroadcastAddress);
+    }
+    for (const std::string& destination : destinations) {
+        try {
+            endpoint_.Send(scanRequest_, destination, protocol::ProtocolPort);
+        } catch (const SocketError& error) {
+            Failed("", error.what());
+        }
+    }
+}
+
+// Always to port 6666, whatever the listening port.
+std::size_t SendingSequences::SendFromSources(std::optional<SocketError>& first) {
+    std::size_t failures = 0;
+    for (const std::string& source : scanSources_) {
+        try {
+            endpoint_.SendFromAddress(source, scanRequest_, BroadcastAddress, protocol::ProtocolPort);
+        } catch (const SocketError& error) {
+            if (!first) {
+                first = error;
+            }
+            ++failures;
+            Failed(source, error.what());
+        }
+    }
+    return failures;
 }
 
 void SendingSequences::SendDetailQuery(std::string& detailToken, const std::string& destination,
@@ -77,6 +137,14 @@ void SendingSequences::SendDetailQuery(std::string& detailToken, const std::stri
         beforeSend();
     }
     endpoint_.Send(request, destination, ToPort(listenPort));
+}
+
+void SendingSequences::Failed(const std::string& source, const std::string& error) {
+    memo_.Add("Send failed from " + (source.empty() ? std::string("0.0.0.0") : source) + ": " +
+              OneLine(error));
+    if (failed_) {
+        failed_({source, error});
+    }
 }
 
 }  // namespace corvane::net

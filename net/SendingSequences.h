@@ -2,16 +2,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/TraceLog.h"
 #include "net/Endpoint.h"
+#include "net/SocketError.h"
 
 namespace corvane::net {
 
 using AddressLister = std::function<std::vector<std::string>()>;
 using TokenSource = std::function<std::string()>;
+
+// A search request that could not leave by one local address while it left by others.
+struct SendFailure {
+    std::string source;  // the local address, dotted
+    std::string error;   // the endpoint's error text
+};
+using SendFailureSink = std::function<void(const SendFailure&)>;
 
 // The ways the window rebinds the endpoint and sends its two requests.
 class SendingSequences {
@@ -20,24 +29,47 @@ class SendingSequences {
     SendingSequences(Endpoint& endpoint, model::TraceLog& memo, AddressLister addresses = {},
                      TokenSource tokens = {});
 
-    // One binding per local IPv4 address at listenPort, each address traced in memo (cleared first).
+    // Told of every source whose send failed, the first send of a search and its repeats alike.
+    void SetSendFailureSink(SendFailureSink sink) { failed_ = std::move(sink); }
+
+    // The local IPv4 addresses that a search goes out of, each traced in memo (cleared first), and the
+    // endpoint as the single listener on all interfaces at listenPort. A search sends from that one
+    // socket with each address as the source, so the port is held from the first request on: an answer
+    // never finds it unbound, and no second socket needs the port.
     void BindLocalInterfaces(std::uint32_t listenPort);
     // The endpoint as the single listener on all interfaces at the default port.
     void ReopenListener();
-    // New scan token, per-interface bindings, one SCAN out of each to 255.255.255.255:6666, listener.
+    // New scan token, the listener, one SCAN from each local address to 255.255.255.255:6666. A source
+    // that cannot send is traced and told to the sink, and the others go on; only when none could send
+    // does the search fail, with the first source's error.
     void SendScanBroadcast(std::string& scanToken, std::uint32_t listenPort);
     // New scan token, the listener, one SCAN from it to each destination (an address or a host name) at
     // port 6666: for devices that a broadcast does not reach, behind a router.
     void SendScanTo(std::string& scanToken, const std::vector<std::string>& destinations);
+    // The latest scan's SCAN once more, the same bytes by the same ways, without rebinding: a copy lost
+    // on the way costs nothing when another arrives. Failures are traced and told, never raised; nothing
+    // is sent while the endpoint is not listening.
+    void RepeatScan();
     // New detail token, listener, GET to destination:listenPort; beforeSend runs just before the send.
     void SendDetailQuery(std::string& detailToken, const std::string& destination, std::uint32_t listenPort,
                          const std::function<void()>& beforeSend = {});
 
   private:
+    // Sends the scan request from every source and returns how many sends failed, each traced and told;
+    // first keeps the first failure.
+    std::size_t SendFromSources(std::optional<SocketError>& first);
+    void Failed(const std::string& source, const std::string& error);
+
     Endpoint& endpoint_;
     model::TraceLog& memo_;
     AddressLister addresses_;
     TokenSource tokens_;
+    SendFailureSink failed_;
+    // The latest scan, for its repeats: the request, and either the local addresses it leaves from
+    // (broadcast) or the destinations it goes to.
+    std::string scanRequest_;
+    std::vector<std::string> scanSources_;
+    std::vector<std::string> scanDestinations_;
 };
 
 }  // namespace corvane::net

@@ -117,11 +117,21 @@ void OpenAndBind(int& fd, Binding& bound, const Binding& wanted) {
     bound = {DottedText(actual.sin_addr.s_addr), ntohs(actual.sin_port)};
 }
 
-void SendTo(int fd, const std::string& bytes, Ipv4 address, std::uint16_t port) {
-    const sockaddr_in to = MakeAddress(address, port);
+// Sends one datagram, with control data when it carries any; failures raise the endpoint's errors.
+void SendMessage(int fd, const std::string& bytes, Ipv4 address, std::uint16_t port, void* control,
+                 std::size_t controlLength) {
+    sockaddr_in to = MakeAddress(address, port);
+    iovec piece{const_cast<char*>(bytes.data()), bytes.size()};
+    msghdr message{};
+    message.msg_name = &to;
+    message.msg_namelen = sizeof to;
+    message.msg_iov = &piece;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = controlLength;
     ssize_t sent = 0;
     do {
-        sent = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        sent = ::sendmsg(fd, &message, 0);
     } while (sent < 0 && errno == EINTR);
     if (sent < 0) {
         if (errno == EMSGSIZE) {
@@ -132,6 +142,27 @@ void SendTo(int fd, const std::string& bytes, Ipv4 address, std::uint16_t port) 
     if (static_cast<std::size_t>(sent) != bytes.size()) {
         throw SocketError::PartialSend();
     }
+}
+
+void SendTo(int fd, const std::string& bytes, Ipv4 address, std::uint16_t port) {
+    SendMessage(fd, bytes, address, port, nullptr, 0);
+}
+
+// IP_PKTINFO's source address routes the datagram as a socket bound to that address would send it: a
+// limited broadcast leaves by the interface that holds the address. The socket itself stays bound to
+// all interfaces, so its port is never let go while a search sends.
+void SendFromSource(int fd, const std::string& bytes, Ipv4 source, Ipv4 address, std::uint16_t port) {
+    union {
+        cmsghdr header;
+        std::array<char, CMSG_SPACE(sizeof(in_pktinfo))> space;
+    } control{};
+    control.header.cmsg_level = IPPROTO_IP;
+    control.header.cmsg_type = IP_PKTINFO;
+    control.header.cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst.s_addr = source;
+    std::memcpy(CMSG_DATA(&control.header), &info, sizeof info);
+    SendMessage(fd, bytes, address, port, &control, sizeof control.space);
 }
 
 }  // namespace
@@ -255,10 +286,14 @@ UdpEndpoint::Socket& UdpEndpoint::SocketAt(std::size_t index) {
     return *sockets_[index];
 }
 
-void UdpEndpoint::SendFromBinding(std::size_t index, const std::string& bytes, const std::string& ip,
+void UdpEndpoint::SendFromAddress(const std::string& source, const std::string& bytes, const std::string& ip,
                                   std::uint16_t port) {
-    Socket& socket = SocketAt(index);
-    SendTo(socket.fd, bytes, ResolveHost(ip), port);
+    const auto from = ParseDottedQuad(source);
+    if (!from) {
+        throw ErrnoError(EINVAL);
+    }
+    Socket& socket = SocketAt(0);
+    SendFromSource(socket.fd, bytes, *from, ResolveHost(ip), port);
 }
 
 void UdpEndpoint::Send(const std::string& bytes, const std::string& host, std::uint16_t port) {
@@ -310,7 +345,10 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(int fd, const Binding& binding
     for (int taken = 0; taken < MaxDatagramsPerWakeUp;) {
         // MSG_TRUNC makes recv report the datagram's real length, so a longer one is dropped whole
         // rather than handed over cut short.
-        const ssize_t length = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t length = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC,
+                                          reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (length < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || ++errors >= MaxReceiveErrorsPerWakeUp) {
                 break;
@@ -321,7 +359,8 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(int fd, const Binding& binding
         if (static_cast<std::size_t>(length) > buffer.size()) {
             continue;
         }
-        Deliver(buffer.data(), static_cast<std::size_t>(length), binding);
+        Deliver(buffer.data(), static_cast<std::size_t>(length), binding,
+                {DottedText(from.sin_addr.s_addr), ntohs(from.sin_port)});
         if (alive.isNull()) {
             return DrainEnd::Destroyed;
         }
@@ -332,14 +371,15 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(int fd, const Binding& binding
     return DrainEnd::Emptied;
 }
 
-void UdpEndpoint::Deliver(const char* data, std::size_t length, const Binding& binding) {
+void UdpEndpoint::Deliver(const char* data, std::size_t length, const Binding& binding,
+                          const Sender& sender) {
     const std::shared_ptr<const ReadHandler> handler = handler_;
     if (!handler || !*handler) {
         return;
     }
     try {
         const std::string datagram(data, length);
-        (*handler)(datagram, binding);
+        (*handler)(datagram, binding, sender);
     } catch (...) {
         // A failure while handling a datagram, its copy included, ends that datagram's handling,
         // without a message.

@@ -25,7 +25,7 @@ class UdpEndpoint : public QObject, public Endpoint {
     void Activate() override;
     void Deactivate() override;
     bool Active() const override;
-    void SendFromBinding(std::size_t index, const std::string& bytes, const std::string& ip,
+    void SendFromAddress(const std::string& source, const std::string& bytes, const std::string& ip,
                          std::uint16_t port) override;
     void Send(const std::string& bytes, const std::string& host, std::uint16_t port) override;
     void SetReadHandler(ReadHandler handler) override;
@@ -45,7 +45,7 @@ class UdpEndpoint : public QObject, public Endpoint {
     void Drain(Socket& socket);
     enum class DrainEnd { Emptied, Interrupted, Destroyed };
     DrainEnd DeliverWaiting(int fd, const Binding& binding);
-    void Deliver(const char* data, std::size_t length, const Binding& binding);
+    void Deliver(const char* data, std::size_t length, const Binding& binding, const Sender& sender);
     // Notifiers listen only while nothing is being delivered and delivery is not held.
     void UpdateNotifiers();
     Socket& SocketAt(std::size_t index);

@@ -189,4 +189,15 @@ bool ParseReplyRecords(std::string_view recordPart, ReplyView& view, model::Devi
     return RecordApplier(recordPart, view, devices, applyDetailRecords).Run();
 }
 
+bool NamesListedDevice(std::string_view recordPart, const model::DeviceTable& devices) {
+    PieceCursor elements(recordPart, ETX);
+    for (std::string_view element; elements.Next(element) && element != "\x04"sv;) {
+        if (!element.empty() && element.front() == SOH && RecordKey(element) == "DEVICE"sv) {
+            const std::optional<std::string_view> address = DeviceAddress(recordPart);
+            return address && devices.IsKnownAddress(*address);
+        }
+    }
+    return false;
+}
+
 }  // namespace corvane::protocol

@@ -16,4 +16,8 @@ namespace corvane::protocol {
 bool ParseReplyRecords(std::string_view recordPart, ReplyView& view, model::DeviceTable& devices,
                        bool applyDetailRecords = true);
 
+// Whether the record part's first DEVICE record (before an end element) names a device that devices
+// already lists: the answer repeats one taken before.
+bool NamesListedDevice(std::string_view recordPart, const model::DeviceTable& devices);
+
 }  // namespace corvane::protocol

@@ -71,9 +71,10 @@ void TfrmMain::ConnectEvents() {
     ConnectHandler(Language_Combobox, &QComboBox::activated, &TfrmMain::Language_ComboboxChange);
     ConnectHandler(noAnswerWait_, &QTimer::timeout, &TfrmMain::NoAnswerWaitTimeout);
     ConnectHandler(activationFallback_, &QTimer::timeout, &TfrmMain::ActivationFallbackTimeout);
-    IdUDPServer1.SetReadHandler([this](const std::string& datagram, const net::Binding& binding) {
-        IdUDPServer1UDPRead(datagram, binding);
-    });
+    IdUDPServer1.SetReadHandler(
+        [this](const std::string& datagram, const net::Binding& binding, const net::Sender& /*sender*/) {
+            IdUDPServer1UDPRead(datagram, binding);
+        });
 }
 
 bool TfrmMain::event(QEvent* event) {

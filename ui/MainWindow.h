@@ -14,6 +14,7 @@
 #include "model/DeviceTable.h"
 #include "model/TraceLog.h"
 #include "net/Endpoint.h"
+#include "net/ScanRepeats.h"
 #include "net/SendingSequences.h"
 #include "protocol/ReplyView.h"
 #include "ui/ListBox.h"
@@ -58,6 +59,8 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     // desktop's default handler unless tests put their own.
     using UrlOpener = std::function<void(const QString&)>;
     void SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
+    // Whether copies of the latest search's request are still to go.
+    bool SearchRepeating() const { return scanRepeats_.Running(); }
 
     // The window's state, named as the rest of the program knows it.
     QString ActivatedFlag;  // "Y" once the first activation has run to its end
@@ -181,6 +184,8 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
 
     MessageBoxes& boxes_;
     net::SendingSequences sequences_;
+    // The copies of the latest search's SCAN, until a device is selected or the search is replaced.
+    net::ScanRepeats scanRepeats_{sequences_};
     std::unique_ptr<FolderCaptionIndex> folderCaptions_;  // the captions of UsbList, for the folder test
     std::chrono::milliseconds refreshStepDelay_{100};
     std::chrono::milliseconds firstSearchWait_{3000};

@@ -17,7 +17,9 @@ void TfrmMain::FormActivate() {
     DetailMode = false;
     LanguageIndex = 0;
     ForgetDevices();
+    scanRepeats_.Stop();
     sequences_.SendScanBroadcast(ScanToken, ListenPort);
+    scanRepeats_.Start(firstSearchWait_);
     Btn_Access->setEnabled(false);
     Btn_FileShare->setEnabled(false);
     ActivatedFlag = QStringLiteral("Y");
@@ -39,6 +41,7 @@ void TfrmMain::ActivationFallbackTimeout() {
 }
 
 void TfrmMain::Btn_QuitClick() {
+    scanRepeats_.Stop();
     IdUDPServer1.Deactivate();
     close();
 }

@@ -28,7 +28,13 @@ void TfrmMain::IdUDPServer1UDPRead(const std::string& datagram, const net::Bindi
         // An answer to the GET request belongs to the device it was sent to: once another device is
         // selected, its details would be written into that device's entry and shown as its own.
         const bool applyDetailRecords = !check.matchesDetail || detailTarget_ == SelectedDeviceIndex();
-        if (!protocol::ParseReplyRecords(check.recordPart, *this, Devices, applyDetailRecords)) {
+        // A search's request goes out more than once, and each device answers every copy. An answer to
+        // the search from a device already listed tells nothing new: it must not end a detail query nor
+        // bring its notice back.
+        const bool repeatsAnAnswer =
+            !check.matchesDetail && protocol::NamesListedDevice(check.recordPart, Devices);
+        if (!protocol::ParseReplyRecords(check.recordPart, *this, Devices, applyDetailRecords) ||
+            repeatsAnAnswer) {
             return;
         }
 

@@ -12,6 +12,8 @@ namespace corvane::ui {
 namespace {
 
 constexpr std::chrono::milliseconds RefreshAnswersSettle{250};
+// The wait steps its bar through the positions 0 to 100.
+constexpr int RefreshSteps = 101;
 
 }  // namespace
 
@@ -51,15 +53,19 @@ void TfrmMain::Btn_RefreshClick() {
     Edt_WAN_IP->clear();
     DetailMode = false;
     ForgetDevices();
+    scanRepeats_.Stop();
     sequences_.SendScanBroadcast(ScanToken, ListenPort);
+    scanRepeats_.Start(RefreshSteps * refreshStepDelay_);
     Btn_Access->setEnabled(false);
 
     const QString title = QString::fromUtf8(
         PickByLanguage(Language_Combobox->currentIndex(), {"Search..", "查询..", "搜尋中.."}));
     {
         const TimedWaitHold hold(*this);
-        TfrmProgressBarDlg::ShowTimedProgress(title, 100, 0,
-                                              static_cast<std::uint32_t>(refreshStepDelay_.count()), this);
+        // The copies of the SCAN go out during the wait, which holds every timer.
+        TfrmProgressBarDlg::ShowTimedProgress(title, RefreshSteps - 1, 0,
+                                              static_cast<std::uint32_t>(refreshStepDelay_.count()), this,
+                                              [this] { scanRepeats_.SendDue(); });
         Btn_FileShare->setEnabled(false);
     }
     // The answers held during the wait are handed over as soon as the window is back in its event loop:

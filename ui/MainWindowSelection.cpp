@@ -27,6 +27,9 @@ void TfrmMain::List_DeviceClick() {
     if (List_Device->count() == 0 || device == nullptr) {
         return;
     }
+    // The search has been answered well enough for the user to pick; more copies of its request would
+    // only bring answers that interrupt what the user is doing.
+    scanRepeats_.Stop();
     if (device->DetailsKnown) {
         ShowKnownDetails(*device);
         return;

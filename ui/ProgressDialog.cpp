@@ -43,7 +43,8 @@ TfrmProgressBarDlg::TfrmProgressBarDlg(QWidget* centreOver)
 }
 
 void TfrmProgressBarDlg::ShowTimedProgress(const QString& title, int maximum, int minimum,
-                                           std::uint32_t delayMs, QWidget* centreOver) {
+                                           std::uint32_t delayMs, QWidget* centreOver,
+                                           const std::function<void()>& everyStep) {
     CheckRange(maximum, minimum);
     TfrmProgressBarDlg dialog(centreOver);
     dialog.setWindowTitle(title);
@@ -57,6 +58,9 @@ void TfrmProgressBarDlg::ShowTimedProgress(const QString& title, int maximum, in
         dialog.ProgressBar1->setValue(static_cast<int>(position));
         dialog.repaint();
         PaintOnly();
+        if (everyStep) {
+            everyStep();
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 
 class QProgressBar;
 
@@ -19,8 +20,9 @@ class TfrmProgressBarDlg : public QDialog {
     // delayMs, sets the bar to p and repaints; then releases the dialog. The calling thread handles no
     // input, timer or socket event meanwhile: they wait until the call has returned. Throws
     // std::invalid_argument, before showing anything, for a negative maximum or a minimum above it.
+    // everyStep, when given, runs after each step: the one piece of work that goes on during the wait.
     static void ShowTimedProgress(const QString& title, int maximum, int minimum, std::uint32_t delayMs,
-                                  QWidget* centreOver = nullptr);
+                                  QWidget* centreOver = nullptr, const std::function<void()>& everyStep = {});
 
     QProgressBar* ProgressBar1;
 };

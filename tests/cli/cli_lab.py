@@ -36,9 +36,8 @@ STORAGE_1 = {
         {"name": "Media", "space": "931.5 GB", "free": "402.3 GB"},
     ],
 }
-# The fixtures' devices answer 400 to 450 ms after a request: on a loaded machine, an answer that came
-# sooner could land while corvane-cli is still rebinding from its interfaces to the listener, and be
-# lost with the socket (the window's sending sequence has the same gap). The search lasts WAIT seconds.
+# The search lasts WAIT seconds: its request goes out at once and again at 0.5 s and 1.5 s, and the
+# fixtures' devices answer within 450 ms.
 WAIT = "2"
 
 
@@ -97,16 +96,29 @@ def scan_three_interfaces():
     scan_lists_every_device(lambda address, iface: iface)
 
 
+def devsim_log():
+    with open(os.environ["LAB_DEVSIM_LOG"], encoding="utf-8") as log:
+        return [line.split() for line in log]
+
+
 def devsim_scans():
     """The (sender, destination) of every SCAN devsim has logged."""
-    with open(os.environ["LAB_DEVSIM_LOG"], encoding="utf-8") as log:
-        return [(words[1], words[3]) for words in map(str.split, log) if len(words) > 4 and words[4] == "SCAN"]
+    return [(words[1], words[3]) for words in devsim_log() if len(words) > 5 and words[4] == "SCAN"]
+
+
+def searches():
+    """The SCANs devsim has logged, one list of (sender, destination) per search's token, in order."""
+    by_token = {}
+    for words in devsim_log():
+        if len(words) > 5 and words[4] == "SCAN":
+            by_token.setdefault(words[5], []).append((words[1], words[3]))
+    return list(by_token.values())
 
 
 def scan_named_interface():
     result = cli("scan", "--wait", WAIT, "--interface", "cv2")
     check("scan --interface's status", result.returncode, 0)
-    check("SCANs sent", devsim_scans(), [("10.66.2.1:6666", "255.255.255.255")])
+    check("SCANs sent, with their copies", searches(), [[("10.66.2.1:6666", "255.255.255.255")] * 3])
     check("devices listed", len(rows(result.stdout)), len(DEVICES))
     for arguments, status, error in [
         (["--interface", "cv9"], 2, "corvane-cli: there is no interface cv9\n"),
@@ -117,7 +129,7 @@ def scan_named_interface():
         check(f"scan {arguments}'s status", result.returncode, status)
         if error is not None:
             check(f"scan {arguments}'s error", result.stderr.splitlines()[0] + "\n", error)
-    check("SCANs sent after the refusals", len(devsim_scans()), 1)
+    check("SCANs sent after the refusals", len(devsim_scans()), 3)
 
 
 def scan_to_remote_device():
@@ -128,7 +140,7 @@ def scan_to_remote_device():
     check("scan --to's status", result.returncode, 0)
     check("scan --to's devices", json.loads(result.stdout)["devices"],
           [{"name": "Remote-Box", "address": "10.66.9.20", "interface": "cv1", "local_address": "10.66.1.1"}])
-    check("SCANs that reached the device", devsim_scans(), [("10.66.1.1:6666", "10.66.9.20")])
+    check("SCANs that reached the device, with their copies", devsim_scans(), [("10.66.1.1:6666", "10.66.9.20")] * 3)
 
 
 def details_text(stdout):
@@ -239,13 +251,17 @@ def doctor_lines(result):
 
 
 def doctor_healthy():
-    result = cli("doctor", "--wait", WAIT)
+    # Long enough for the answers to the last copy to be counted.
+    result = cli("doctor", "--wait", "3")
     lines = doctor_lines(result)
     check("doctor's status", result.returncode, 0)
     # The lab gives its interfaces no broadcast address; 255.255.255.255 reaches the subnet all the same.
     check("the interface", lines.get("interface"), "ok    cv1 10.66.1.1/24 no broadcast address of its own")
     check("the port", lines.get("port 6666"), "ok    free")
-    check("the search", lines.get("search cv1"), f"ok    {len(DEVICES)} datagrams, {len(DEVICES)} answers, 0 refused; {len(DEVICES)} devices")
+    # Every device answers the request and each of its copies.
+    copies = len(searches()[-1])
+    answers = copies * len(DEVICES)
+    check("the search", lines.get("search cv1"), f"ok    {answers} datagrams, {answers} answers, 0 refused; {len(DEVICES)} devices")
     check("the last line", result.stdout.splitlines()[-1],
           "Most likely cause: Devices answer: nothing keeps them from being found.")
 
@@ -291,16 +307,86 @@ def doctor_firewall():
 
 
 def doctor_foreign_token():
-    result = cli("doctor", "--wait", WAIT)
+    result = cli("doctor", "--wait", "3")
     lines = doctor_lines(result)
     check("doctor's status", result.returncode, 1)
-    check("the search", lines.get("search cv1"), "FAIL  2 datagrams, 0 answers, 2 refused; 0 devices")
+    refused = 2 * len(searches()[-1])
+    check("the search", lines.get("search cv1"), f"FAIL  {refused} datagrams, 0 answers, {refused} refused; 0 devices")
     refusals = [line.strip() for line in result.stdout.splitlines() if "refused, echo" in line]
     check("each refusal and its reason", [line.split(": ", 1)[1] for line in refusals],
-          ["echo of an older search or of another finder's search"] * 2)
+          ["echo of an older search or of another finder's search"] * refused)
     check("the cause", result.stdout.splitlines()[-1],
           "Most likely cause: Answers came for another search: another finder searches this network, or the "
           "devices answer late. Search again when it is done.")
+
+
+def scan_lossy_network():
+    """Twenty devices that each miss one SCAN in ten (devsim --lose-scans 10 with a fixed seed, so every
+    run meets the same losses): the copies of the request find at least 99 % of them."""
+    runs, devices, missed = 10, 20, 0
+    for _ in range(runs):
+        result = cli("scan", "--wait", WAIT, "--json")
+        check("scan's status", result.returncode, 0)
+        missed += devices - len(json.loads(result.stdout)["devices"])
+    check("every search with its two copies", [len(search) for search in searches()], [3] * runs)
+    print(f"missed {missed} of {runs * devices}")
+    check("at most 1 % missed", missed * 100 <= runs * devices, True)
+
+
+def nft(commands):
+    subprocess.run(["nft", "-f", "-"], input=commands, text=True, check=True)
+
+
+def scan_failing_interface():
+    """The firewall refuses what leaves cv1 for port 6666: the search goes on out of cv2 and cv3."""
+    nft("add table inet cvout\n"
+        "add chain inet cvout output { type filter hook output priority 0 ; }\n"
+        "add rule inet cvout output oifname \"cv1\" udp dport 6666 drop\n")
+    result = cli("scan", "--wait", WAIT)
+    check("scan's status", result.returncode, 0)
+    check("the devices behind cv2 and cv3", sorted(row[2] for row in rows(result.stdout)), ["Behind-2", "Behind-3"])
+    check("the warning", result.stderr,
+          "corvane-cli: warning: the search could not go out of cv1 (10.66.1.1): "
+          "Socket Error # 1: Operation not permitted.\n")
+    check("no SCAN from cv1", [sender for sender, _ in devsim_scans() if sender.startswith("10.66.1.1:")], [])
+    lines = doctor_lines(cli("doctor", "--wait", "0.5"))
+    check("doctor on cv1", lines.get("search cv1"), "FAIL  cannot search: Socket Error # 1: Operation not permitted.")
+    nft("delete table inet cvout\n")
+
+
+def scan_skips_point_to_point():
+    """A tunnel carries no broadcast: no SCAN goes into it, and doctor says it was skipped."""
+    import fcntl
+    import select
+    import struct
+    tun = os.open("/dev/net/tun", os.O_RDWR | os.O_NONBLOCK)
+    try:
+        fcntl.ioctl(tun, 0x400454CA, struct.pack("16sH", b"cvtun0", 0x0001 | 0x1000))  # TUNSETIFF: tun, no info
+        for command in ["addr add 10.66.8.1 peer 10.66.8.2 dev cvtun0", "link set cvtun0 up"]:
+            subprocess.run(["ip", *command.split()], check=True)
+        result = cli("scan", "--wait", WAIT)
+        check("scan's status", result.returncode, 0)
+        into_tunnel = []
+        while select.select([tun], [], [], 0)[0]:
+            packet = os.read(tun, 65536)
+            # IPv4 with UDP (protocol 17) to port 6666
+            if len(packet) >= 28 and packet[0] >> 4 == 4 and packet[9] == 17:
+                header = (packet[0] & 0x0F) * 4
+                if struct.unpack("!H", packet[header + 2:header + 4])[0] == 6666:
+                    into_tunnel.append(packet)
+        check("SCANs into the tunnel", len(into_tunnel), 0)
+        lines = doctor_lines(cli("doctor", "--wait", "0.5"))
+        check("doctor on the tunnel", [line for line in cli("doctor", "--wait", "0.5").stdout.splitlines()
+                                       if "cvtun0" in line],
+              ["interface       skip  cvtun0 10.66.8.1/32 skipped: a point-to-point link (a tunnel or VPN) "
+               "carries no broadcast, so no search goes out of it"])
+        check("no search on the tunnel", "search cvtun0" in lines, False)
+        result = cli("scan", "--wait", "0.1", "--interface", "cvtun0")
+        check("scan --interface cvtun0", (result.returncode, result.stderr.splitlines()[0]),
+              (2, "corvane-cli: interface cvtun0 carries no broadcast (a point-to-point link): search behind it "
+                  "with --to ADDRESS"))
+    finally:
+        os.close(tun)
 
 
 def thousand_devices():

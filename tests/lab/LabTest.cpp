@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QTest>
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -52,7 +51,8 @@ std::string LogLine(const std::string& from, const std::string& to, const std::s
 // Corvane's side of the lab: the endpoint, its trace and the sequences, recording every datagram.
 struct Corvane {
     Corvane() {
-        endpoint.SetReadHandler([this](const std::string& bytes, const corvane::net::Binding& binding) {
+        endpoint.SetReadHandler([this](const std::string& bytes, const corvane::net::Binding& binding,
+                                       const corvane::net::Sender&) {
             if (bytes.empty() || bytes[0] != corvane::protocol::ENQ) {
                 replies.push_back(bytes);
                 bindings.push_back(binding.ip + ":" + std::to_string(binding.port));
@@ -78,7 +78,16 @@ class LabTest : public QObject {
     // Lab: three interfaces.
     void localAddressesAreTheUpInterfacesInTableOrder() {
         using corvane::net::GetLocalIPv4List;
+        // A tunnel carries no broadcast: it is listed among the interfaces, but no search goes out of it.
+        QCOMPARE(std::system("ip tuntap add dev cvtun0 mode tun && ip addr add 10.66.8.1 peer 10.66.8.2 dev cvtun0"
+                             " && ip link set cvtun0 up"),
+                 0);
         QVERIFY(GetLocalIPv4List() == (std::vector<std::string>{"10.66.1.1", "10.66.2.1", "10.66.3.1"}));
+        const auto interfaces = corvane::net::GetLocalIPv4Interfaces();
+        QCOMPARE(interfaces.size(), std::size_t{4});
+        QCOMPARE(interfaces.back().name, std::string("cvtun0"));
+        QVERIFY(interfaces.back().pointToPoint && !interfaces.back().carriesBroadcast);
+        QVERIFY(!interfaces.front().pointToPoint && interfaces.front().carriesBroadcast);
         std::string why;
         QVERIFY2(corvane::testing::SetInterfaceUp("cv2", false, why), why.c_str());
         const auto withSecondDown = GetLocalIPv4List();
@@ -104,6 +113,21 @@ class LabTest : public QObject {
         for (std::size_t index = 0; index < 3; ++index) {
             QCOMPARE(corvane.replies[index].substr(0, 18), corvane::protocol::ACK + token);
             QCOMPARE(corvane.bindings[index], std::string("0.0.0.0:6666"));
+        }
+    }
+
+    // Lab: three interfaces, devsim with tests/lab/fixtures/instant.json: a device that answers within
+    // microseconds. The port is held from the first request on, so no answer finds it unbound.
+    void anAnswerThatComesAtOnceIsNeverLost() {
+        Corvane corvane;
+        for (int search = 0; search < 20; ++search) {
+            corvane.replies.clear();
+            corvane.sequences.SendScanBroadcast(corvane.token, 6666);
+            // One answer to the request of each interface.
+            QTRY_COMPARE_WITH_TIMEOUT(corvane.replies.size(), std::size_t{3}, Timeout);
+            for (const std::string& reply : corvane.replies) {
+                QCOMPARE(reply.substr(0, 18), corvane::protocol::ACK + corvane.token);
+            }
         }
     }
 

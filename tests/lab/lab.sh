@@ -3,7 +3,7 @@
 # be answered without a single packet reaching the machine's real interfaces.
 #
 #   lab.sh run [--ifaces N] [--unnumbered] [--devsim FIXTURE] [--devsim-log FILE] [--devsim-bin PATH]
-#              [--devsim-bind ADDRESS] [--host NAME=ADDRESS]... -- COMMAND [ARGS...]
+#              [--devsim-bind ADDRESS] [--devsim-arg ARG]... [--host NAME=ADDRESS]... -- COMMAND [ARGS...]
 #
 # Corvane's side has lo and N veth interfaces cv1..cvN (0 to 3, default 1) holding 10.66.k.1/24, with the
 # default route on cv1. With --unnumbered they are up but hold no IPv4 address, and the default route
@@ -11,7 +11,8 @@
 # fixture's device addresses (each must be in 10.66.0.0/16; one in 10.66.k.0/24 goes on dvk, any other
 # on dv1). With --devsim, devsim runs there on 0.0.0.0:6666 and COMMAND starts once it is ready; with
 # --devsim-bind it listens on that one address instead, so that no broadcast reaches it: a device behind
-# a router, reached only through the default route.
+# a router, reached only through the default route. Each --devsim-arg goes to devsim as it is (for
+# example --devsim-arg --lose-scans --devsim-arg 10).
 # COMMAND runs in Corvane's namespace with LAB_NS and LAB_DEVICES_NS naming the two namespaces and
 # LAB_DEVSIM_LOG naming devsim's log. Name lookups inside go no further than the lab: resolv.conf points
 # at 127.0.0.1 and the hosts file has localhost and the --host entries. X clients inside reach an X
@@ -159,8 +160,9 @@ add_device_addresses() {
 
 start_devsim() {
     local fixture=$1 log=$2 bind=$3 line=""
+    shift 3
     mkfifo "$work_dir/ready"
-    ip netns exec "$devices_ns" "$devsim_bin" --log "$log" --bind "$bind" "$fixture" >"$work_dir/ready" &
+    ip netns exec "$devices_ns" "$devsim_bin" --log "$log" --bind "$bind" "$@" "$fixture" >"$work_dir/ready" &
     devsim_pid=$!
     # Held open until the end, so devsim never writes to a closed pipe.
     exec {ready_fd}<"$work_dir/ready"
@@ -171,7 +173,7 @@ start_devsim() {
 }
 
 run() {
-    local ifaces=1 unnumbered=0 fixture="" log="" bind=0.0.0.0 hosts=()
+    local ifaces=1 unnumbered=0 fixture="" log="" bind=0.0.0.0 hosts=() devsim_args=()
     devsim_bin=${CORVANE_DEVSIM:-devsim}
     while (($#)); do
         case $1 in
@@ -181,6 +183,7 @@ run() {
         --devsim-log) log=${2:-}; shift 2 || usage ;;
         --devsim-bin) devsim_bin=${2:-}; shift 2 || usage ;;
         --devsim-bind) bind=${2:-}; shift 2 || usage ;;
+        --devsim-arg) devsim_args+=("${2:-}"); shift 2 || usage ;;
         --host) hosts+=("${2:-}"); shift 2 || usage ;;
         --) shift; break ;;
         *) usage ;;
@@ -205,7 +208,7 @@ run() {
     write_name_service "${hosts[@]}"
     if [[ -n $fixture ]]; then
         add_device_addresses "$fixture" "$ifaces"
-        start_devsim "$fixture" "$log" "$bind"
+        start_devsim "$fixture" "$log" "$bind" "${devsim_args[@]}"
     fi
 
     # In the background and waited for, so a signal reaches the traps at once; stdin stays the caller's.

@@ -1,6 +1,7 @@
 // The rebinding and sending sequences over the fake endpoint: what each failure leaves behind.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,26 +16,28 @@ namespace {
 const std::vector<std::string> ThreeAddresses = {"10.66.1.1", "10.66.2.1", "10.66.3.1"};
 const std::string Token = "20110322095905042";
 
-// The fake endpoint, made to fail at the n-th send or the n-th activation (counting from 1).
+// The fake endpoint, made to fail the sends from some sources or the n-th activation (counting from 1).
 class FailingEndpoint : public testing::FakeEndpoint {
   public:
-    void SendFromBinding(std::size_t index, const std::string& bytes, const std::string& ip,
+    void SendFromAddress(const std::string& source, const std::string& bytes, const std::string& ip,
                          std::uint16_t port) override {
-        failNextSends = ++sends == failingSend ? 1 : 0;
-        FakeEndpoint::SendFromBinding(index, bytes, ip, port);
+        failNextSends = failingSources.contains(source) ? 1 : 0;
+        FakeEndpoint::SendFromAddress(source, bytes, ip, port);
     }
     void Activate() override {
         failNextActivations = activations + 1 == failingActivation ? 1 : 0;
         FakeEndpoint::Activate();
     }
 
-    int failingSend = 0;
+    std::set<std::string> failingSources;
     int failingActivation = 0;
-    int sends = 0;
 };
 
 class SendingSequencesTest : public ::testing::Test {
   protected:
+    SendingSequencesTest() {
+        sequences.SetSendFailureSink([this](const SendFailure& failure) { told.push_back(failure); });
+    }
     std::vector<std::string> MemoLines() const { return {memo.Lines().begin(), memo.Lines().end()}; }
 
     FailingEndpoint endpoint;
@@ -42,9 +45,12 @@ class SendingSequencesTest : public ::testing::Test {
     std::vector<std::string> addresses = ThreeAddresses;
     SendingSequences sequences{endpoint, memo, [this] { return addresses; }, [] { return Token; }};
     std::string token;
+    std::vector<SendFailure> told;
 };
 
-TEST_F(SendingSequencesTest, ScanLeavesEveryInterfaceWithOneTokenAndEndsListening) {
+// One socket on all interfaces holds the port from the first request on; each interface's request
+// leaves from it with that interface's address as its source.
+TEST_F(SendingSequencesTest, ScanLeavesEveryInterfaceFromTheOneListenerWithOneToken) {
     sequences.SendScanBroadcast(token, 6666);
 
     ASSERT_EQ(endpoint.sent.size(), 3u);
@@ -58,10 +64,11 @@ TEST_F(SendingSequencesTest, ScanLeavesEveryInterfaceWithOneTokenAndEndsListenin
     EXPECT_EQ(MemoLines(), ThreeAddresses);
     ASSERT_EQ(endpoint.bindings.size(), 1u);
     EXPECT_EQ(endpoint.bindings[0].ip, "");
+    EXPECT_EQ(endpoint.activations, 1) << "the port was let go between the requests";
     EXPECT_TRUE(endpoint.Active());
 }
 
-TEST_F(SendingSequencesTest, ScanWithoutAddressesSendsOnceFromTheDefaultBinding) {
+TEST_F(SendingSequencesTest, ScanWithoutAddressesSendsOnceFromTheListener) {
     addresses.clear();
     sequences.SendScanBroadcast(token, 6666);
 
@@ -70,22 +77,41 @@ TEST_F(SendingSequencesTest, ScanWithoutAddressesSendsOnceFromTheDefaultBinding)
     EXPECT_TRUE(memo.Lines().empty());
 }
 
-TEST_F(SendingSequencesTest, FailedSendStopsTheRemainingBindingsAndKeepsThePerInterfaceShape) {
-    for (int failing = 1; failing <= 3; ++failing) {
-        SCOPED_TRACE("send " + std::to_string(failing) + " fails");
+TEST_F(SendingSequencesTest, AnInterfaceThatCannotSendCostsOnlyItsOwnRequest) {
+    for (const std::string& failing : ThreeAddresses) {
+        SCOPED_TRACE("the send from " + failing + " fails");
         endpoint = FailingEndpoint();
-        endpoint.failingSend = failing;
-        try {
-            sequences.SendScanBroadcast(token, 6666);
-            FAIL() << "the failed send did not end the scan";
-        } catch (const SocketError& error) {
-            EXPECT_STREQ(error.what(), "Socket Error # 101\r\nNetwork is unreachable.");
+        endpoint.failingSources = {failing};
+        told.clear();
+        sequences.SendScanBroadcast(token, 6666);
+
+        std::vector<std::string> sentFrom;
+        for (const auto& sent : endpoint.sent) {
+            sentFrom.push_back(sent.from.ip);
         }
-        EXPECT_EQ(endpoint.sent.size(), static_cast<std::size_t>(failing - 1));
-        EXPECT_EQ(endpoint.bindings.size(), 3u) << "the listener was reopened after a failed send";
+        std::vector<std::string> others = ThreeAddresses;
+        std::erase(others, failing);
+        EXPECT_EQ(sentFrom, others);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].source, failing);
+        EXPECT_EQ(told[0].error, "Socket Error # 101\r\nNetwork is unreachable.");
+        EXPECT_EQ(MemoLines().back(),
+                  "Send failed from " + failing + ": Socket Error # 101 Network is unreachable.");
         EXPECT_TRUE(endpoint.Active());
-        EXPECT_EQ(MemoLines(), ThreeAddresses);
     }
+}
+
+TEST_F(SendingSequencesTest, OnlyWhenNoInterfaceCanSendDoesTheScanFailWithTheFirstError) {
+    endpoint.failingSources = {ThreeAddresses.begin(), ThreeAddresses.end()};
+    try {
+        sequences.SendScanBroadcast(token, 6666);
+        FAIL() << "a scan that left by no interface did not fail";
+    } catch (const SocketError& error) {
+        EXPECT_STREQ(error.what(), "Socket Error # 101\r\nNetwork is unreachable.");
+    }
+    EXPECT_TRUE(endpoint.sent.empty());
+    EXPECT_EQ(told.size(), 3u);
+    EXPECT_TRUE(endpoint.Active()) << "the listener keeps listening for a later search";
 }
 
 TEST_F(SendingSequencesTest, FailedBindSendsNothingButTheTokenIsAlreadyNew) {
@@ -98,12 +124,33 @@ TEST_F(SendingSequencesTest, FailedBindSendsNothingButTheTokenIsAlreadyNew) {
     EXPECT_EQ(MemoLines(), ThreeAddresses);
 }
 
-TEST_F(SendingSequencesTest, FailedListenerBindComesAfterEveryScanWasSent) {
-    endpoint.failingActivation = 2;
-    EXPECT_THROW(sequences.SendScanBroadcast(token, 6666), SocketError);
+// A copy goes by the same ways with the same bytes and never rebinds, so a detail query or an answer
+// on its way is not disturbed; a failure is told, never raised.
+TEST_F(SendingSequencesTest, RepeatedScanSendsTheSameRequestByTheSameWaysWithoutRebinding) {
+    sequences.RepeatScan();
+    EXPECT_TRUE(endpoint.sent.empty()) << "a copy of a scan that was never sent";
 
-    EXPECT_EQ(endpoint.sent.size(), 3u);
-    EXPECT_FALSE(endpoint.Active());
+    sequences.SendScanBroadcast(token, 6666);
+    endpoint.failingSources = {ThreeAddresses[1]};
+    EXPECT_NO_THROW(sequences.RepeatScan());
+    ASSERT_EQ(endpoint.sent.size(), 5u);
+    EXPECT_EQ(endpoint.sent[3].from.ip, ThreeAddresses[0]);
+    EXPECT_EQ(endpoint.sent[4].from.ip, ThreeAddresses[2]);
+    EXPECT_EQ(endpoint.sent[3].bytes, endpoint.sent[0].bytes);
+    EXPECT_EQ(endpoint.sent[4].host, "255.255.255.255");
+    EXPECT_EQ(endpoint.activations, 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].source, ThreeAddresses[1]);
+
+    sequences.SendScanTo(token, {"10.66.9.20"});
+    sequences.RepeatScan();
+    ASSERT_EQ(endpoint.sent.size(), 7u);
+    EXPECT_EQ(endpoint.sent[6].host, "10.66.9.20");
+    EXPECT_EQ(endpoint.sent[6].bytes, endpoint.sent[5].bytes);
+
+    endpoint.Deactivate();
+    sequences.RepeatScan();
+    EXPECT_EQ(endpoint.sent.size(), 7u) << "a copy after the endpoint was closed";
 }
 
 TEST_F(SendingSequencesTest, DetailQueryGoesFromTheListenerAfterTheCallerIsReady) {
@@ -137,10 +184,8 @@ TEST_F(SendingSequencesTest, ScanToAddressesGoesOnceToEachFromTheListenerWithOne
 }
 
 TEST_F(SendingSequencesTest, DetailQueryToAnUnknownHostLeavesTheListener) {
-    endpoint.failingSend = 0;
     endpoint.failNextSends = 1;
     endpoint.failSendError = SocketError::HostNotFound();
-    // Send() of the fake does not go through SendFromBinding, so it uses failNextSends as it is.
     try {
         sequences.SendDetailQuery(token, "no-such-nas", 6666);
         FAIL() << "the unknown host did not end the query";

@@ -4,6 +4,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +61,7 @@ constexpr std::uint16_t Port = 6666;
 struct Delivery {
     std::string bytes;
     Binding binding;
+    corvane::net::Sender sender;
 };
 
 // Records every delivery and how deeply the handler was nested when it came.
@@ -66,10 +72,10 @@ struct Recorder {
     std::function<void(const std::string&)> whileHandling;
 
     corvane::net::ReadHandler Handler() {
-        return [this](const std::string& bytes, const Binding& binding) {
+        return [this](const std::string& bytes, const Binding& binding, const corvane::net::Sender& sender) {
             ++depth;
             deepest = std::max(deepest, depth);
-            deliveries.push_back({bytes, binding});
+            deliveries.push_back({bytes, binding, sender});
             try {
                 if (whileHandling) {
                     whileHandling(bytes);
@@ -171,6 +177,33 @@ class UdpEndpointTest : public QObject {
         QCOMPARE(recorder.deliveries[0].binding.port, Port);
         QCOMPARE(recorder.deliveries[1].binding.ip, std::string("127.0.0.2"));
         QCOMPARE(recorder.deliveries[1].binding.port, std::uint16_t{7000});
+    }
+
+    void theSenderComesWithTheDatagram() {
+        Recorder recorder;
+        const auto listener = ListeningOn({}, recorder);
+        LoopbackPeer("127.0.0.3", 7006).SendTo("127.0.0.1", Port, "from a device");
+        QTRY_COMPARE(recorder.deliveries.size(), std::size_t{1});
+        QCOMPARE(recorder.deliveries[0].sender.ip, std::string("127.0.0.3"));
+        QCOMPARE(recorder.deliveries[0].sender.port, std::uint16_t{7006});
+    }
+
+    // The search sends each interface's request from the one listener, with the interface's address as
+    // the source: it leaves as if from that address and the listener's port, and the port stays held.
+    void aSendFromAnAddressLeavesFromItAndTheListenersPort() {
+        Recorder recorder;
+        const auto listener = ListeningOn({}, recorder);
+        const LoopbackPeer device("127.0.0.1", 7005);
+        listener->SendFromAddress("127.0.0.2", "request", "127.0.0.1", 7005);
+
+        const auto received = device.Receive();
+        QVERIFY(received.has_value());
+        QCOMPARE(received->bytes, std::string("request"));
+        QCOMPARE(received->fromIp, std::string("127.0.0.2"));
+        QCOMPARE(received->fromPort, Port);
+        QVERIFY(listener->Active());
+        QVERIFY_THROWS_EXCEPTION(SocketError, listener->SendFromAddress("10.9.9.9", "x", "127.0.0.1", 7005));
+        QVERIFY_THROWS_EXCEPTION(SocketError, listener->SendFromAddress("not an address", "x", "127.0.0.1", 7005));
     }
 
     // A modal box opened by the handler runs a loop of its own; datagrams on any binding wait meanwhile.
@@ -362,6 +395,35 @@ class UdpEndpointTest : public QObject {
         QVERIFY(endpoint.Active());
     }
 
+    // The endpoint never asks for address reuse, so even a holder that allows it keeps the port.
+    void aHolderThatAllowsAddressReuseStillKeepsThePort_data() {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("on all interfaces") << "0.0.0.0";
+        QTest::newRow("on one address") << "127.0.0.1";
+    }
+    void aHolderThatAllowsAddressReuseStillKeepsThePort() {
+        QFETCH(QString, held);
+        const int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(Port);
+        inet_pton(AF_INET, held.toLatin1().constData(), &address.sin_addr);
+        QVERIFY(setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0);
+        QVERIFY(::bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+
+        UdpEndpoint endpoint;
+        try {
+            endpoint.Activate();
+            QFAIL("the endpoint shared a port that another program holds");
+        } catch (const SocketError& error) {
+            QCOMPARE(std::string(error.what()),
+                     std::string("Could not bind socket. Address and port are already in use."));
+        }
+        ::close(holder);
+        QVERIFY(!endpoint.Active());
+    }
+
     void sendFailures_data() {
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("size");
@@ -429,7 +491,8 @@ class UdpEndpointTest : public QObject {
             endpoint, memo, {}, [&] { return "2011032209590500" + std::to_string(++issued); });
         std::string detailToken;
         std::vector<corvane::protocol::DatagramVerdict> verdicts;
-        endpoint.SetReadHandler([&](const std::string& bytes, const Binding& binding) {
+        endpoint.SetReadHandler([&](const std::string& bytes, const Binding& binding,
+                                    const corvane::net::Sender&) {
             verdicts.push_back(
                 corvane::protocol::CheckDatagram(bytes, binding.ip, binding.port, "", detailToken).verdict);
         });

@@ -41,9 +41,9 @@ class FakeEndpoint : public net::Endpoint {
     void Deactivate() override { active = false; }
     bool Active() const override { return active; }
 
-    void SendFromBinding(std::size_t index, const std::string& bytes, const std::string& ip,
+    void SendFromAddress(const std::string& source, const std::string& bytes, const std::string& ip,
                          std::uint16_t port) override {
-        Record(index, bytes, ip, port);
+        Record(0, bytes, ip, port, source);
     }
     void Send(const std::string& bytes, const std::string& host, std::uint16_t port) override {
         Record(0, bytes, host, port);
@@ -64,7 +64,7 @@ class FakeEndpoint : public net::Endpoint {
             return;
         }
         if (handler) {
-            handler(datagram, binding);
+            handler(datagram, binding, {"10.66.1.20", 6666});
         }
     }
 
@@ -89,7 +89,9 @@ class FakeEndpoint : public net::Endpoint {
     std::vector<std::pair<std::string, net::Binding>> queued;
 
   private:
-    void Record(std::size_t index, const std::string& bytes, const std::string& host, std::uint16_t port) {
+    // A send from a source address leaves as if from a binding at that address and the listener's port.
+    void Record(std::size_t index, const std::string& bytes, const std::string& host, std::uint16_t port,
+                const std::string& source = {}) {
         if (!active || index >= bindings.size()) {
             throw net::SocketError("Endpoint is not active.");
         }
@@ -97,7 +99,11 @@ class FakeEndpoint : public net::Endpoint {
             --failNextSends;
             throw failSendError;
         }
-        sent.push_back({index, bindings[index], bytes, host, port});
+        net::Binding from = bindings[index];
+        if (!source.empty()) {
+            from.ip = source;
+        }
+        sent.push_back({index, from, bytes, host, port});
     }
 };
 

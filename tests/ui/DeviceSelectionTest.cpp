@@ -354,9 +354,9 @@ class DeviceSelectionTest : public QObject {
             QVERIFY(h.WaitUntilGivenUp());
             h.ClickDevice(1);
         }) << false << "10.66.1.3" << otherDevice;
-        QTest::newRow("a scan answer ended the query, then a known device was selected")
+        QTest::newRow("a new device's scan answer ended the query, then a known device was selected")
             << Scenario([](TwoDevices& h) {
-                   h.ReceiveScanReply("Store1", "10.66.1.2");
+                   h.ReceiveScanReply("Store3", "10.66.1.4");
                    h.ClickDevice(1);
                })
             << false << "10.66.1.3" << otherDevice;

@@ -164,13 +164,36 @@ class FirstActivationTest : public QObject {
         }
     }
 
+    // A copy that cannot leave by one interface is traced and shows nothing; a selection ends them.
+    void theFirstSearchGoesAgainUntilADeviceIsSelected() {
+        WindowHarness harness({"10.66.1.1", "10.66.2.1"});
+        corvane::ui::TfrmMain& window = *harness.window;
+        harness.Activate();
+        QCOMPARE(harness.ScanRequestsSent(), 2);
+        QVERIFY(window.SearchRepeating());
+
+        harness.endpoint.failNextSends = 1;
+        QTRY_COMPARE(harness.ScanRequestsSent(), 3);
+        QCOMPARE(harness.endpoint.sent.back().from.ip, std::string("10.66.2.1"));
+        QCOMPARE(harness.endpoint.sent.back().bytes, harness.endpoint.sent.front().bytes);
+        QVERIFY(harness.boxes.shown.empty());
+        QCOMPARE(window.Memo1.Lines().back(),
+                 std::string("Send failed from 10.66.1.1: Socket Error # 101 Network is unreachable."));
+
+        harness.ReceiveScanReply("Store1", "10.66.1.2");
+        harness.ClickDevice(0);
+        QVERIFY(!window.SearchRepeating());
+        QCOMPARE(harness.ScanRequestsSent(), 3);
+    }
+
     void aRetryEmptiesTheListAndTheTableTogether() {
         WindowHarness harness({"10.66.1.1", "10.66.2.1"});
         corvane::ui::TfrmMain& window = *harness.window;
-        harness.endpoint.failNextSends = 1;
+        // No interface could send, so the search failed; the listener still listens, and the scan's
+        // token is already current.
+        harness.endpoint.failNextSends = 2;
         harness.Activate();
         QVERIFY(window.ActivatedFlag.isEmpty());
-        // The per-interface bindings still listen, and the scan's token is already current.
         harness.ReceiveScanReply("Store1", "10.66.1.2");
         QCOMPARE(window.List_Device->count(), 1);
 

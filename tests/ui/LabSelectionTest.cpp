@@ -40,17 +40,12 @@ bool DevsimReceived(const std::string& line) {
     return false;
 }
 
-// Each of the three devices answers the scan from each of the three interfaces.
-constexpr int ScanReplies = 9;
-
-// The window over the lab's network, shown, activated and listing devsim's three devices, with every
-// answer to the scan handled: a copy that came in after a click would end that detail query early.
+// The window over the lab's network, shown, activated and listing devsim's three devices.
 struct LabWindow {
     LabWindow() {
         window.show();
         ready = QTest::qWaitForWindowActive(&window) &&
-                QTest::qWaitFor([this] { return window.List_Device->count() == 3; }, Timeout) &&
-                QTest::qWaitFor([this] { return DatagramsTraced() == ScanReplies; }, Timeout);
+                QTest::qWaitFor([this] { return window.List_Device->count() == 3; }, Timeout);
     }
 
     int DatagramsTraced() const {

@@ -162,14 +162,24 @@ class RefreshTest : public QObject {
         QVERIFY(window.Btn_Access->isEnabled());
     }
 
-    void theWaitLastsItsFullLength() {
+    // The copies of the search's request go during the wait, which holds every timer: at 0.5, 1.5, 3.5
+    // and 7.5 seconds.
+    void theWaitLastsItsFullLengthWhileTheRequestGoesAgain() {
         WindowHarness harness;
         harness.Activate();
         harness.window->SetRefreshStepDelay(std::chrono::milliseconds(100));
+        const std::size_t before = harness.endpoint.sent.size();
         QElapsedTimer clock;
         clock.start();
         harness.window->Btn_Refresh->click();
         QVERIFY2(clock.elapsed() >= 10100, qPrintable(QString::number(clock.elapsed())));
+
+        QCOMPARE(harness.endpoint.sent.size() - before, std::size_t{5});
+        for (std::size_t index = before; index < harness.endpoint.sent.size(); ++index) {
+            QCOMPARE(harness.endpoint.sent[index].bytes, harness.endpoint.sent[before].bytes);
+        }
+        QCOMPARE(harness.endpoint.sent[before].bytes.substr(1, 17), harness.window->ScanToken);
+        QVERIFY(!harness.window->SearchRepeating());
     }
 };
 

@@ -204,8 +204,13 @@ class ReplyIntakeTest : public QObject {
         corvane::ui::TfrmMain& window = *harness.window;
         QVERIFY(window.JvProgressBar1->isVisibleTo(&window));
 
-        // A late answer to the scan ends it as well as the GET answer would.
+        // An answer to a copy of the scan's request, from the device already listed, leaves it running.
         harness.ReceiveScanReply("Store1", "10.66.1.2");
+        QVERIFY(window.JvProgressBar1->isVisibleTo(&window));
+        QVERIFY(!window.List_Device->isEnabled());
+
+        // A late first answer to the scan ends it as well as the GET answer would.
+        harness.ReceiveScanReply("Store2", "10.66.1.3");
 
         QVERIFY(window.JvProgressBar1->isHidden());
         QVERIFY(!window.JvTimer1->isActive());
@@ -290,16 +295,22 @@ class ReplyIntakeTest : public QObject {
         QCOMPARE(harness.window->Devices.At(0)->Folders.size(), std::size_t{3});
     }
 
-    // Every reply accepted in detail mode runs the disk check again, an answer to the scan included.
-    void aRepeatedScanReplyInDetailModeShowsTheDiskNoticeAgain() {
+    // A reply accepted in detail mode runs the disk check again, the same detail reply twice included;
+    // answers to the copies of the scan's request, from a device already listed, do not.
+    void onlyAnswersWithNewsBringTheDiskNoticeBack() {
         SelectedDevice harness;
-        harness.ReceiveDetailReply(Elements({LanRecord("10.66.1.2"), EndElement}));
+        const std::string details = Elements({LanRecord("10.66.1.2"), EndElement});
+        harness.ReceiveDetailReply(details);
         QCOMPARE(harness.boxes.shown.size(), std::size_t{1});
 
         harness.ReceiveScanReply("Store1", "10.66.1.2");
         harness.ReceiveScanReply("Store1", "10.66.1.2");
+        QCOMPARE(harness.boxes.shown.size(), std::size_t{1});
 
-        QCOMPARE(harness.window->List_Device->count(), 1);
+        harness.ReceiveDetailReply(details);
+        harness.ReceiveScanReply("Store2", "10.66.1.3");
+
+        QCOMPARE(harness.window->List_Device->count(), 2);
         QCOMPARE(harness.boxes.shown.size(), std::size_t{3});
         for (const FakeMessageBoxes::Shown& notice : harness.boxes.shown) {
             QCOMPARE(notice.text, QStringLiteral("HDD is not initialized"));

@@ -114,29 +114,51 @@ void Send(int fd, const Outgoing& reply) {
     }
 }
 
+// A well-mixed 64-bit hash (splitmix64's finaliser): the same inputs give the same losses in every run.
+std::uint64_t Mix(std::uint64_t value) {
+    value += 0x9E3779B97F4A7C15ULL;
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
+    return value ^ (value >> 31);
+}
+
 class Simulator {
   public:
-    Simulator(const Fixture& fixture, int fd, std::ostream& log) : fixture_(fixture), fd_(fd), log_(log) {}
+    Simulator(const Fixture& fixture, const Options& options, int fd, std::ostream& log)
+        : fixture_(fixture), options_(options), fd_(fd), log_(log), scansSeen_(fixture.devices.size(), 0) {}
 
     void Handle(const Received& received) {
         const Request request = ParseRequest(received.bytes);
         log_ << "from " << Text(received.sender.sin_addr) << ":" << ntohs(received.sender.sin_port) << " to "
              << Text(received.destination) << " " << KindName(request.kind) << " "
-             << (request.token.empty() ? "-" : Escaped(request.token)) << std::endl;
+             << (request.token.empty() ? "-" : Escaped(request.token));
         // A sender without an address (0.0.0.0) cannot be answered.
         if (received.sender.sin_addr.s_addr == htonl(INADDR_ANY)) {
+            log_ << std::endl;
             return;
         }
         if (request.kind == RequestKind::Scan) {
-            for (const Device& device : fixture_.devices) {
-                Answer(device, true, request.token, received.sender);
+            std::size_t lost = 0;
+            for (std::size_t index = 0; index < fixture_.devices.size(); ++index) {
+                if (Loses(index)) {
+                    ++lost;
+                } else {
+                    Answer(fixture_.devices[index], true, request.token, received.sender);
+                }
             }
+            if (lost > 0) {
+                log_ << " lost by " << lost;
+            }
+            log_ << std::endl;
         } else if (request.kind == RequestKind::Get) {
+            log_ << std::endl;
             for (const Device& device : fixture_.devices) {
                 if (device.address == Text(received.destination)) {
                     Answer(device, false, request.token, received.sender);
                 }
             }
+        } else {
+            log_ << std::endl;
         }
     }
 
@@ -154,6 +176,17 @@ class Simulator {
     }
 
   private:
+    // Whether the device misses the SCAN it receives now: decided by its place in the fixture and how
+    // many SCANs it has received, so the same requests meet the same losses in every run.
+    bool Loses(std::size_t device) {
+        const std::uint64_t seen = scansSeen_[device]++;
+        if (options_.scanLossPercent == 0) {
+            return false;
+        }
+        const std::uint64_t draw = Mix(options_.lossSeed ^ Mix((device << 32) ^ seen));
+        return draw % 100 < options_.scanLossPercent;
+    }
+
     void Answer(const Device& device, bool scan, const std::string& token, const sockaddr_in& to) {
         in_addr from{};
         inet_pton(AF_INET, device.address.c_str(), &from);
@@ -164,10 +197,12 @@ class Simulator {
     }
 
     const Fixture& fixture_;
+    const Options& options_;
     int fd_;
     std::ostream& log_;
     std::uint64_t order_ = 0;
     std::priority_queue<Outgoing, std::vector<Outgoing>, std::greater<>> pending_;
+    std::vector<std::uint64_t> scansSeen_;  // per device
 };
 
 int OpenSocket(const Options& options) {
@@ -201,7 +236,7 @@ int RunSimulator(const Fixture& fixture, const Options& options, std::ostream& l
         return 1;
     }
     std::cout << "ready" << std::endl;
-    Simulator simulator(fixture, fd, log);
+    Simulator simulator(fixture, options, fd, log);
     int timeout = -1;
     while (stopRequested == 0) {
         pollfd watch{fd, POLLIN, 0};

@@ -11,6 +11,10 @@ namespace devsim {
 struct Options {
     std::string bindAddress = "0.0.0.0";
     std::uint16_t port = 6666;
+    // Each device misses this share of the SCAN requests it receives, as on a network that loses
+    // broadcasts. Which ones follows from the seed alone, so a run can be repeated exactly.
+    unsigned scanLossPercent = 0;
+    std::uint64_t lossSeed = 1;
 };
 
 // Listens on one UDP socket and answers as the fixture's devices would, until SIGINT or SIGTERM.

@@ -20,6 +20,8 @@ constexpr const char* Usage =
     "  --port N        UDP port to listen on (default 6666)\n"
     "  --bind ADDRESS  local address to listen on (default 0.0.0.0, every interface)\n"
     "  --log FILE      where the log lines go\n"
+    "  --lose-scans PERCENT  each device misses that share of the SCAN requests it receives\n"
+    "  --seed N        which ones it misses (default 1): the same seed, the same losses\n"
     "  --addresses     print each device's address on a line of its own, then exit\n"
     "Replies are sent from each device's own address, which must be on an interface of this host.\n"
     "Exit status: 0 stopped by SIGINT or SIGTERM, 1 cannot listen, 2 bad usage or bad fixture.\n";
@@ -52,6 +54,20 @@ int main(int argc, char** argv) {
                 return BadUsage("--port " + value + " is not a port number");
             }
             options.port = static_cast<std::uint16_t>(port);
+        } else if ((argument == "--lose-scans" || argument == "--seed") && hasValue) {
+            const std::string value = argv[++index];
+            char* end = nullptr;
+            const unsigned long long number = std::strtoull(value.c_str(), &end, 10);
+            const bool percent = argument == "--lose-scans";
+            if (value.empty() || value.front() == '-' || *end != '\0' || (percent && number > 100)) {
+                return BadUsage(argument + " " + value + " is not " +
+                                (percent ? "a percentage" : "a number"));
+            }
+            if (percent) {
+                options.scanLossPercent = static_cast<unsigned>(number);
+            } else {
+                options.lossSeed = number;
+            }
         } else if (argument == "--bind" && hasValue) {
             options.bindAddress = argv[++index];
         } else if (argument == "--log" && hasValue) {
