@@ -41,3 +41,4 @@ in_lab start-up tests/lab/lab.sh run --ifaces 1 -- xvfb-run -a bench/desk.sh \
     "$build/bench/corvane_startup_bench" "$@" "$build/app/corvane" "$build/bench/minimal_window" \
     "$build/bench/minimal_text_window"
 in_lab corvane-cli env CORVANE_BENCH_BUILD="$build" bench/cli.sh "$@"
+in_lab loss env CORVANE_BENCH_BUILD="$build" bench/loss.sh

@@ -138,16 +138,21 @@ class Simulator {
             return;
         }
         if (request.kind == RequestKind::Scan) {
-            std::size_t lost = 0;
+            std::vector<std::size_t> lost;
             for (std::size_t index = 0; index < fixture_.devices.size(); ++index) {
                 if (Loses(index)) {
-                    ++lost;
+                    lost.push_back(index + 1);
                 } else {
                     Answer(fixture_.devices[index], true, request.token, received.sender);
                 }
             }
-            if (lost > 0) {
-                log_ << " lost by " << lost;
+            // "lost by 2 (devices 4 17)": how many devices missed it, and their places in the fixture.
+            if (!lost.empty()) {
+                log_ << " lost by " << lost.size() << " (devices";
+                for (const std::size_t place : lost) {
+                    log_ << " " << place;
+                }
+                log_ << ")";
             }
             log_ << std::endl;
         } else if (request.kind == RequestKind::Get) {
