@@ -118,7 +118,14 @@ SingleInstance::Outcome SingleInstance::Claim(std::chrono::milliseconds wait) {
     if (listenFd_ < 0 ||
         ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
         ::listen(listenFd_, 8) != 0) {
-        throw Failure(std::string("cannot listen on ") + address.sun_path);
+        const std::runtime_error failure = Failure(std::string("cannot listen on ") + address.sun_path);
+        // An unbound socket always reads as ready: watched, it would spin. And a lock held without a
+        // socket would leave every later start waiting for an answer that cannot come.
+        if (listenFd_ >= 0) {
+            ::close(std::exchange(listenFd_, -1));
+        }
+        ::close(std::exchange(lockFd_, -1));
+        throw failure;
     }
     return Outcome::First;
 }

@@ -29,7 +29,8 @@ class SingleInstance : public QObject {
         NoAnswer,    // another Corvane holds the lock but did not answer within the wait
     };
     // Claims the folder, or hands over to the Corvane that holds it. Throws std::runtime_error when
-    // the folder cannot be used at all. Call Listen once a Qt application object exists.
+    // the folder cannot be used at all; this start then runs without the service, holding nothing,
+    // and Listen does nothing. Call Listen once a Qt application object exists.
     Outcome Claim(std::chrono::milliseconds wait = std::chrono::seconds(5));
     void Listen();
 

@@ -1,6 +1,8 @@
 // One Corvane per user: the first start claims the runtime folder, a later one asks it to come to the
 // front and ends.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +24,16 @@ namespace {
 // the event loop of this thread.
 std::future<Outcome> StartAgain(const QString& folder, std::chrono::milliseconds wait) {
     return std::async(std::launch::async, [folder, wait] { return SingleInstance(folder).Claim(wait); });
+}
+
+// The sockets this process holds open.
+int OpenSockets() {
+    int sockets = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        sockets += fd.symLinkTarget().contains(QLatin1String("socket:")) ? 1 : 0;
+    }
+    return sockets;
 }
 
 Outcome Finish(std::future<Outcome>& later) {
@@ -84,6 +96,20 @@ class SingleInstanceTest : public QObject {
         std::future<Outcome> later = StartAgain(folder.path(), 5s);
         QCOMPARE(Finish(later), Outcome::HandedOver);
         QCOMPARE(raised.count(), 1);
+    }
+
+    // Something stands where the socket goes: this start runs on without the service, watching no socket
+    // and holding no lock, so a later start is not kept waiting for an answer that cannot come.
+    void aSocketThatCannotListenLeavesNothingHeld() {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("corvane.socket")));
+        const int socketsBefore = OpenSockets();
+        SingleInstance first(folder.path());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, first.Claim());
+        first.Listen();
+        QCOMPARE(OpenSockets(), socketsBefore);
+        // The lock is free again: the next start tries the socket itself instead of asking for an answer.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, SingleInstance(folder.path()).Claim());
     }
 
     void aFolderThatCannotHoldTheLockIsAnError() {
