@@ -81,12 +81,15 @@ void ImageButton::paintEvent(QPaintEvent*) {
     }
 }
 
-// Space is the button's own key already; Enter and Return click it as they do a push button.
+// Space is the button's own key already; Enter and Return click it as they do a push button, once
+// however long they are held.
 void ImageButton::keyPressEvent(QKeyEvent* event) {
     const bool enterKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enterKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isEnabled()) {
         event->accept();
-        click();
+        if (!event->isAutoRepeat()) {
+            click();
+        }
         return;
     }
     QAbstractButton::keyPressEvent(event);

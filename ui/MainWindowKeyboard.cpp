@@ -37,6 +37,8 @@ void TfrmMain::SetUpKeyboard() {
         QStringList names;
         for (const QKeySequence& sequence : keys.sequences) {
             auto* shortcut = new QShortcut(sequence, this);
+            // A held key acts once: a Refresh or an About box per repeat would queue up behind it.
+            shortcut->setAutoRepeat(false);
             // A click as by the pointer: a disabled button ignores it, and the window's handler runs.
             connect(shortcut, &QShortcut::activated, keys.button, &QAbstractButton::click);
             names << sequence.toString(QKeySequence::NativeText);

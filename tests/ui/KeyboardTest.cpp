@@ -203,6 +203,45 @@ class KeyboardTest : public QObject {
         QCOMPARE(clicked.count(), clicks);
     }
 
+    // A key held down arrives as one press and then repeats until its release: it acts once.
+    void aHeldKeyActsOnce_data() {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QString>("focused");  // the button that has the focus; none for a shortcut
+        QTest::addColumn<QString>("button");
+        QTest::newRow("F5 refreshes once") << Qt::Key_F5 << ""
+                                           << "Btn_Refresh";
+        QTest::newRow("Return on Access via web opens once") << Qt::Key_Return << "Btn_Access"
+                                                             << "Btn_Access";
+        QTest::newRow("Enter on Access via web opens once") << Qt::Key_Enter << "Btn_Access"
+                                                            << "Btn_Access";
+        QTest::newRow("Space on Refresh List refreshes once") << Qt::Key_Space << "Btn_Refresh"
+                                                              << "Btn_Refresh";
+    }
+    void aHeldKeyActsOnce() {
+        QFETCH(Qt::Key, key);
+        QFETCH(QString, focused);
+        QFETCH(QString, button);
+        ActiveWindow harness;
+        QVERIFY(harness.activated);
+        harness.window->Btn_Access->setEnabled(true);
+        QWidget* target = focused.isEmpty() ? static_cast<QWidget*>(harness.window->List_Device)
+                                            : harness.window->findChild<ImageButton*>(focused);
+        target->setFocus();
+        QVERIFY(target->hasFocus());
+        QSignalSpy clicked(harness.window->findChild<ImageButton*>(button), &QAbstractButton::clicked);
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+
+        QTest::simulateEvent(target, true, key, modifiers, QString(), false);
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            QTest::simulateEvent(target, false, key, modifiers, QString(), true);
+            QTest::simulateEvent(target, true, key, modifiers, QString(), true);
+        }
+        QTest::simulateEvent(target, false, key, modifiers, QString(), false);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(clicked.count(), 1);
+    }
+
     void aFocusedButtonShowsAFrameAndAClickTakesNoFocus() {
         QWidget window;
         auto* button = new ImageButton(QStringLiteral(":/pictures/glyph-cubes.svg"), &window);
