@@ -46,6 +46,7 @@ class PlainReplyView : public ReplyView {
         return std::any_of(folderRows.begin(), folderRows.end(),
                            [&](const FolderRow& row) { return row.caption == shown; });
     }
+    std::size_t FolderRowCount() const override { return folderRows.size(); }
     int AppendFolderRow() override {
         folderRows.emplace_back();
         return static_cast<int>(folderRows.size()) - 1;

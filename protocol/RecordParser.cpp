@@ -151,7 +151,7 @@ class RecordApplier {
         if (view_.HasFolderRow(std::string(SubFieldText(subField)))) {
             return;
         }
-        if (devices_.At(selected)->Folders.size() >= MaxFoldersPerDevice) {
+        if (view_.FolderRowCount() >= MaxFoldersPerDevice) {
             view_.DroppedOverBound(Bound::FoldersPerDevice);
             return;
         }

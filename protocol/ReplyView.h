@@ -8,7 +8,9 @@ namespace corvane::protocol {
 enum class DetailField { LanIp, LanMac, WanIp, WanMac };
 
 // The scan token is broadcast, so anyone on the network can answer with as many invented devices and
-// folders as it likes. Far beyond any real network, these many are kept; the rest are dropped.
+// folders as it likes. Far beyond any real network, these many are kept; the rest are dropped. The
+// folder bound counts the rows shown: a device's table entry gathers the folders of every query
+// that was answered while its details stayed unknown.
 inline constexpr std::size_t MaxDevicesPerSearch = 4096;
 inline constexpr std::size_t MaxFoldersPerDevice = 4096;
 enum class Bound { DevicesPerSearch, FoldersPerDevice };
@@ -31,6 +33,8 @@ class ReplyView {
 
     // True when a folder row's caption stands for exactly these bytes (not merely the same text shown).
     virtual bool HasFolderRow(const std::string& caption) const = 0;
+    // How many folder rows are shown.
+    virtual std::size_t FolderRowCount() const = 0;
     // Appends an empty row and returns its index.
     virtual int AppendFolderRow() = 0;
     virtual void SetFolderRowCaption(int row, const std::string& caption) = 0;

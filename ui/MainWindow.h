@@ -175,6 +175,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void SetDetailField(protocol::DetailField field, const std::string& text) override;
     std::string DetailFieldText(protocol::DetailField field) const override;
     bool HasFolderRow(const std::string& caption) const override;
+    std::size_t FolderRowCount() const override;
     int AppendFolderRow() override;
     void SetFolderRowCaption(int row, const std::string& caption) override;
     std::string FolderRowCaption(int row) const override;

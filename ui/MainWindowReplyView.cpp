@@ -58,6 +58,10 @@ bool TfrmMain::HasFolderRow(const std::string& caption) const {
     return folderCaptions_->Contains(caption);
 }
 
+std::size_t TfrmMain::FolderRowCount() const {
+    return static_cast<std::size_t>(UsbList->rowCount());
+}
+
 int TfrmMain::AppendFolderRow() {
     const int row = UsbList->rowCount();
     UsbList->insertRow(row);

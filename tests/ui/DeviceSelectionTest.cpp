@@ -137,6 +137,27 @@ class DeviceSelectionTest : public QObject {
         QVERIFY(harness.boxes.shown.empty());
     }
 
+    // A device that never sends ACCESS keeps its details unknown, so every selection asks it again and
+    // its table entry gathers each answer's folders; the rows shown are what the folder bound counts.
+    void aDeviceAskedAgainAndAgainShowsAllItsFolders() {
+        TwoDevices harness;
+        std::vector<std::string> names;
+        for (int folder = 0; folder < 100; ++folder) {
+            names.push_back("Share" + std::to_string(folder));
+        }
+        std::string withoutAccess = Details("10.66.1.2", names);
+        withoutAccess.erase(0, withoutAccess.find(corvane::protocol::ETX) + 1);
+
+        for (int selection = 1; selection <= 50; ++selection) {
+            harness.ClickDevice(0);
+            QVERIFY(!harness.window->List_Device->isEnabled());
+            harness.ReceiveDetailReply(withoutAccess);
+            QVERIFY(!harness.window->Devices.At(0)->DetailsKnown);
+            QCOMPARE(harness.window->UsbList->rowCount(), 100);
+        }
+        QVERIFY(harness.boxes.shown.empty());
+    }
+
     void knownDetailsComeFromTheTableWithoutADatagram() {
         TwoDevices harness;
         corvane::ui::TfrmMain& window = *harness.window;
