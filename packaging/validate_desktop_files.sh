@@ -13,6 +13,10 @@ for tool in desktop-file-validate appstreamcli; do
     fi
 done
 
+# The validators word their notes, and mark success, by the caller's locale: the check reads one that every
+# Debian system has, whatever the caller's is.
+export LC_ALL=C.UTF-8 LANGUAGE=
+
 status=0
 notes=$(desktop-file-validate "$dir/org.corvane.corvane.desktop" 2>&1) || status=1
 [[ -z $notes ]] || { echo "$notes" >&2; status=1; }
