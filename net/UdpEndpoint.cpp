@@ -51,17 +51,7 @@ void EnlargeReceiveBuffer(int fd) {
     if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0) {
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
     }
-    int granted = 0;
-    socklen_t length = sizeof granted;
-    getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &length);
-    static bool warned = false;
-    if (granted < wanted && !warned) {
-        warned = true;
-        qWarning(
-            "The system limits the UDP receive buffer to %d bytes (net.core.rmem_max); replies may be "
-            "lost on a large network while the window is busy.",
-            granted);
-    }
+    // A smaller buffer than wanted is no fault of a search; corvane-cli doctor tells the limit.
 }
 
 }  // namespace
