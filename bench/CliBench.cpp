@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -125,14 +124,17 @@ void ThousandDevices(benchmark::State& state, const std::string& cli) {
         const Clock::time_point start = Clock::now();
         const std::string output = OutputOf({cli, "scan", "--wait", "2", "--json"});
         state.SetIterationTime(Milliseconds(Clock::now() - start) / 1000);
-        const QJsonArray devices =
-            QJsonDocument::fromJson(QByteArray::fromStdString(output)).object().value("devices").toArray();
+        // One JSON object a line: the devices, then the summary.
         QSet<QString> addresses;
-        for (const QJsonValue& device : devices) {
-            addresses.insert(device.toObject().value("address").toString());
+        listed = 0;
+        for (const QByteArray& line : QByteArray::fromStdString(output).split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value("type") == QLatin1String("device")) {
+                addresses.insert(object.value("address").toString());
+                ++listed;
+            }
         }
-        listed = devices.size();
-        twice = devices.size() - addresses.size();
+        twice = listed - addresses.size();
         if (listed != 1000 || twice != 0) {
             state.SkipWithError("not every device listed once");
             break;

@@ -7,13 +7,14 @@ namespace corvane::cli {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {QStringLiteral("scan"),
-         QStringLiteral("scan [--wait SECONDS] [--json] [--interface NAME]... [--to ADDRESS]..."),
+         QStringLiteral(
+             "scan [--wait SECONDS] [--json] [--color WHEN] [--interface NAME]... [--to ADDRESS]..."),
          QStringLiteral("Find the storage devices on the network."), DeclareScan, RunScan},
-        {QStringLiteral("details"), QStringLiteral("details DEVICE [--wait SECONDS] [--json]"),
+        {QStringLiteral("details"), QStringLiteral("details DEVICE [--wait SECONDS] [--json] [--color WHEN]"),
          QStringLiteral("Show a device's addresses and shared folders."), DeclareDetails, RunDetails},
         {QStringLiteral("open"), QStringLiteral("open DEVICE"),
          QStringLiteral("Open a device's management page in the web browser."), DeclareOpen, RunOpen},
-        {QStringLiteral("doctor"), QStringLiteral("doctor [--wait SECONDS]"),
+        {QStringLiteral("doctor"), QStringLiteral("doctor [--wait SECONDS] [--color WHEN]"),
          QStringLiteral("Explain why devices are not found."), DeclareDoctor, RunDoctor},
     };
     return commands;
@@ -32,6 +33,10 @@ void DeclareWait(QCommandLineParser& parser, const QString& description) {
     parser.addOption({QStringLiteral("wait"), description, QStringLiteral("SECONDS")});
 }
 
+std::string Quoted(const QString& typed) {
+    return "\"" + Escaped(typed).toStdString() + "\"";
+}
+
 std::chrono::milliseconds WaitTime(const QCommandLineParser& parser, std::chrono::milliseconds fallback) {
     if (!parser.isSet(QStringLiteral("wait"))) {
         return fallback;
@@ -39,11 +44,32 @@ std::chrono::milliseconds WaitTime(const QCommandLineParser& parser, std::chrono
     const QString text = parser.value(QStringLiteral("wait"));
     bool number = false;
     const double seconds = text.toDouble(&number);
-    if (!number || !std::isfinite(seconds) || seconds <= 0 || seconds > 3600) {
-        throw UsageError("--wait takes a number of seconds above 0 and at most 3600, not \"" +
-                         text.toStdString() + "\"");
+    // A wait under a tenth of a second would end before devices could answer.
+    if (!number || !std::isfinite(seconds) || seconds < 0.1 || seconds > 3600) {
+        throw UsageError("--wait takes a number of seconds from 0.1 to 3600, not " + Quoted(text));
     }
     return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
+void DeclareColour(QCommandLineParser& parser) {
+    parser.addOption({QStringLiteral("color"),
+                      QStringLiteral("Colour the output: auto (on a terminal, unless NO_COLOR is set or TERM "
+                                     "is dumb; the default), always or never."),
+                      QStringLiteral("WHEN")});
+}
+
+ColourChoice Colours(const QCommandLineParser& parser) {
+    const QString when = parser.value(QStringLiteral("color"));
+    if (!parser.isSet(QStringLiteral("color")) || when == QLatin1String("auto")) {
+        return ColourChoice::Auto;
+    }
+    if (when == QLatin1String("always")) {
+        return ColourChoice::Always;
+    }
+    if (when == QLatin1String("never")) {
+        return ColourChoice::Never;
+    }
+    throw UsageError("--color takes auto, always or never, not " + Quoted(when));
 }
 
 }  // namespace corvane::cli

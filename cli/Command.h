@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cli/Terminal.h"
+
 namespace corvane::cli {
 
 // One verb of corvane-cli: its options, and what it does with them. run returns the exit status.
@@ -23,15 +25,23 @@ const std::vector<Command>& Commands();
 const Command* FindCommand(const QString& name);
 
 // Wrong usage found after parsing (a bad --wait, a missing DEVICE); main reports it and exits with 2.
+// Every command checks its usage before it opens a socket.
 class UsageError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
+// What the user typed, quoted and escaped as device texts are, for a usage error.
+std::string Quoted(const QString& typed);
+
 // The --wait option that scan, details and doctor share.
 void DeclareWait(QCommandLineParser& parser, const QString& description);
-// Its value, or fallback when it is not given; a number of seconds above 0 and at most an hour.
+// Its value, or fallback when it is not given; a number of seconds from 0.1 to an hour.
 std::chrono::milliseconds WaitTime(const QCommandLineParser& parser, std::chrono::milliseconds fallback);
+
+// The --color option, which every command takes, and its value.
+void DeclareColour(QCommandLineParser& parser);
+ColourChoice Colours(const QCommandLineParser& parser);
 
 // The single DEVICE argument of details and open.
 QString DeviceArgument(const QCommandLineParser& parser);

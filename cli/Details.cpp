@@ -79,7 +79,7 @@ int RunDetails(const QCommandLineParser& parser) {
         return NothingAnswered;
     }
     if (parser.isSet(QStringLiteral("json"))) {
-        PrintJson(DetailsJson(*details));
+        Write(stdout, DetailsJson(*details).Indented() + QLatin1Char('\n'));
     } else {
         PrintDetails(*details);
     }

@@ -103,7 +103,7 @@ void DeclareDoctor(QCommandLineParser& parser) {
 
 int RunDoctor(const QCommandLineParser& parser) {
     if (!parser.positionalArguments().isEmpty()) {
-        throw UsageError("doctor takes no argument: " + parser.positionalArguments().front().toStdString());
+        throw UsageError("doctor takes no argument: " + Quoted(parser.positionalArguments().front()));
     }
     const std::chrono::milliseconds wait = WaitTime(parser, DefaultSearchTime);
     Report report;

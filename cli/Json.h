@@ -1,24 +1,27 @@
 #pragma once
 
-#include <QJsonObject>
+#include <cstddef>
 
 #include "cli/Devices.h"
+#include "cli/JsonValue.h"
 #include "model/DeviceInfo.h"
 
 namespace corvane::cli {
 
-// The documented JSON shapes. Device texts are decoded as the window decodes them (UTF-8, else GB18030)
-// and written as UTF-8 strings. The name of a device named by its address is null, and so are the
-// interface and local address of a device that no route leads to.
+// The documented JSON shapes, their keys in the documented order. Device texts are decoded as the window
+// decodes them (UTF-8, else GB18030) and written as UTF-8 strings. Every text that is empty or unknown
+// is null (a device named by its address, a record the device did not send, no route to the device);
+// folders is [] for a device that shares none.
 
-// {"name", "address", "interface", "local_address"}: one device of a scan.
-QJsonObject FoundDeviceJson(const model::TDeviceInfo& device, const ReachedThrough& through);
+// One line of scan's stream for each device as it answers:
+// {"type": "device", "name", "address", "interface", "local_address"}.
+JsonValue FoundDeviceJson(const model::TDeviceInfo& device, const ReachedThrough& through);
+
+// The last line of scan's stream: {"type": "summary", "devices": N}.
+JsonValue ScanSummaryJson(std::size_t devices);
 
 // {"name", "address", "lan": {"ip", "mac"}, "wan": {"ip", "mac"}, "access", "folders": [{"name",
 // "space", "free"}]}: the details of one device.
-QJsonObject DetailsJson(const model::TDeviceInfo& device);
-
-// Writes a document to standard output.
-void PrintJson(const QJsonObject& document);
+JsonValue DetailsJson(const model::TDeviceInfo& device);
 
 }  // namespace corvane::cli

@@ -1,5 +1,4 @@
 // corvane-cli scan: the devices that answer a search, each printed as it answers.
-#include <QJsonArray>
 #include <QSet>
 
 #include <net/if.h>
@@ -12,7 +11,9 @@
 #include "cli/Json.h"
 #include "cli/Search.h"
 #include "cli/Terminal.h"
+#include "net/HostAddress.h"
 #include "net/LocalAddresses.h"
+#include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
 
 namespace corvane::cli {
@@ -26,6 +27,9 @@ constexpr int InterfaceWidth = IF_NAMESIZE - 1;
 net::AddressLister InterfaceAddresses(const QStringList& names, const std::vector<net::Ipv4Interface>& up) {
     std::vector<std::string> addresses;
     for (const QString& name : names) {
+        if (names.count(name) > 1) {
+            throw UsageError("--interface " + Quoted(name) + " is given twice");
+        }
         const std::string wanted = name.toStdString();
         bool found = false;
         bool pointToPoint = false;
@@ -43,11 +47,26 @@ net::AddressLister InterfaceAddresses(const QStringList& names, const std::vecto
         }
         if (!found) {
             throw UsageError(if_nametoindex(wanted.c_str()) == 0
-                                 ? "there is no interface " + wanted
-                                 : "interface " + wanted + " is down or has no IPv4 address");
+                                 ? "there is no interface " + Escaped(name).toStdString()
+                                 : "interface " + Escaped(name).toStdString() +
+                                       " is down or has no IPv4 address");
         }
     }
     return [addresses] { return addresses; };
+}
+
+// Each --to as a dotted address, a host name looked up now: one that names no IPv4 host is wrong usage,
+// found before any socket opens.
+std::vector<std::string> Destinations(const QStringList& given) {
+    std::vector<std::string> destinations;
+    for (const QString& to : given) {
+        try {
+            destinations.push_back(net::DottedText(net::ResolveHost(to.toStdString())));
+        } catch (const net::SocketError&) {
+            throw UsageError("--to takes an IPv4 address or a host name, not " + Quoted(to));
+        }
+    }
+    return destinations;
 }
 
 QString Row(const QString& address, const QString& interfaceName, const QString& name) {
@@ -62,7 +81,9 @@ void DeclareScan(QCommandLineParser& parser) {
                        "prints each device that answers: its address, the local interface it is reached "
                        "through, and its name."));
     DeclareWait(parser, QStringLiteral("Listen for SECONDS (default 3)."));
-    parser.addOption({QStringLiteral("json"), QStringLiteral("Print one JSON document at the end.")});
+    parser.addOption(
+        {QStringLiteral("json"),
+         QStringLiteral("Print one JSON object a line: each device as it answers, then a summary.")});
     parser.addOption({QStringLiteral("interface"),
                       QStringLiteral("Search only out of interface NAME; may be given again."),
                       QStringLiteral("NAME")});
@@ -74,15 +95,12 @@ void DeclareScan(QCommandLineParser& parser) {
 
 int RunScan(const QCommandLineParser& parser) {
     if (!parser.positionalArguments().isEmpty()) {
-        throw UsageError("scan takes no argument: " + parser.positionalArguments().front().toStdString());
+        throw UsageError("scan takes no argument: " + Quoted(parser.positionalArguments().front()));
     }
     const std::chrono::milliseconds wait = WaitTime(parser, DefaultSearchTime);
     const bool json = parser.isSet(QStringLiteral("json"));
     const QStringList interfaces = parser.values(QStringLiteral("interface"));
-    std::vector<std::string> destinations;
-    for (const QString& to : parser.values(QStringLiteral("to"))) {
-        destinations.push_back(to.toStdString());
-    }
+    const std::vector<std::string> destinations = Destinations(parser.values(QStringLiteral("to")));
     if (!interfaces.isEmpty() && !destinations.empty()) {
         throw UsageError("--interface and --to cannot be combined: --to sends from wherever the route leads");
     }
@@ -94,11 +112,10 @@ int RunScan(const QCommandLineParser& parser) {
     Search search(endpoint, addresses, WarnOfSendFailure);
 
     const Painter painter(stdout);
-    QJsonArray found;
     search.Start(destinations, [&](const model::TDeviceInfo& device) {
         const ReachedThrough through = InterfaceTowards(device.Address, up);
         if (json) {
-            found.append(FoundDeviceJson(device, through));
+            Write(stdout, FoundDeviceJson(device, through).Line() + '\n');
             return;
         }
         if (search.Devices().Count() == 1) {
@@ -114,7 +131,7 @@ int RunScan(const QCommandLineParser& parser) {
     });
     search.Listen(wait);
     if (json) {
-        PrintJson({{QStringLiteral("devices"), found}});
+        Write(stdout, ScanSummaryJson(search.Devices().Count()).Line() + '\n');
     }
     if (search.Devices().Empty()) {
         Write(stderr, QStringLiteral("corvane-cli: no device answered.\n"));

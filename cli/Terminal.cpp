@@ -5,31 +5,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
+#include <string_view>
 
 #include "net/DeviceText.h"
 
 namespace corvane::cli {
 namespace {
 
-bool NeedsEscape(char32_t code) {
-    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
-        return true;  // C0 and C1 controls, DEL
-    }
-    switch (QChar::category(code)) {
-        case QChar::Other_Format:         // bidirectional controls (U+202A..U+202E, U+2066..U+2069), ZWJ ...
-        case QChar::Separator_Line:       // U+2028
-        case QChar::Separator_Paragraph:  // U+2029
-        case QChar::Other_Surrogate:
-        case QChar::Other_NotAssigned:
-        case QChar::Other_PrivateUse:
-            return true;
-        default:
-            return false;
-    }
-}
+int standardOutputFailure = 0;
+ColourChoice chosenColours = ColourChoice::Auto;
 
 QString EscapeOf(char32_t code) {
     if (code < 0x80) {
@@ -54,6 +42,23 @@ int CodeWidth(char32_t code) {
 }
 
 }  // namespace
+
+bool NeedsEscape(char32_t code) {
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+        return true;  // C0 and C1 controls, DEL
+    }
+    switch (QChar::category(code)) {
+        case QChar::Other_Format:         // bidirectional controls (U+202A..U+202E, U+2066..U+2069), ZWJ ...
+        case QChar::Separator_Line:       // U+2028
+        case QChar::Separator_Paragraph:  // U+2029
+        case QChar::Other_Surrogate:
+        case QChar::Other_NotAssigned:
+        case QChar::Other_PrivateUse:
+            return true;
+        default:
+            return false;
+    }
+}
 
 QString Escaped(const QString& text) {
     QString shown;
@@ -107,9 +112,23 @@ QString AlignedColumns(const std::vector<QStringList>& rows) {
     return out;
 }
 
-Painter::Painter(std::FILE* stream) {
-    const char* noColor = std::getenv("NO_COLOR");
-    colours_ = isatty(fileno(stream)) == 1 && (noColor == nullptr || *noColor == '\0');
+void ChooseColours(ColourChoice choice) {
+    chosenColours = choice;
+}
+
+ColourChoice ChosenColours() {
+    return chosenColours;
+}
+
+Painter::Painter(std::FILE* stream, ColourChoice choice) {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    const char* term = std::getenv("TERM");
+    const bool dumb = term != nullptr && std::string_view(term) == "dumb";
+    colours_ = choice == ColourChoice::Always ||
+               (choice == ColourChoice::Auto && isatty(fileno(stream)) == 1 && !set("NO_COLOR") && !dumb);
 }
 
 QString Painter::Paint(const QString& text, Tone tone) const {
@@ -124,9 +143,16 @@ QString Painter::Paint(const QString& text, Tone tone) const {
 }
 
 void Write(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    const QByteArray bytes = text.toUtf8();
+    const bool written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream) ==
+                         static_cast<std::size_t>(bytes.size());
+    if ((std::fflush(stream) != 0 || !written) && stream == stdout && standardOutputFailure == 0) {
+        standardOutputFailure = errno != 0 ? errno : EIO;
+    }
+}
+
+int StandardOutputFailure() {
+    return standardOutputFailure;
 }
 
 }  // namespace corvane::cli

@@ -9,6 +9,11 @@
 
 namespace corvane::cli {
 
+// True for a character a terminal may act on or hide: the C0 and C1 controls, DEL, the invisible
+// formatting characters (bidirectional controls, zero-width characters, the byte-order mark), the line
+// and paragraph separators, and code points that are unassigned, private or unpaired surrogates.
+bool NeedsEscape(char32_t code);
+
 // A device text as a terminal may show it: every control character, bidirectional control and other
 // invisible formatting character written as an escape (\x1b, \u202e), and the backslash doubled, so
 // a device can neither move the cursor, change colours nor reorder the line.
@@ -29,10 +34,17 @@ QString Padded(const QString& text, int width);
 
 enum class Tone { Plain, Heading, Good, Warning, Bad };
 
-// Colour only for a terminal, and never when NO_COLOR is set to anything.
+// --color: Auto colours a terminal only, and neither when NO_COLOR is set to anything nor when TERM is
+// "dumb"; Always and Never are the user's word, over both.
+enum class ColourChoice { Auto, Always, Never };
+
+// The user's choice for this run, made once before a command runs.
+void ChooseColours(ColourChoice choice);
+ColourChoice ChosenColours();
+
 class Painter {
   public:
-    explicit Painter(std::FILE* stream);
+    explicit Painter(std::FILE* stream, ColourChoice choice = ChosenColours());
     QString Paint(const QString& text, Tone tone) const;
     bool Colours() const { return colours_; }
 
@@ -40,7 +52,11 @@ class Painter {
     bool colours_;
 };
 
-// Writes text in the locale's encoding and flushes, so each line is out as soon as it is known.
+// Writes text as UTF-8 and flushes, so each line is out as soon as it is known. A failed write is
+// remembered, not thrown: it may happen inside the event loop, which no exception may cross.
 void Write(std::FILE* stream, const QString& text);
+
+// The error number of the first write to standard output that failed, or 0 when all went out.
+int StandardOutputFailure();
 
 }  // namespace corvane::cli

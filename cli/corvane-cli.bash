@@ -10,19 +10,22 @@ _corvane_cli() {
         esac
     done
     case $prev in
-    --wait) return ;;
+    --wait | --to) return ;;
     --interface)
         COMPREPLY=($(compgen -W "$(ls /sys/class/net 2>/dev/null)" -- "$cur"))
         return
         ;;
-    --to) return ;;
+    --color)
+        COMPREPLY=($(compgen -W "auto always never" -- "$cur"))
+        return
+        ;;
     esac
     case $command in
     "") COMPREPLY=($(compgen -W "scan details open doctor help --help --version" -- "$cur")) ;;
-    scan) COMPREPLY=($(compgen -W "--wait --json --interface --to --help" -- "$cur")) ;;
-    details) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--wait --json --help" -- "$cur")) ;;
-    open) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
-    doctor) COMPREPLY=($(compgen -W "--wait --help" -- "$cur")) ;;
+    scan) COMPREPLY=($(compgen -W "--wait --json --color --interface --to --help" -- "$cur")) ;;
+    details) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--wait --json --color --help" -- "$cur")) ;;
+    open) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--color --help" -- "$cur")) ;;
+    doctor) COMPREPLY=($(compgen -W "--wait --color --help" -- "$cur")) ;;
     help) COMPREPLY=($(compgen -W "scan details open doctor" -- "$cur")) ;;
     esac
 }

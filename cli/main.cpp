@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "cli/Command.h"
@@ -29,7 +30,8 @@ QString OverallHelp() {
     text += AlignedColumns(rows);
     return text + QStringLiteral(
                       "\nOptions:\n  -h, --help     Show this help.\n  -v, --version  Show the version.\n\n"
-                      "Exit status: 0 found or done, 1 nothing answered, 2 wrong usage, 3 network error.\n");
+                      "Exit status: 0 found or done, 1 nothing answered, 2 wrong usage, 3 network error,\n"
+                      "4 the output could not be written.\n");
 }
 
 int UsageFailure(const QString& problem, const QString& command = {}) {
@@ -42,6 +44,7 @@ int UsageFailure(const QString& problem, const QString& command = {}) {
 void DeclareCommon(QCommandLineParser& parser) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
+    DeclareColour(parser);
 }
 
 QString CommandHelp(const Command& command) {
@@ -60,13 +63,15 @@ int RunCommand(const Command& command, QStringList arguments) {
     command.declare(parser);
     arguments.prepend(Program);
     if (!parser.parse(arguments)) {
-        return UsageFailure(parser.errorText(), command.name);
+        // Qt's message quotes what was typed as it is.
+        return UsageFailure(Escaped(parser.errorText()), command.name);
     }
     if (parser.isSet(QStringLiteral("help"))) {
         Write(stdout, CommandHelp(command));
         return Done;
     }
     try {
+        ChooseColours(Colours(parser));
         return command.run(parser);
     } catch (const UsageError& error) {
         return UsageFailure(QString::fromStdString(error.what()), command.name);
@@ -117,7 +122,7 @@ int Run(QStringList arguments) {
     return RunCommand(*command, arguments);
 }
 
-// Qt's own warnings (a receive buffer smaller than asked for) name their source.
+// Qt's own warnings name their source.
 void Warn(QtMsgType, const QMessageLogContext&, const QString& message) {
     Write(stderr, QStringLiteral("corvane-cli: %1\n").arg(message));
 }
@@ -129,10 +134,17 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(Program);
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     qInstallMessageHandler(Warn);
+    int status = NetworkError;
     try {
-        return Run(QCoreApplication::arguments());
+        status = Run(QCoreApplication::arguments());
     } catch (const std::exception& error) {
         Write(stderr, QStringLiteral("corvane-cli: %1\n").arg(QString::fromStdString(error.what())));
-        return NetworkError;
     }
+    // What was not written cannot be trusted, whatever the command found.
+    if (const int failure = StandardOutputFailure()) {
+        Write(stderr, QStringLiteral("corvane-cli: cannot write the output: %1\n")
+                          .arg(QString::fromLocal8Bit(std::strerror(failure))));
+        return OutputNotWritten;
+    }
+    return status;
 }

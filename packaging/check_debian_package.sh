@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package holds the programs, their manual pages, the desktop files, the copyright file and
-# the changelog, depends on the Qt libraries the programs are linked against, and lintian finds nothing
-# to say against it, pedantic notes included.
+# The Debian package holds the programs, their manual pages, corvane-cli's shell completions, the desktop
+# files, the copyright file and the changelog, depends on the Qt libraries the programs are linked against,
+# and lintian finds nothing to say against it, pedantic notes included.
 #   check_debian_package.sh PACKAGE_DIR
 set -uo pipefail
 package=$(echo "$1"/corvane_*.deb)
@@ -20,7 +20,8 @@ status=0
 contents=$(dpkg-deb -c "$package" | awk '{print $6}')
 for path in ./usr/bin/corvane ./usr/share/man/man1/corvane.1.gz \
     ./usr/bin/corvane-cli ./usr/share/man/man1/corvane-cli.1.gz \
-    ./usr/share/bash-completion/completions/corvane-cli \
+    ./usr/share/bash-completion/completions/corvane-cli ./usr/share/zsh/vendor-completions/_corvane-cli \
+    ./usr/share/fish/vendor_completions.d/corvane-cli.fish \
     ./usr/share/applications/org.corvane.corvane.desktop \
     ./usr/share/icons/hicolor/scalable/apps/org.corvane.corvane.svg \
     ./usr/share/metainfo/org.corvane.corvane.metainfo.xml \

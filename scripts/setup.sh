@@ -26,8 +26,8 @@ test_packages=(
     # the network test lab and real-window checks (window frames read with xwininfo and xprop), the dark
     # and high-contrast schemes through qt6ct
     xvfb xauth openbox xdotool x11-utils imagemagick qt6ct
-    # corvane-cli doctor's firewall test puts a rule into the lab
-    nftables
+    # corvane-cli doctor's firewall test puts a rule into the lab; its completion is tried in each shell
+    nftables zsh fish
     # the start-up benchmark watches the X server directly
     libxcb1-dev
     # end-to-end tests through the accessibility tree, on a private D-Bus session

@@ -2,6 +2,9 @@
 // line up whatever the script.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -56,17 +59,51 @@ TEST(AlignedColumnsTest, ColumnsLineUpByDisplayWidthAndTheLastIsNotPadded) {
                                        "Backup-2024  2 GB\n"));
 }
 
-TEST(PainterTest, ColoursNeverWhenNoColorIsSetOrTheStreamIsNoTerminal) {
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    EXPECT_FALSE(Painter(file).Colours());
-    EXPECT_EQ(Painter(file).Paint(QStringLiteral("ok"), Tone::Good), QStringLiteral("ok"));
-    std::fclose(file);
-    // A pseudo-terminal would colour; NO_COLOR wins over it.
-    setenv("NO_COLOR", "1", 1);
-    EXPECT_FALSE(Painter(stdout).Colours());
+struct ColourCase {
+    const char* what;
+    bool terminal;        // a pseudo-terminal, else a file
+    const char* noColor;  // nullptr: unset
+    const char* term;
+    ColourChoice choice;
+    bool colours;
+};
+
+class PainterTest : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(PainterTest, ColoursOnlyWhereTheyAreWanted) {
+    const ColourCase& given = GetParam();
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    std::FILE* stream = given.terminal ? std::fopen(ptsname(terminal), "w") : std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    given.noColor != nullptr ? setenv("NO_COLOR", given.noColor, 1) : unsetenv("NO_COLOR");
+    setenv("TERM", given.term, 1);
+
+    const Painter painter(stream, given.choice);
+
+    EXPECT_EQ(painter.Colours(), given.colours);
+    EXPECT_EQ(painter.Paint(QStringLiteral("ok"), Tone::Good),
+              given.colours ? QStringLiteral("\x1b[32mok\x1b[0m") : QStringLiteral("ok"));
     unsetenv("NO_COLOR");
+    std::fclose(stream);
+    close(terminal);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PainterTest,
+    ::testing::Values(
+        ColourCase{"a terminal is coloured", true, nullptr, "xterm", ColourChoice::Auto, true},
+        ColourCase{"a file is not", false, nullptr, "xterm", ColourChoice::Auto, false},
+        ColourCase{"NO_COLOR turns it off", true, "1", "xterm", ColourChoice::Auto, false},
+        ColourCase{"an empty NO_COLOR does not", true, "", "xterm", ColourChoice::Auto, true},
+        ColourCase{"a dumb terminal is not coloured", true, nullptr, "dumb", ColourChoice::Auto, false},
+        ColourCase{"always colours a file", false, nullptr, "xterm", ColourChoice::Always, true},
+        ColourCase{"always wins over NO_COLOR and a dumb terminal", true, "1", "dumb", ColourChoice::Always,
+                   true},
+        ColourCase{"never leaves a terminal plain", true, nullptr, "xterm", ColourChoice::Never, false}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace corvane::cli

@@ -4,6 +4,7 @@
 Each CASE is a function below; lab.sh builds the lab that its CTest entry names. Exits 0 when the case
 holds, 1 with the differences when it does not, 77 outside a lab (nothing here may broadcast elsewhere).
 """
+import contextlib
 import json
 import os
 import subprocess
@@ -14,7 +15,12 @@ import time
 CLI = sys.argv[1]
 FAILURES = []
 
-ESC_NAME = "Evil\x1b[31mRed\u202eTxt"
+# Characters a terminal acts on: an escape sequence, a right-to-left override, the C1 CSI, an isolate, a
+# zero-width joiner and a line separator.
+ESC_NAME = "Evil\x1b[31mRed\u202eTxt\u009b2J\u2066\u200d\u2028"
+# Each of them as corvane-cli's text shows it, and as its JSON writes it.
+ESC_SHOWN = "Evil\\x1b[31mRed\\u202eTxt\\u009b2J\\u2066\\u200d\\u2028"
+ESC_JSON = b'"Evil\\u001b[31mRed\\u202eTxt\\u009b2J\\u2066\\u200d\\u2028"'
 # Every device of tests/cli/fixtures/devices.json: name, address, and the interface of a three-interface lab.
 DEVICES = [
     ("Storage-1", "10.66.1.20", "cv1"),
@@ -36,6 +42,33 @@ STORAGE_1 = {
         {"name": "Media", "space": "931.5 GB", "free": "402.3 GB"},
     ],
 }
+# details --json of Storage-1: its keys in the documented order, two spaces a level.
+STORAGE_1_DOCUMENT = """{
+  "name": "Storage-1",
+  "address": "10.66.1.20",
+  "lan": {
+    "ip": "10.66.1.20",
+    "mac": "00:11:22:33:44:55"
+  },
+  "wan": {
+    "ip": "10.0.0.7",
+    "mac": "00:11:22:33:44:56"
+  },
+  "access": "http://10.66.1.20/",
+  "folders": [
+    {
+      "name": "Public",
+      "space": "931.5 GB",
+      "free": "512.0 GB"
+    },
+    {
+      "name": "Media",
+      "space": "931.5 GB",
+      "free": "402.3 GB"
+    }
+  ]
+}
+"""
 # The search lasts WAIT seconds: its request goes out at once and again at 0.5 s and 1.5 s, and the
 # fixtures' devices answer within 450 ms.
 WAIT = "2"
@@ -57,9 +90,24 @@ def check(what, actual, expected):
         FAILURES.append(f"{what}:\n  expected {expected!r}\n  got      {actual!r}")
 
 
-def cli(*arguments, env=None):
-    return subprocess.run([CLI, *arguments], capture_output=True, text=True, timeout=60,
-                          env={**os.environ, **(env or {})})
+def cli(*arguments, env=None, text=True, stdout=subprocess.PIPE, user=None):
+    """corvane-cli run to its end; text=False gives the raw bytes of its output."""
+    prefix = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] if user is not None else []
+    return subprocess.run([*prefix, CLI, *arguments], stdout=stdout, stderr=subprocess.PIPE, text=text,
+                          timeout=60, env={**os.environ, **(env or {})})
+
+
+def json_lines(stdout):
+    """scan --json's stream: every line one JSON object."""
+    return [json.loads(line) for line in stdout.splitlines()]
+
+
+def scanned_devices(stdout):
+    """The devices of scan --json's stream, after checking that a summary of them ends it."""
+    lines = json_lines(stdout)
+    devices = [line for line in lines if line.get("type") == "device"]
+    check("the summary ends the stream", lines[-1:], [{"type": "summary", "devices": len(devices)}])
+    return devices
 
 
 def rows(stdout):
@@ -70,7 +118,7 @@ def rows(stdout):
 
 
 def expected_rows(interfaces):
-    shown = lambda name: name.replace("\x1b", "\\x1b").replace("\u202e", "\\u202e")
+    shown = lambda name: ESC_SHOWN if name == ESC_NAME else name
     return sorted([address, interfaces(address, iface), shown(name)] for name, address, iface in DEVICES)
 
 
@@ -80,7 +128,7 @@ def scan_lists_every_device(interfaces):
     check("scan's rows", sorted(rows(result.stdout)), expected_rows(interfaces))
     result = cli("scan", "--wait", WAIT, "--json")
     check("scan --json's status", result.returncode, 0)
-    devices = json.loads(result.stdout)["devices"]
+    devices = scanned_devices(result.stdout)
     check("scan --json's devices", sorted((d["address"], d["name"], d["interface"]) for d in devices),
           sorted((address, name, interfaces(address, iface)) for name, address, iface in DEVICES))
     for device in devices:
@@ -138,8 +186,8 @@ def scan_to_remote_device():
     check("its message", result.stderr, "corvane-cli: no device answered.\n")
     result = cli("scan", "--wait", WAIT, "--to", "10.66.9.20", "--json")
     check("scan --to's status", result.returncode, 0)
-    check("scan --to's devices", json.loads(result.stdout)["devices"],
-          [{"name": "Remote-Box", "address": "10.66.9.20", "interface": "cv1", "local_address": "10.66.1.1"}])
+    check("scan --to's devices", scanned_devices(result.stdout),
+          [{"type": "device", "name": "Remote-Box", "address": "10.66.9.20", "interface": "cv1", "local_address": "10.66.1.1"}])
     check("SCANs that reached the device, with their copies", devsim_scans(), [("10.66.1.1:6666", "10.66.9.20")] * 3)
 
 
@@ -205,19 +253,44 @@ def details_of_silent_device():
     check("it waited its second", time.monotonic() - started >= 1, True)
 
 
+def raw_characters(output):
+    """Which of the hostile name's characters reach the terminal as they are, in output's bytes."""
+    return [char for char in ESC_NAME if not char.isalnum() and char not in "[" and char.encode() in output]
+
+
 def escaped_names():
-    result = cli("scan", "--wait", WAIT)
-    check("no escape byte or override in the output", ("\x1b" in result.stdout, "\u202e" in result.stdout),
-          (False, False))
-    check("the name escaped", "10.66.1.80       cv1              Evil\\x1b[31mRed\\u202eTxt" in result.stdout, True)
+    """The raw bytes of every output, text and JSON: no character of the hostile name reaches the terminal."""
+    result = cli("scan", "--wait", WAIT, text=False)
+    check("scan's text holds none of them raw", raw_characters(result.stdout), [])
+    check("the name escaped", f"10.66.1.80       cv1              {ESC_SHOWN}".encode() in result.stdout, True)
     result = cli("details", "10.66.1.80", "--wait", WAIT)
     check("a folder name escaped", result.stdout.split("\n\n")[1].splitlines()[1], "x\\x07y  1 GB   1 GB")
     check("the name matched as shown",
-          details_text(cli("details", "Evil\\x1b[31mRed\\u202eTxt", "--wait", WAIT).stdout).get("LAN MAC"),
-          "00:11:22:33:44:aa")
-    result = cli("scan", "--wait", WAIT, "--json")
-    names = [device["name"] for device in json.loads(result.stdout)["devices"]]
+          details_text(cli("details", ESC_SHOWN, "--wait", WAIT).stdout).get("LAN MAC"), "00:11:22:33:44:aa")
+    for command in (["scan", "--json"], ["details", ESC_SHOWN, "--json"]):
+        result = cli(*command, "--wait", WAIT, text=False)
+        check(f"{command}'s JSON holds none of them raw", raw_characters(result.stdout), [])
+        check(f"{command}'s JSON escapes them", b'"name": ' + ESC_JSON in result.stdout, True)
+        check(f"{command}'s folder name", b'"x\\u0007y"' in result.stdout, command[0] == "details")
+    names = [device["name"] for device in scanned_devices(cli("scan", "--wait", WAIT, "--json").stdout)]
     check("the name in JSON as sent", ESC_NAME in names, True)
+
+
+def json_stream():
+    """scan --json prints each device as it answers, one object a line, while it goes on listening."""
+    scan = subprocess.Popen([CLI, "scan", "--wait", "30", "--json"], stdout=subprocess.PIPE, text=True)
+    try:
+        lines = [json.loads(scan.stdout.readline()) for _ in DEVICES]
+        check("still listening after the last answer", scan.poll(), None)
+        check("each line a device, its keys in order", {tuple(line) for line in lines},
+              {("type", "name", "address", "interface", "local_address")})
+        check("every device", sorted(line["address"] for line in lines), sorted(d[1] for d in DEVICES))
+    finally:
+        scan.terminate()
+        scan.wait(timeout=30)
+    # details stays one document, its keys in order, two spaces a level.
+    result = cli("details", "Storage-1", "--wait", WAIT, "--json")
+    check("details' document", result.stdout, STORAGE_1_DOCUMENT)
 
 
 def opener():
@@ -266,29 +339,76 @@ def doctor_healthy():
           "Most likely cause: Devices answer: nothing keeps them from being found.")
 
 
-def doctor_port_held():
+@contextlib.contextmanager
+def port_held():
+    """Another program holding UDP port 6666 meanwhile; yields its process id."""
     holder = subprocess.Popen([sys.executable, "-c", "import socket, sys\n"
                                "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
                                "s.bind(('0.0.0.0', 6666))\nprint('ready', flush=True)\nsys.stdin.read()\n"],
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
         check("the holder ready", holder.stdout.readline(), "ready\n")
+        yield holder.pid
+    finally:
+        holder.stdin.close()
+        holder.wait(timeout=10)
+
+
+def doctor_port_held():
+    with port_held() as pid:
         result = cli("doctor", "--wait", "0.5")
         lines = doctor_lines(result)
         check("doctor's status", result.returncode, 1)
-        check("the port", lines.get("port 6666"), f"FAIL  held by python3 (pid {holder.pid})")
-        check("the fix", f"fix: stop it: kill {holder.pid}" in result.stdout, True)
+        check("the port", lines.get("port 6666"), f"FAIL  held by python3 (pid {pid})")
+        check("the fix", f"fix: stop it: kill {pid}" in result.stdout, True)
         check("the search", lines.get("search cv1"),
               "FAIL  cannot search: Could not bind socket. Address and port are already in use.")
         check("the cause", result.stdout.splitlines()[-1],
-              f"Most likely cause: Port 6666 is held by python3 (pid {holder.pid}): the answers go to it, and "
+              f"Most likely cause: Port 6666 is held by python3 (pid {pid}): the answers go to it, and "
               "Corvane cannot listen.")
         result = cli("scan", "--wait", "0.5")
         check("scan's error", (result.returncode, result.stderr),
               (3, "corvane-cli: Could not bind socket. Address and port are already in use.\n"))
-    finally:
-        holder.stdin.close()
-        holder.wait(timeout=10)
+
+
+def usage_before_sockets():
+    """Wrong usage is found before any socket opens: with the port held, a command that bound it first
+    would fail with status 3. What the user typed is escaped as device texts are."""
+    with port_held():
+        for arguments, error in [
+            (["scan", "--to", "300.1.1.1"], '--to takes an IPv4 address or a host name, not "300.1.1.1"'),
+            (["scan", "--interface", "cv1", "--interface", "cv1"], '--interface "cv1" is given twice'),
+            (["scan", "--wait", "0.05"], '--wait takes a number of seconds from 0.1 to 3600, not "0.05"'),
+            (["details", "10.66.1.20", "--wait", "0.01"],
+             '--wait takes a number of seconds from 0.1 to 3600, not "0.01"'),
+            (["doctor", "--wait", "0"], '--wait takes a number of seconds from 0.1 to 3600, not "0"'),
+            (["scan", "--color=sometimes"], '--color takes auto, always or never, not "sometimes"'),
+            (["scan", "--interface", "\x1b[2J\u202e"], "there is no interface \\x1b[2J\\u202e"),
+            (["scan", "--bogus\x9b"], "Unknown option 'bogus\\u009b'."),
+            (["scan", "extra\u2028"], 'scan takes no argument: "extra\\u2028"'),
+        ]:
+            result = cli(*arguments)
+            check(f"{arguments}'s status and error", (result.returncode, result.stderr.split("\n")[0]),
+                  (2, "corvane-cli: " + error))
+    check("SCANs sent", devsim_scans(), [])
+
+
+def output_not_written():
+    """Output that cannot be written fails the command, whatever it found."""
+    with open("/dev/full", "w", encoding="utf-8") as full:
+        for arguments in (["scan", "--wait", WAIT, "--json"], ["scan", "--wait", WAIT],
+                          ["details", "10.66.1.20", "--wait", WAIT, "--json"], ["--version"], ["help", "scan"]):
+            result = cli(*arguments, stdout=full)
+            check(f"{arguments} into a full disk", (result.returncode, result.stderr),
+                  (4, "corvane-cli: cannot write the output: No space left on device\n"))
+
+
+def scan_as_a_user():
+    """A user without privileges, whom the system gives a smaller receive buffer than asked for: a scan
+    that finds every device says nothing on standard error."""
+    result = cli("scan", "--wait", WAIT, user=65534)  # nobody
+    check("scan's status and errors", (result.returncode, result.stderr), (0, ""))
+    check("devices listed", len(rows(result.stdout)), len(DEVICES))
 
 
 def doctor_firewall():
@@ -327,7 +447,7 @@ def scan_lossy_network():
     for _ in range(runs):
         result = cli("scan", "--wait", WAIT, "--json")
         check("scan's status", result.returncode, 0)
-        missed += devices - len(json.loads(result.stdout)["devices"])
+        missed += devices - len(scanned_devices(result.stdout))
     check("every search with its two copies", [len(search) for search in searches()], [3] * runs)
     print(f"missed {missed} of {runs * devices}")
     check("at most 1 % missed", missed * 100 <= runs * devices, True)
@@ -393,7 +513,7 @@ def thousand_devices():
     """A thousand devices answering one scan within a second: every one listed, none twice."""
     result = cli("scan", "--wait", "3", "--json")
     check("scan's status", result.returncode, 0)
-    devices = json.loads(result.stdout)["devices"]
+    devices = scanned_devices(result.stdout)
     check("devices listed", len(devices), 1000)
     check("devices listed twice", len(devices) - len({device["address"] for device in devices}), 0)
     check("their names", sorted(device["name"] for device in devices), ["Device-%04d" % n for n in range(1, 1001)])

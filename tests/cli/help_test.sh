@@ -20,8 +20,8 @@ corvane|-platform offscreen --version|0|corvane $version
 corvane|-v|0|corvane $version
 cli|--help|0|Usage: corvane-cli COMMAND [OPTIONS]
 cli|--version|0|corvane-cli $version
-cli|help scan|0|Usage: corvane-cli scan [--wait SECONDS] [--json] [--interface NAME]... [--to ADDRESS]...
-cli|help details|0|Usage: corvane-cli details DEVICE [--wait SECONDS] [--json]
+cli|help scan|0|Usage: corvane-cli scan [--wait SECONDS] [--json] [--color WHEN] [--interface NAME]... [--to ADDRESS]...
+cli|help details|0|Usage: corvane-cli details DEVICE [--wait SECONDS] [--json] [--color WHEN]
 cli|open --help|0|Usage: corvane-cli open DEVICE
 cli|help nothing|2|
 cli||2|

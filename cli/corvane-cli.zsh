@@ -1,0 +1,54 @@
+#compdef corvane-cli
+# zsh completion for corvane-cli
+
+_corvane-cli() {
+    local -a commands common
+    commands=(
+        'scan:find the storage devices on the network'
+        "details:show a device's addresses and shared folders"
+        "open:open a device's management page in the web browser"
+        'doctor:explain why devices are not found'
+        'help:show what a command does and its options'
+    )
+    common=(
+        '(- *)'{-h,--help}'[show the help]'
+        '--color=[colour the output]:when:(auto always never)'
+    )
+    if (( CURRENT == 2 )); then
+        if [[ $words[CURRENT] == -* ]]; then
+            compadd -- --help --version
+        else
+            _describe -t commands 'corvane-cli command' commands
+        fi
+        return
+    fi
+    local command=$words[2]
+    shift words
+    (( CURRENT-- ))
+    case $command in
+    scan)
+        _arguments -S $common \
+            '--wait=[listen for SECONDS (default 3)]:seconds' \
+            '--json[print one JSON object a line]' \
+            '*--interface=[search only out of interface NAME]:interface:_net_interfaces' \
+            '*--to=[send the request to ADDRESS instead of broadcasting]:address:_hosts'
+        ;;
+    details)
+        _arguments -S $common \
+            '--wait=[wait SECONDS for the answer (default 8.2)]:seconds' \
+            '--json[print the details as a JSON document]' \
+            ':device (an address or a name):'
+        ;;
+    open)
+        _arguments -S $common ':device (an address or a name):'
+        ;;
+    doctor)
+        _arguments -S $common '--wait=[listen SECONDS on each interface (default 3)]:seconds'
+        ;;
+    help)
+        (( CURRENT == 2 )) && _describe -t commands 'corvane-cli command' commands
+        ;;
+    esac
+}
+
+_corvane-cli "$@"
