@@ -3,20 +3,48 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <sstream>
 
+#include "cli/Terminal.h"
 #include "net/HostAddress.h"
 
 namespace corvane::cli {
 
+namespace {
+
+// The local address of /proc/net/udp (eight hex digits of the address in host byte order) or of
+// /proc/net/udp6 (four such words, 32 digits), as text: "10.66.1.1", "[::]".
+std::optional<std::string> AddressOfTable(const std::string& hex) {
+    if (hex.size() == 8) {
+        return net::DottedText(static_cast<net::Ipv4>(std::stoul(hex, nullptr, 16)));
+    }
+    if (hex.size() != 32) {
+        return std::nullopt;
+    }
+    in6_addr address{};
+    for (std::size_t word = 0; word < 4; ++word) {
+        const auto value = static_cast<std::uint32_t>(std::stoul(hex.substr(word * 8, 8), nullptr, 16));
+        std::memcpy(&address.s6_addr[word * 4], &value, sizeof value);
+    }
+    char text[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, &address, text, sizeof text);
+    return "[" + std::string(text) + "]";
+}
+
+}  // namespace
+
 // Each line: "sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ...", the local
-// address as eight hex digits of the address in host byte order, a colon and four of the port.
+// address in hex (see AddressOfTable), a colon and four hex digits of the port.
 std::vector<PortSocket> SocketsOnPort(std::string_view procNetUdp, std::uint16_t port) {
     std::vector<PortSocket> sockets;
     std::istringstream lines{std::string(procNetUdp)};
@@ -33,14 +61,14 @@ std::vector<PortSocket> SocketsOnPort(std::string_view procNetUdp, std::uint16_t
             continue;
         }
         const std::size_t colon = local.find(':');
-        if (colon != 8 || local.size() != 13) {
+        if (colon == std::string::npos || local.size() != colon + 5) {
             continue;
         }
         try {
-            const auto address = static_cast<net::Ipv4>(std::stoul(local.substr(0, 8), nullptr, 16));
-            const auto localPort = std::stoul(local.substr(9), nullptr, 16);
-            if (localPort == port) {
-                sockets.push_back({net::DottedText(address), uid, inode});
+            const std::optional<std::string> address = AddressOfTable(local.substr(0, colon));
+            const auto localPort = std::stoul(local.substr(colon + 1), nullptr, 16);
+            if (address && localPort == port) {
+                sockets.push_back({*address, uid, inode});
             }
         } catch (const std::exception&) {
             continue;  // not hexadecimal: not a line of the table
@@ -68,15 +96,43 @@ bool PortIsFree(std::uint16_t port) {
 
 }  // namespace
 
+QString PortInUseMessage(std::uint16_t port) {
+    const PortReport report = InspectPort(port);
+    const QString what = QStringLiteral("UDP port %1 is in use by ").arg(port);
+    if (!report.holders.empty()) {
+        QStringList names;
+        bool window = false;
+        for (const PortHolder& holder : report.holders) {
+            names << QStringLiteral("%1 (pid %2)")
+                         .arg(Escaped(QString::fromStdString(holder.name)))
+                         .arg(holder.pid);
+            window = window || holder.name == "corvane";
+        }
+        return what + names.join(QStringLiteral(", ")) +
+               (window ? QStringLiteral(": close the Corvane window, or run corvane-cli doctor")
+                       : QStringLiteral(": end it, or run corvane-cli doctor"));
+    }
+    if (!report.sockets.empty() && report.hiddenProcesses) {
+        return what + QStringLiteral("a process of user id %1: sudo corvane-cli doctor names it")
+                          .arg(report.sockets.front().uid);
+    }
+    return what + QStringLiteral("another program: run corvane-cli doctor");
+}
+
 PortReport InspectPort(std::uint16_t port) {
     PortReport report;
     report.free = PortIsFree(port);
     if (report.free) {
         return report;
     }
-    QFile table(QStringLiteral("/proc/net/udp"));
-    if (table.open(QIODevice::ReadOnly)) {
-        report.sockets = SocketsOnPort(table.readAll().toStdString(), port);
+    // A socket on [::] that takes IPv4 as well holds the port as much as one on 0.0.0.0.
+    for (const QString& path : {QStringLiteral("/proc/net/udp"), QStringLiteral("/proc/net/udp6")}) {
+        QFile table(path);
+        if (table.open(QIODevice::ReadOnly)) {
+            for (PortSocket& socket : SocketsOnPort(table.readAll().toStdString(), port)) {
+                report.sockets.push_back(std::move(socket));
+            }
+        }
     }
     const QDir proc(QStringLiteral("/proc"));
     for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {

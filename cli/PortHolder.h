@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -7,14 +9,14 @@
 
 namespace corvane::cli {
 
-// A UDP socket bound to a port, as /proc/net/udp lists it.
+// A UDP socket bound to a port, as /proc/net/udp or /proc/net/udp6 lists it.
 struct PortSocket {
-    std::string localAddress;  // dotted
+    std::string localAddress;  // dotted, or an IPv6 address in brackets
     unsigned uid = 0;
     unsigned long inode = 0;
 };
 
-// The sockets of a /proc/net/udp table that are bound to port.
+// The sockets of a /proc/net/udp or /proc/net/udp6 table that are bound to port.
 std::vector<PortSocket> SocketsOnPort(std::string_view procNetUdp, std::uint16_t port);
 
 struct PortHolder {
@@ -34,5 +36,9 @@ struct PortReport {
 // Tries the port as the endpoint binds it (all interfaces, no address reuse); when it is taken, finds
 // the sockets on it and the processes holding them.
 PortReport InspectPort(std::uint16_t port);
+
+// What a search that cannot bind the port tells: who holds it, what to do, and that doctor says more.
+// "UDP port 6666 is in use by corvane (pid 1234): close the Corvane window, or run corvane-cli doctor"
+QString PortInUseMessage(std::uint16_t port);
 
 }  // namespace corvane::cli

@@ -7,8 +7,10 @@
 
 #include "cli/Command.h"
 #include "cli/ExitStatus.h"
+#include "cli/PortHolder.h"
 #include "cli/Terminal.h"
 #include "net/SocketError.h"
+#include "protocol/ControlBytes.h"
 
 namespace {
 
@@ -76,9 +78,12 @@ int RunCommand(const Command& command, QStringList arguments) {
     } catch (const UsageError& error) {
         return UsageFailure(QString::fromStdString(error.what()), command.name);
     } catch (const corvane::net::SocketError& error) {
-        // The window's texts; its error box puts the number and the description on two lines.
+        // The window's texts, where it has them; its error box puts the number and the description on two
+        // lines. A port in use is told with its holder, which the window's words leave out.
         QString text =
-            QString::fromStdString(error.what()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            error.IsBindInUse()
+                ? PortInUseMessage(corvane::protocol::ProtocolPort)
+                : QString::fromStdString(error.what()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         Write(stderr, QStringLiteral("corvane-cli: %1\n").arg(text));
         return NetworkError;
     }

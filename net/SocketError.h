@@ -13,6 +13,7 @@ class SocketError : public std::runtime_error {
     static SocketError BindInUse() {
         return SocketError("Could not bind socket. Address and port are already in use.");
     }
+    bool IsBindInUse() const { return std::string(what()) == BindInUse().what(); }
     // "Socket Error # <number>" CR LF <description>
     static SocketError FromErrno(int number, const std::string& description) {
         return SocketError("Socket Error # " + std::to_string(number) + "\r\n" + description);

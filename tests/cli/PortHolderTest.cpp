@@ -30,5 +30,23 @@ TEST(PortHolderTest, SocketsOnThePortWithTheirAddressOwnerAndInode) {
     EXPECT_TRUE(SocketsOnPort("", 6666).empty());
 }
 
+// A dual-stack socket on [::] holds the IPv4 port as well.
+TEST(PortHolderTest, SocketsOfTheIpv6Table) {
+    constexpr const char* Table6 =
+        "  sl  local_address                         remote_address                        st tx_queue "
+        "rx_queue "
+        "tr tm->when retrnsmt   uid  timeout inode ref pointer drops\n"
+        " 1100: 00000000000000000000000000000000:1A0A 00000000000000000000000000000000:0000 07 "
+        "00000000:00000000 00:00000000 00000000   107        0 5151 2 0000000000000000 0\n"
+        " 1101: 0000000000000000FFFF00000101420A:1A0A 00000000000000000000000000000000:0000 07 "
+        "00000000:00000000 00:00000000 00000000     0        0 5252 2 0000000000000000 0\n";
+    const std::vector<PortSocket> sockets = SocketsOnPort(Table6, 6666);
+    ASSERT_EQ(sockets.size(), 2u);
+    EXPECT_EQ(sockets[0].localAddress, "[::]");
+    EXPECT_EQ(sockets[0].uid, 107u);
+    EXPECT_EQ(sockets[0].inode, 5151u);
+    EXPECT_EQ(sockets[1].localAddress, "[::ffff:10.66.1.1]");
+}
+
 }  // namespace
 }  // namespace corvane::cli
