@@ -16,6 +16,10 @@ const std::vector<Command>& Commands() {
          QStringLiteral("Open a device's management page in the web browser."), DeclareOpen, RunOpen},
         {QStringLiteral("doctor"), QStringLiteral("doctor [--wait SECONDS] [--color WHEN]"),
          QStringLiteral("Explain why devices are not found."), DeclareDoctor, RunDoctor},
+        {QStringLiteral("watch"),
+         QStringLiteral("watch [--interval SECONDS] [--json] [--color WHEN] [--interface NAME]..."),
+         QStringLiteral("Tell each device that appears, changes or leaves, as it happens."), DeclareWatch,
+         RunWatch},
     };
     return commands;
 }
@@ -37,18 +41,24 @@ std::string Quoted(const QString& typed) {
     return "\"" + Escaped(typed).toStdString() + "\"";
 }
 
-std::chrono::milliseconds WaitTime(const QCommandLineParser& parser, std::chrono::milliseconds fallback) {
-    if (!parser.isSet(QStringLiteral("wait"))) {
+std::chrono::milliseconds SecondsOption(const QCommandLineParser& parser, const QString& option,
+                                        std::chrono::milliseconds fallback, double least) {
+    if (!parser.isSet(option)) {
         return fallback;
     }
-    const QString text = parser.value(QStringLiteral("wait"));
+    const QString text = parser.value(option);
     bool number = false;
     const double seconds = text.toDouble(&number);
-    // A wait under a tenth of a second would end before devices could answer.
-    if (!number || !std::isfinite(seconds) || seconds < 0.1 || seconds > 3600) {
-        throw UsageError("--wait takes a number of seconds from 0.1 to 3600, not " + Quoted(text));
+    if (!number || !std::isfinite(seconds) || seconds < least || seconds > 3600) {
+        throw UsageError("--" + option.toStdString() + " takes a number of seconds from " +
+                         QString::number(least).toStdString() + " to 3600, not " + Quoted(text));
     }
     return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
+std::chrono::milliseconds WaitTime(const QCommandLineParser& parser, std::chrono::milliseconds fallback) {
+    // A wait under a tenth of a second would end before devices could answer.
+    return SecondsOption(parser, QStringLiteral("wait"), fallback, 0.1);
 }
 
 void DeclareColour(QCommandLineParser& parser) {

@@ -36,6 +36,9 @@ std::string Quoted(const QString& typed);
 
 // The --wait option that scan, details and doctor share.
 void DeclareWait(QCommandLineParser& parser, const QString& description);
+// The value of a seconds option, or fallback when it is not given; a number from least to 3600.
+std::chrono::milliseconds SecondsOption(const QCommandLineParser& parser, const QString& option,
+                                        std::chrono::milliseconds fallback, double least);
 // Its value, or fallback when it is not given; a number of seconds from 0.1 to an hour.
 std::chrono::milliseconds WaitTime(const QCommandLineParser& parser, std::chrono::milliseconds fallback);
 
@@ -55,5 +58,7 @@ void DeclareOpen(QCommandLineParser& parser);
 int RunOpen(const QCommandLineParser& parser);
 void DeclareDoctor(QCommandLineParser& parser);
 int RunDoctor(const QCommandLineParser& parser);
+void DeclareWatch(QCommandLineParser& parser);
+int RunWatch(const QCommandLineParser& parser);
 
 }  // namespace corvane::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <optional>
@@ -24,6 +25,10 @@ struct ReachedThrough {
 };
 ReachedThrough InterfaceTowards(const std::string& deviceAddress,
                                 const std::vector<net::Ipv4Interface>& interfaces);
+
+// The local addresses a search goes out of for the named interfaces (--interface); an unknown name, one
+// given twice, one without an IPv4 address or one that carries no broadcast is a UsageError.
+net::AddressLister InterfaceAddresses(const QStringList& names, const std::vector<net::Ipv4Interface>& up);
 
 // Tells on standard error that a search could not go out of one interface; it goes on out of the others.
 void WarnOfSendFailure(const net::SendFailure& failure);

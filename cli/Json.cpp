@@ -11,6 +11,18 @@ JsonValue Text(const std::string& bytes) {
     return JsonValue::TextOrNull(net::FromDevice(bytes));
 }
 
+// ISO 8601 to the second with the offset from UTC always written out, +00:00 included, so every line has
+// the same shape.
+QString TimeWithOffset(const QDateTime& time) {
+    const int offset = time.offsetFromUtc() / 60;
+    const int minutes = offset < 0 ? -offset : offset;
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 }  // namespace
 
 JsonValue FoundDeviceJson(const model::TDeviceInfo& device, const ReachedThrough& through) {
@@ -25,6 +37,23 @@ JsonValue FoundDeviceJson(const model::TDeviceInfo& device, const ReachedThrough
 JsonValue ScanSummaryJson(std::size_t devices) {
     return JsonValue::Object({Member{QStringLiteral("type"), QStringLiteral("summary")},
                               Member{QStringLiteral("devices"), static_cast<long long>(devices)}});
+}
+
+JsonValue WatchEventJson(const WatchEvent& event, const QDateTime& time, const ReachedThrough& through) {
+    static const char* const kinds[] = {"added", "changed", "removed"};
+    JsonValue previous;
+    if (event.previous) {
+        previous = JsonValue::Object({Member{QStringLiteral("name"), Text(event.previous->Name)},
+                                      Member{QStringLiteral("address"), Text(event.previous->Address)}});
+    }
+    return JsonValue::Object(
+        {Member{QStringLiteral("event"), QString::fromLatin1(kinds[static_cast<int>(event.kind)])},
+         Member{QStringLiteral("time"), TimeWithOffset(time)},
+         Member{QStringLiteral("name"), Text(event.device.Name)},
+         Member{QStringLiteral("address"), Text(event.device.Address)},
+         Member{QStringLiteral("interface"), JsonValue::TextOrNull(through.interfaceName)},
+         Member{QStringLiteral("local_address"), JsonValue::TextOrNull(through.localAddress)},
+         Member{QStringLiteral("previous"), previous}});
 }
 
 JsonValue DetailsJson(const model::TDeviceInfo& device) {

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+#include <QDateTime>
+
+#include "cli/DeviceWatch.h"
 #include "cli/Devices.h"
 #include "cli/JsonValue.h"
 #include "model/DeviceInfo.h"
@@ -19,6 +22,11 @@ JsonValue FoundDeviceJson(const model::TDeviceInfo& device, const ReachedThrough
 
 // The last line of scan's stream: {"type": "summary", "devices": N}.
 JsonValue ScanSummaryJson(std::size_t devices);
+
+// One line of watch's stream for each event: {"event": "added" | "changed" | "removed", "time", "name",
+// "address", "interface", "local_address", "previous": {"name", "address"}}; previous is null but for
+// "changed". time is the local time with its offset from UTC, ISO 8601 to the second.
+JsonValue WatchEventJson(const WatchEvent& event, const QDateTime& time, const ReachedThrough& through);
 
 // {"name", "address", "lan": {"ip", "mac"}, "wan": {"ip", "mac"}, "access", "folders": [{"name",
 // "space", "free"}]}: the details of one device.

@@ -23,38 +23,6 @@ namespace {
 constexpr int AddressWidth = 15;
 constexpr int InterfaceWidth = IF_NAMESIZE - 1;
 
-// The addresses of the named interfaces; an unknown name or one without an IPv4 address is wrong usage.
-net::AddressLister InterfaceAddresses(const QStringList& names, const std::vector<net::Ipv4Interface>& up) {
-    std::vector<std::string> addresses;
-    for (const QString& name : names) {
-        if (names.count(name) > 1) {
-            throw UsageError("--interface " + Quoted(name) + " is given twice");
-        }
-        const std::string wanted = name.toStdString();
-        bool found = false;
-        bool pointToPoint = false;
-        for (const net::Ipv4Interface& entry : up) {
-            if (entry.name == wanted && entry.carriesBroadcast) {
-                addresses.push_back(entry.address);
-                found = true;
-            }
-            pointToPoint = pointToPoint || (entry.name == wanted && !entry.carriesBroadcast);
-        }
-        if (!found && pointToPoint) {
-            throw UsageError(
-                "interface " + wanted +
-                " carries no broadcast (a point-to-point link): search behind it with --to ADDRESS");
-        }
-        if (!found) {
-            throw UsageError(if_nametoindex(wanted.c_str()) == 0
-                                 ? "there is no interface " + Escaped(name).toStdString()
-                                 : "interface " + Escaped(name).toStdString() +
-                                       " is down or has no IPv4 address");
-        }
-    }
-    return [addresses] { return addresses; };
-}
-
 // Each --to as a dotted address, a host name looked up now: one that names no IPv4 host is wrong usage,
 // found before any socket opens.
 std::vector<std::string> Destinations(const QStringList& given) {

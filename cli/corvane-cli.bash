@@ -6,11 +6,11 @@ _corvane_cli() {
     command=""
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
         case $word in
-        scan | details | open | doctor | help) command=$word; break ;;
+        scan | details | open | doctor | watch | help) command=$word; break ;;
         esac
     done
     case $prev in
-    --wait | --to) return ;;
+    --wait | --to | --interval) return ;;
     --interface)
         COMPREPLY=($(compgen -W "$(ls /sys/class/net 2>/dev/null)" -- "$cur"))
         return
@@ -21,12 +21,13 @@ _corvane_cli() {
         ;;
     esac
     case $command in
-    "") COMPREPLY=($(compgen -W "scan details open doctor help --help --version" -- "$cur")) ;;
+    "") COMPREPLY=($(compgen -W "scan details open doctor watch help --help --version" -- "$cur")) ;;
     scan) COMPREPLY=($(compgen -W "--wait --json --color --interface --to --help" -- "$cur")) ;;
     details) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--wait --json --color --help" -- "$cur")) ;;
     open) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--color --help" -- "$cur")) ;;
     doctor) COMPREPLY=($(compgen -W "--wait --color --help" -- "$cur")) ;;
-    help) COMPREPLY=($(compgen -W "scan details open doctor" -- "$cur")) ;;
+    watch) COMPREPLY=($(compgen -W "--interval --json --color --interface --help" -- "$cur")) ;;
+    help) COMPREPLY=($(compgen -W "scan details open doctor watch" -- "$cur")) ;;
     esac
 }
 complete -F _corvane_cli corvane-cli

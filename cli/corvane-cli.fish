@@ -1,18 +1,20 @@
 # fish completion for corvane-cli
-set -l commands scan details open doctor help
+set -l commands scan details open doctor watch help
 
 complete -c corvane-cli -f
 complete -c corvane-cli -n "not __fish_seen_subcommand_from $commands" -a scan -d 'Find the storage devices on the network'
 complete -c corvane-cli -n "not __fish_seen_subcommand_from $commands" -a details -d "Show a device's addresses and shared folders"
 complete -c corvane-cli -n "not __fish_seen_subcommand_from $commands" -a open -d "Open a device's management page"
 complete -c corvane-cli -n "not __fish_seen_subcommand_from $commands" -a doctor -d 'Explain why devices are not found'
+complete -c corvane-cli -n "not __fish_seen_subcommand_from $commands" -a watch -d 'Tell each device that appears, changes or leaves'
 complete -c corvane-cli -n "not __fish_seen_subcommand_from $commands" -a help -d 'Show what a command does'
 complete -c corvane-cli -n "not __fish_seen_subcommand_from $commands" -s v -l version -d 'Show the version'
 complete -c corvane-cli -s h -l help -d 'Show the help'
 
-complete -c corvane-cli -n "__fish_seen_subcommand_from scan details open doctor" -l color -x -a 'auto always never' -d 'Colour the output'
+complete -c corvane-cli -n "__fish_seen_subcommand_from scan details open doctor watch" -l color -x -a 'auto always never' -d 'Colour the output'
 complete -c corvane-cli -n "__fish_seen_subcommand_from scan details doctor" -l wait -x -d 'Seconds to wait'
-complete -c corvane-cli -n "__fish_seen_subcommand_from scan details" -l json -d 'Print JSON'
-complete -c corvane-cli -n "__fish_seen_subcommand_from scan" -l interface -x -a '(__fish_print_interfaces)' -d 'Search only out of this interface'
+complete -c corvane-cli -n "__fish_seen_subcommand_from scan details watch" -l json -d 'Print JSON'
+complete -c corvane-cli -n "__fish_seen_subcommand_from watch" -l interval -x -d 'Seconds between searches'
+complete -c corvane-cli -n "__fish_seen_subcommand_from scan watch" -l interface -x -a '(__fish_print_interfaces)' -d 'Search only out of this interface'
 complete -c corvane-cli -n "__fish_seen_subcommand_from scan" -l to -x -a '(__fish_print_hostnames)' -d 'Send the request to this address'
-complete -c corvane-cli -n "__fish_seen_subcommand_from help" -a "$commands[1..4]"
+complete -c corvane-cli -n "__fish_seen_subcommand_from help" -a "$commands[1..5]"

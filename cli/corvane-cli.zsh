@@ -8,6 +8,7 @@ _corvane-cli() {
         "details:show a device's addresses and shared folders"
         "open:open a device's management page in the web browser"
         'doctor:explain why devices are not found'
+        'watch:tell each device that appears, changes or leaves'
         'help:show what a command does and its options'
     )
     common=(
@@ -44,6 +45,12 @@ _corvane-cli() {
         ;;
     doctor)
         _arguments -S $common '--wait=[listen SECONDS on each interface (default 3)]:seconds'
+        ;;
+    watch)
+        _arguments -S $common \
+            '--interval=[search every SECONDS (default 10)]:seconds' \
+            '--json[print one JSON object a line for each event]' \
+            '*--interface=[search only out of interface NAME]:interface:_net_interfaces'
         ;;
     help)
         (( CURRENT == 2 )) && _describe -t commands 'corvane-cli command' commands

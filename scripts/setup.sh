@@ -26,6 +26,8 @@ test_packages=(
     # the network test lab and real-window checks (window frames read with xwininfo and xprop), the dark
     # and high-contrast schemes through qt6ct
     xvfb xauth openbox xdotool x11-utils imagemagick qt6ct
+    # corvane-cli watch tells local times with their offset: its test runs in a zone far from UTC
+    tzdata
     # corvane-cli doctor's firewall test puts a rule into the lab; its completion is tried in each shell
     nftables zsh fish
     # the start-up benchmark watches the X server directly

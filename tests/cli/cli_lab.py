@@ -6,6 +6,7 @@ holds, 1 with the differences when it does not, 77 outside a lab (nothing here m
 """
 import contextlib
 import json
+import re
 import os
 import subprocess
 import sys
@@ -340,11 +341,15 @@ def doctor_healthy():
 
 
 @contextlib.contextmanager
-def port_held():
-    """Another program holding UDP port 6666 meanwhile; yields its process id."""
-    holder = subprocess.Popen([sys.executable, "-c", "import socket, sys\n"
-                               "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
-                               "s.bind(('0.0.0.0', 6666))\nprint('ready', flush=True)\nsys.stdin.read()\n"],
+def port_held(name=None, dual_stack=False):
+    """Another program holding UDP port 6666 meanwhile, under its own name or the one given, on 0.0.0.0 or
+    on [::] taking IPv4 as well; yields its process id."""
+    rename = f"import ctypes\nctypes.CDLL(None).prctl(15, {name.encode()!r})\n" if name else ""
+    bind = ("s = socket.socket(socket.AF_INET6, socket.SOCK_DGRAM)\n"
+            "s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)\ns.bind(('::', 6666))\n") if dual_stack else \
+        "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\ns.bind(('0.0.0.0', 6666))\n"
+    holder = subprocess.Popen([sys.executable, "-c", "import socket, sys\n" + rename + bind +
+                               "print('ready', flush=True)\nsys.stdin.read()\n"],
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
         check("the holder ready", holder.stdout.readline(), "ready\n")
@@ -368,7 +373,15 @@ def doctor_port_held():
               "Corvane cannot listen.")
         result = cli("scan", "--wait", "0.5")
         check("scan's error", (result.returncode, result.stderr),
-              (3, "corvane-cli: Could not bind socket. Address and port are already in use.\n"))
+              (3, f"corvane-cli: UDP port 6666 is in use by python3 (pid {pid}): end it, or run corvane-cli "
+                  "doctor\n"))
+    for dual_stack in (False, True):
+        with port_held(name="corvane", dual_stack=dual_stack) as pid:
+            result = cli("scan", "--wait", "0.5")
+            check(f"scan's error, a window holding {'[::]' if dual_stack else '0.0.0.0'}",
+                  (result.returncode, result.stderr),
+                  (3, f"corvane-cli: UDP port 6666 is in use by corvane (pid {pid}): close the Corvane window, or "
+                      "run corvane-cli doctor\n"))
 
 
 def usage_before_sockets():
@@ -507,6 +520,101 @@ def scan_skips_point_to_point():
                   "with --to ADDRESS"))
     finally:
         os.close(tun)
+
+
+class Devsim:
+    """devsim in the devices' namespace, started and stopped by the test: the devices of a watch come and go."""
+
+    def __init__(self, devices):
+        self.fixture = tempfile.NamedTemporaryFile("w", suffix=".json", delete=False)
+        json.dump({"devices": [{"name": name, "address": address, "delay_ms": 0} for name, address in devices]},
+                  self.fixture)
+        self.fixture.close()
+        self.process = subprocess.Popen(["ip", "netns", "exec", os.environ["LAB_DEVICES_NS"],
+                                         os.environ["CORVANE_DEVSIM"], "--log", "/dev/null", self.fixture.name],
+                                        stdout=subprocess.PIPE, text=True)
+        check("devsim ready", self.process.stdout.readline(), "ready\n")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        os.unlink(self.fixture.name)
+
+
+def wait_for_a_search_with_no_device():
+    """Listens in the devices' namespace, where no devsim runs now, until a search has begun and ended:
+    its token and then the next one's. That whole search had no device to answer it."""
+    sniffer = subprocess.Popen(
+        ["ip", "netns", "exec", os.environ["LAB_DEVICES_NS"], sys.executable, "-u", "-c",
+         "import socket\ns = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+         "s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)\ns.bind(('0.0.0.0', 6666))\nprint('ready')\n"
+         "while True:\n    data = s.recv(9000)\n    print(data[1:18].decode('latin-1'), flush=True)\n"],
+        stdout=subprocess.PIPE, text=True)
+    try:
+        check("the listener ready", sniffer.stdout.readline(), "ready\n")
+        tokens = [sniffer.stdout.readline().strip()]
+        while len(set(tokens)) < 3 and tokens[-1]:
+            tokens.append(sniffer.stdout.readline().strip())
+        check("searches heard", bool(tokens[-1]), True)
+    finally:
+        sniffer.terminate()
+        sniffer.wait(timeout=10)
+
+
+def watch_events():
+    """watch --json: devices appear, change their name or address, and leave after two searches missed;
+    SIGINT and SIGTERM end it cleanly."""
+    import signal
+    for address in ["10.66.1.20", "10.66.1.40", "10.66.1.41"]:
+        subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "addr", "add", address + "/24", "dev", "dv1"],
+                       check=True)
+    devsim = Devsim([("Storage-1", "10.66.1.20"), ("New-Box", "10.66.1.40")])
+    # Two seconds a search: a devsim started as a search begins is ready for its copy at 1.5 s.
+    # Kathmandu is 5:45 ahead of UTC all year.
+    watch = subprocess.Popen([CLI, "watch", "--interval", "2", "--json"], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env={**os.environ, "TZ": "Asia/Kathmandu"})
+
+    def events(count):
+        lines = [json.loads(watch.stdout.readline()) for _ in range(count)]
+        for line in lines:
+            check("an event's keys", list(line), ["event", "time", "name", "address", "interface", "local_address",
+                                                  "previous"])
+            check("the local time with its offset",
+                  bool(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+05:45", line["time"])), True)
+        return sorted((line["event"], line["name"], line["address"], line["previous"]) for line in lines)
+
+    try:
+        check("devices appearing", events(2),
+              [("added", "New-Box", "10.66.1.40", None), ("added", "Storage-1", "10.66.1.20", None)])
+        devsim.stop()
+        # A device that answers from a new address within the search that heard it at the old one is
+        # another device of the same name; one search later it is the same device, moved.
+        wait_for_a_search_with_no_device()
+        devsim = Devsim([("Storage-One", "10.66.1.20"), ("New-Box", "10.66.1.41")])
+        check("a new name and a new address", events(2),
+              [("changed", "New-Box", "10.66.1.41", {"name": "New-Box", "address": "10.66.1.40"}),
+               ("changed", "Storage-One", "10.66.1.20", {"name": "Storage-1", "address": "10.66.1.20"})])
+        devsim.stop()
+        devsim = Devsim([("Storage-One", "10.66.1.20")])
+        check("a device leaving", events(1), [("removed", "New-Box", "10.66.1.41", None)])
+        watch.send_signal(signal.SIGINT)
+        check("SIGINT ends it cleanly", (watch.wait(timeout=10), watch.stdout.read(), watch.stderr.read()), (0, "", ""))
+
+        # The text: a heading, then one line an event; SIGTERM ends it as cleanly.
+        watch = subprocess.Popen([CLI, "watch", "--interval", "1", "--color", "never"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True)
+        check("the heading", watch.stdout.readline().split(), ["TIME", "EVENT", "ADDRESS", "INTERFACE", "NAME"])
+        check("an event", watch.stdout.readline().split()[2:], ["added", "10.66.1.20", "cv1", "Storage-One"])
+        watch.send_signal(signal.SIGTERM)
+        check("SIGTERM ends it cleanly", (watch.wait(timeout=10), watch.stderr.read()), (0, ""))
+    finally:
+        if watch.poll() is None:
+            watch.kill()
+            watch.wait()
+        devsim.stop()
+    result = cli("watch", "--interval", "0.5")
+    check("an interval under a second", (result.returncode, result.stderr.splitlines()[0]),
+          (2, 'corvane-cli: --interval takes a number of seconds from 1 to 3600, not "0.5"'))
 
 
 def thousand_devices():

@@ -55,6 +55,9 @@ corvane-cli details Storage-1 --j|--json
 corvane-cli details Sto|
 corvane-cli open --|--color --help
 corvane-cli help sc|scan
+corvane-cli help w|watch
 corvane-cli doctor --w|--wait
+corvane-cli watch --|--interval --json --color --interface --help
+corvane-cli watch --interval |
 EOF_CASES
 exit $((failures > 0))

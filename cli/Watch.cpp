@@ -1,0 +1,199 @@
+// corvane-cli watch: a search again and again, telling each device that appears, changes or leaves.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <set>
+
+#include "cli/Command.h"
+#include "cli/DeviceWatch.h"
+#include "cli/Devices.h"
+#include "cli/ExitStatus.h"
+#include "cli/Json.h"
+#include "cli/Search.h"
+#include "cli/Terminal.h"
+#include "net/LocalAddresses.h"
+#include "net/SocketError.h"
+#include "net/UdpEndpoint.h"
+
+namespace corvane::cli {
+namespace {
+
+constexpr std::chrono::milliseconds DefaultInterval{10000};
+constexpr int EventWidth = 7;
+constexpr int AddressWidth = 15;
+constexpr int InterfaceWidth = IF_NAMESIZE - 1;
+
+// SIGINT and SIGTERM end the watch between two events: the handler only writes to a pipe, which the
+// event loop reads.
+int stopPipe[2] = {-1, -1};
+
+void RequestStop(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
+}
+
+class StopOnSignal {
+  public:
+    StopOnSignal() {
+        if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            throw net::SocketError("Cannot watch for SIGINT and SIGTERM.");
+        }
+        notifier_ = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            stopped_ = true;
+            // Every event loop of the thread ends, the search's listening included.
+            QCoreApplication::exit(0);
+        });
+        struct sigaction action {};
+        action.sa_handler = RequestStop;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+    ~StopOnSignal() {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        notifier_.reset();
+        ::close(stopPipe[0]);
+        ::close(stopPipe[1]);
+    }
+    StopOnSignal(const StopOnSignal&) = delete;
+    StopOnSignal& operator=(const StopOnSignal&) = delete;
+
+    bool Stopped() const { return stopped_; }
+
+  private:
+    std::unique_ptr<QSocketNotifier> notifier_;
+    bool stopped_ = false;
+};
+
+class EventPrinter {
+  public:
+    EventPrinter(bool json, std::vector<net::Ipv4Interface> up) : json_(json), up_(std::move(up)) {}
+
+    void Print(const WatchEvent& event) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const ReachedThrough through = InterfaceTowards(event.device.Address, up_);
+        if (json_) {
+            Write(stdout, WatchEventJson(event, now, through).Line() + '\n');
+            return;
+        }
+        static const char* const kinds[] = {"added", "changed", "removed"};
+        if (!headed_) {
+            headed_ = true;
+            Write(stdout, painter_.Paint(
+                              Row(QStringLiteral("TIME"), QStringLiteral("EVENT"), QStringLiteral("ADDRESS"),
+                                  QStringLiteral("INTERFACE"), QStringLiteral("NAME")),
+                              Tone::Heading) +
+                              '\n');
+        }
+        QString name = ShownDeviceText(event.device.Name);
+        if (event.previous) {
+            name += QStringLiteral(" (was %1 at %2)")
+                        .arg(ShownDeviceText(event.previous->Name), ShownDeviceText(event.previous->Address));
+        }
+        Write(stdout,
+              Row(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                  QString::fromLatin1(kinds[static_cast<int>(event.kind)]),
+                  ShownDeviceText(event.device.Address),
+                  through.interfaceName.isEmpty() ? QStringLiteral("-") : through.interfaceName, name) +
+                  '\n');
+    }
+
+  private:
+    static QString Row(const QString& time, const QString& kind, const QString& address,
+                       const QString& interfaceName, const QString& name) {
+        return time + "  " + Padded(kind, EventWidth) + "  " + Padded(address, AddressWidth) + "  " +
+               Padded(interfaceName, InterfaceWidth) + "  " + name;
+    }
+
+    bool json_;
+    std::vector<net::Ipv4Interface> up_;
+    Painter painter_{stdout};
+    bool headed_ = false;
+};
+
+}  // namespace
+
+void DeclareWatch(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Searches again every interval and prints a line, with the time, when a device "
+                       "appears, changes its name or address, or stops answering (two searches in a row). "
+                       "Runs until interrupted (Ctrl+C, SIGTERM)."));
+    parser.addOption({QStringLiteral("interval"),
+                      QStringLiteral("Search every SECONDS (default 10, at least 1)."),
+                      QStringLiteral("SECONDS")});
+    parser.addOption(
+        {QStringLiteral("json"), QStringLiteral("Print one JSON object a line for each event.")});
+    parser.addOption({QStringLiteral("interface"),
+                      QStringLiteral("Search only out of interface NAME; may be given again."),
+                      QStringLiteral("NAME")});
+}
+
+int RunWatch(const QCommandLineParser& parser) {
+    if (!parser.positionalArguments().isEmpty()) {
+        throw UsageError("watch takes no argument: " + Quoted(parser.positionalArguments().front()));
+    }
+    // A search needs a second for its copies and their answers.
+    const std::chrono::milliseconds interval =
+        SecondsOption(parser, QStringLiteral("interval"), DefaultInterval, 1);
+    const QStringList interfaces = parser.values(QStringLiteral("interface"));
+    const std::vector<net::Ipv4Interface> up = net::GetLocalIPv4Interfaces();
+    const net::AddressLister addresses =
+        interfaces.isEmpty() ? net::AddressLister() : InterfaceAddresses(interfaces, up);
+
+    StopOnSignal stop;
+    EventPrinter printer(parser.isSet(QStringLiteral("json")), up);
+    DeviceWatch watch;
+    net::UdpEndpoint endpoint;
+    // Each interface that cannot send, and each way a whole search fails, is told once.
+    std::set<std::string> told;
+    bool first = true;
+    while (!stop.Stopped()) {
+        Search search(endpoint, addresses, [&told](const net::SendFailure& failure) {
+            if (told.insert(failure.source).second) {
+                WarnOfSendFailure(failure);
+            }
+        });
+        watch.BeginSearch();
+        try {
+            search.Start({}, [&](const model::TDeviceInfo& device) {
+                if (const std::optional<WatchEvent> event = watch.Answered(device)) {
+                    printer.Print(*event);
+                }
+            });
+        } catch (const net::SocketError& error) {
+            // The first search shows whether watching can work at all; later ones may meet a network
+            // that is down for a while, and their devices go as they stop answering.
+            if (first) {
+                throw;
+            }
+            const std::string text = error.what();
+            if (told.insert(text).second) {
+                Write(stderr, QStringLiteral("corvane-cli: warning: a search failed: %1\n")
+                                  .arg(QString::fromStdString(text).replace(QStringLiteral("\r\n"),
+                                                                            QStringLiteral(": "))));
+            }
+        }
+        first = false;
+        search.Listen(interval);
+        endpoint.SetReadHandler({});
+        if (stop.Stopped()) {
+            break;  // a search cut short tells nobody gone
+        }
+        for (const WatchEvent& event : watch.EndSearch()) {
+            printer.Print(event);
+        }
+    }
+    return Done;
+}
+
+}  // namespace corvane::cli
