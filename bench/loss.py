@@ -47,7 +47,9 @@ def run_cli(cli, runs):
         except json.JSONDecodeError:
             documents = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
         for document in documents:
-            listed += len(document.get("devices", [])) + (1 if "address" in document else 0)
+            # The old document's list of devices, or a device line of the stream (its summary counts none).
+            devices = document.get("devices")
+            listed += len(devices) if isinstance(devices, list) else (1 if "address" in document else 0)
     return listed
 
 
