@@ -39,8 +39,8 @@ STORAGE_1 = {
     "wan": {"ip": "10.0.0.7", "mac": "00:11:22:33:44:56"},
     "access": "http://10.66.1.20/",
     "folders": [
-        {"name": "Public", "space": "931.5 GB", "free": "512.0 GB"},
-        {"name": "Media", "space": "931.5 GB", "free": "402.3 GB"},
+        {"name": "Public", "space": "931.5 GB", "free": "512.0 GB", "share": "smb://10.66.1.20/Public"},
+        {"name": "Media", "space": "931.5 GB", "free": "402.3 GB", "share": "smb://10.66.1.20/Media"},
     ],
 }
 # details --json of Storage-1: its keys in the documented order, two spaces a level.
@@ -60,12 +60,14 @@ STORAGE_1_DOCUMENT = """{
     {
       "name": "Public",
       "space": "931.5 GB",
-      "free": "512.0 GB"
+      "free": "512.0 GB",
+      "share": "smb://10.66.1.20/Public"
     },
     {
       "name": "Media",
       "space": "931.5 GB",
-      "free": "402.3 GB"
+      "free": "402.3 GB",
+      "share": "smb://10.66.1.20/Media"
     }
   ]
 }
@@ -219,7 +221,8 @@ def details_by_name():
           {"Name": "Storage-1", "Address": "10.66.1.20", "LAN IP": "10.66.1.20", "LAN MAC": "00:11:22:33:44:55",
            "WAN IP": "10.0.0.7", "WAN MAC": "00:11:22:33:44:56", "Web page": "http://10.66.1.20/"})
     check("details' folders", result.stdout.split("\n\n")[1].splitlines(),
-          ["FOLDER  TOTAL     FREE", "Public  931.5 GB  512.0 GB", "Media   931.5 GB  402.3 GB"])
+          ["FOLDER  TOTAL     FREE      SHARE", "Public  931.5 GB  512.0 GB  smb://10.66.1.20/Public",
+           "Media   931.5 GB  402.3 GB  smb://10.66.1.20/Media"])
     result = cli("details", "书房存储", "--wait", WAIT)
     check("details by a Chinese name", details_text(result.stdout).get("LAN MAC"), "00:11:22:33:44:66")
 
@@ -265,7 +268,7 @@ def escaped_names():
     check("scan's text holds none of them raw", raw_characters(result.stdout), [])
     check("the name escaped", f"10.66.1.80       cv1              {ESC_SHOWN}".encode() in result.stdout, True)
     result = cli("details", "10.66.1.80", "--wait", WAIT)
-    check("a folder name escaped", result.stdout.split("\n\n")[1].splitlines()[1], "x\\x07y  1 GB   1 GB")
+    check("a folder name escaped", result.stdout.split("\n\n")[1].splitlines()[1], "x\\x07y  1 GB   1 GB  smb://10.66.1.80/x%07y")
     check("the name matched as shown",
           details_text(cli("details", ESC_SHOWN, "--wait", WAIT).stdout).get("LAN MAC"), "00:11:22:33:44:aa")
     for command in (["scan", "--json"], ["details", ESC_SHOWN, "--json"]):
