@@ -324,6 +324,9 @@ def open_page():
     check("a file address refused", (result.returncode, result.stderr),
           (1, "corvane-cli: access address is not a web address: file:///etc/passwd\n"))
     check("the opener not started", os.path.exists(record), False)
+    result = cli("open", "10.66.1.20", "--print", env=env)
+    check("open --print", (result.returncode, result.stdout, result.stderr), (0, "http://10.66.1.20/\n", ""))
+    check("the opener not started for --print", os.path.exists(record), False)
 
 
 # What tests/cli/fixtures/shares.json's Share-Box shares, and the real SMB server serves: each folder's
