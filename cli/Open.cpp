@@ -1,6 +1,5 @@
 // corvane-cli open: a device's management page, or its shared folders, handed to the desktop under the
 // window's rules.
-#include <QProcess>
 
 #include <cstdio>
 
@@ -109,12 +108,15 @@ int OpenPage(const model::TDeviceInfo& device, bool print) {
         Write(stdout, Escaped(*page) + QLatin1Char('\n'));
         return Done;
     }
-    // The opener gets the address as its only argument; no shell is involved.
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {*page})) {
-        Write(stderr, QStringLiteral("corvane-cli: cannot start xdg-open, the desktop's opener.\n"));
+    // The opener gets the address as its only argument; no shell is involved. What it did is told: a
+    // page that it could not hand to a browser is not reported as opened.
+    const net::ShareOpening opening = net::OpenWithXdgOpenAndWait(*page);
+    if (!opening.opened) {
+        Write(stderr, QStringLiteral("corvane-cli: the desktop's opener did not open %1: %2\n")
+                          .arg(Escaped(*page), opening.tries.join(QStringLiteral("; "))));
         return NetworkError;
     }
-    Write(stdout, QStringLiteral("Opening %1\n").arg(Escaped(*page)));
+    Write(stdout, QStringLiteral("Opening %1 with %2\n").arg(Escaped(*page), opening.opener));
     return Done;
 }
 

@@ -33,6 +33,16 @@ class Opening : public QObject {
             QObject* context)
         : QObject(context), address_(std::move(address)), done_(std::move(done)), time_(time) {}
 
+    // The file manager service first, or straight to the launcher at index.
+    void Start(bool askFileManager, std::size_t launcher = 0) {
+        if (askFileManager) {
+            AskFileManager();
+        } else {
+            Launch(launcher);
+        }
+    }
+
+  private:
     void AskFileManager() {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
@@ -60,7 +70,6 @@ class Opening : public QObject {
         });
     }
 
-  private:
     void Launch(std::size_t index) {
         if (index == Launchers.size()) {
             Finish({});
@@ -143,22 +152,36 @@ void OpenShare(const QString& address, QObject* context, std::function<void(cons
                std::chrono::milliseconds openerTime) {
     auto* opening = new Opening(address, std::move(done), openerTime, context);
     // Never before OpenShare returns: the caller may set up what the callback needs after the call.
-    QTimer::singleShot(0, opening, [opening] { opening->AskFileManager(); });
+    QTimer::singleShot(0, opening, [opening] { opening->Start(true); });
 }
 
-ShareOpening OpenShareAndWait(const QString& address, std::chrono::milliseconds openerTime) {
+namespace {
+
+ShareOpening StartAndWait(const QString& address, std::chrono::milliseconds openerTime, bool askFileManager,
+                          std::size_t launcher) {
     QObject context;
     QEventLoop loop;
     ShareOpening result;
-    OpenShare(
-        address, &context,
+    auto* opening = new Opening(
+        address,
         [&](const ShareOpening& outcome) {
             result = outcome;
             loop.quit();
         },
-        openerTime);
+        openerTime, &context);
+    QTimer::singleShot(0, opening, [=] { opening->Start(askFileManager, launcher); });
     loop.exec();
     return result;
+}
+
+}  // namespace
+
+ShareOpening OpenShareAndWait(const QString& address, std::chrono::milliseconds openerTime) {
+    return StartAndWait(address, openerTime, true, 0);
+}
+
+ShareOpening OpenWithXdgOpenAndWait(const QString& address, std::chrono::milliseconds openerTime) {
+    return StartAndWait(address, openerTime, false, Launchers.size() - 1);
 }
 
 }  // namespace corvane::net

@@ -37,4 +37,9 @@ void OpenShare(const QString& address, QObject* context, std::function<void(cons
 // QCoreApplication.
 ShareOpening OpenShareAndWait(const QString& address, std::chrono::milliseconds openerTime = ShareOpenerTime);
 
+// Hands any address (a management page) to `xdg-open ADDRESS` alone, started as above, and waits for what
+// came of it: its exit status, or that it could not start or was still running after openerTime.
+ShareOpening OpenWithXdgOpenAndWait(const QString& address,
+                                    std::chrono::milliseconds openerTime = ShareOpenerTime);
+
 }  // namespace corvane::net

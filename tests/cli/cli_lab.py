@@ -300,12 +300,14 @@ def json_stream():
     check("details' document", result.stdout, STORAGE_1_DOCUMENT)
 
 
-def opener(name="xdg-open"):
-    """A stand-in for the desktop's opener name that writes down what it was given, and the record it writes."""
+def opener(name="xdg-open", status=0):
+    """A stand-in for the desktop's opener name that writes down what it was given and ends with status, and
+    the record it writes."""
     folder = tempfile.mkdtemp()
     record = os.path.join(folder, "opened")
     with open(os.path.join(folder, name), "w", encoding="utf-8") as script:
-        script.write(f'#!/bin/sh\nprintf "%s\\n" "$@" > {record}.part && mv {record}.part {record}\n')
+        script.write(f'#!/bin/sh\nprintf "%s\\n" "$@" > {record}.part && mv {record}.part {record}\n'
+                     f'exit {status}\n')
     os.chmod(os.path.join(folder, name), 0o755)
     return {"PATH": folder + ":" + os.environ["PATH"]}, record
 
@@ -313,10 +315,8 @@ def opener(name="xdg-open"):
 def open_page():
     env, record = opener()
     result = cli("open", "Storage-1", env=env)
-    check("open's status", (result.returncode, result.stdout), (0, "Opening http://10.66.1.20/\n"))
-    deadline = time.monotonic() + 10
-    while not os.path.exists(record) and time.monotonic() < deadline:
-        time.sleep(0.05)
+    check("open's status", (result.returncode, result.stdout), (0, "Opening http://10.66.1.20/ with xdg-open\n"))
+    # open waits for the opener's verdict, so the record is there once it has ended.
     with open(record, encoding="utf-8") as opened:
         check("what the opener got", opened.read(), "http://10.66.1.20/\n")
     os.remove(record)
@@ -327,6 +327,13 @@ def open_page():
     result = cli("open", "10.66.1.20", "--print", env=env)
     check("open --print", (result.returncode, result.stdout, result.stderr), (0, "http://10.66.1.20/\n", ""))
     check("the opener not started for --print", os.path.exists(record), False)
+    failing, _ = opener(status=4)
+    result = cli("open", "10.66.1.20", env=failing)
+    check("an opener that fails", (result.returncode, result.stdout, result.stderr),
+          (3, "", "corvane-cli: the desktop's opener did not open http://10.66.1.20/: xdg-open: exit status 4\n"))
+    result = cli("open", "10.66.1.20", env={"PATH": "/nonexistent"})
+    check("no opener at all", (result.returncode, result.stderr),
+          (3, "corvane-cli: the desktop's opener did not open http://10.66.1.20/: xdg-open: not installed\n"))
 
 
 # What tests/cli/fixtures/shares.json's Share-Box shares, and the real SMB server serves: each folder's
