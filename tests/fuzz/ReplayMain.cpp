@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
-void Replay(const std::filesystem::path& file) {
+// Read by its size rather than through stream iterators, which g++ 12 warns of in optimised builds.
+// An input that cannot be read fails the replay instead of passing as an empty one.
+bool Replay(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(file)), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+        std::cerr << "cannot read " << file << '\n';
+        return false;
+    }
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return true;
 }
 
 }  // namespace
@@ -34,7 +40,9 @@ int main(int argc, char** argv) {
             files.push_back(path);
         }
         for (const auto& file : files) {
-            Replay(file);
+            if (!Replay(file)) {
+                return 1;
+            }
             ++replayed;
         }
     }
