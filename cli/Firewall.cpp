@@ -51,10 +51,11 @@ Output Run(const QString& program, const QStringList& arguments) {
 }
 
 FirewallVerdict NotRead(const QString& what, const Output& output) {
+    const bool root = geteuid() == 0;
     return {State::CannotTell,
             QStringLiteral("cannot tell: %1 could not be read%2 (%3)")
-                .arg(what, geteuid() == 0 ? QString() : QStringLiteral(" without root"), output.errors),
-            {}};
+                .arg(what, root ? QString() : QStringLiteral(" without root"), output.errors),
+            root ? QString() : QStringLiteral("run as root to read them: sudo corvane-cli doctor")};
 }
 
 // The ports of each service the zones name, from its definition: the machine's own over the packaged one.

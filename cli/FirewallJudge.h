@@ -15,6 +15,7 @@ namespace corvane::cli {
 struct Arrival {
     LocalNetwork network;
     Answer answer = Answer::ToScan;
+    bool tracked = true;  // whether connection tracking has seen it yet
 };
 
 enum class Match { Yes, No, Unknown };

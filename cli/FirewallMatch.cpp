@@ -110,6 +110,11 @@ Field FieldOf(const QJsonObject& left, const Arrival& arrival) {
     if (left.contains(QStringLiteral("ct"))) {
         const QString key =
             left.value(QStringLiteral("ct")).toObject().value(QStringLiteral("key")).toString();
+        if (!arrival.tracked) {
+            // Without a connection the kernel calls its state invalid, and has nothing else to compare.
+            return key == QLatin1String("state") ? Names({QStringLiteral("invalid")})
+                                                 : OfType(Field::Type::Absent);
+        }
         if (key == QLatin1String("state")) {
             return Names({toScan ? QStringLiteral("new") : QStringLiteral("established")});
         }

@@ -300,10 +300,16 @@ std::vector<const Chain*> BaseChains(const Ruleset& ruleset, const LocalNetwork&
     return chains;
 }
 
-Decision Decide(const Ruleset& ruleset, const std::vector<const Chain*>& chains, const Arrival& arrival) {
-    Walker walker(ruleset, arrival);
+// Connection tracking takes a packet in at priority -200 of the prerouting hook: before it, as on the
+// ingress hook, a packet has no connection yet.
+constexpr int ConntrackPriority = -200;
+
+Decision Decide(const Ruleset& ruleset, const std::vector<const Chain*>& chains, Arrival arrival) {
     std::optional<Decision> unsure;
     for (const Chain* chain : chains) {
+        arrival.tracked = chain->hook == QLatin1String("input") ||
+                          (chain->hook == QLatin1String("prerouting") && chain->priority > ConntrackPriority);
+        Walker walker(ruleset, arrival);
         Outcome outcome = walker.From(*chain, 0);
         if (outcome.type == Outcome::Type::Continue) {
             const bool drops = chain->policy == QLatin1String("drop");

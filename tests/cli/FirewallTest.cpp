@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a rule dropping the port", "port-drop.json", 1, State::Drops,
              "nftables: rule inet filter input handle 2 drops the answers to SCAN and GET on cv1",
              NftFix("10.66.1.0/24")},
+        Case{"connection states before connection tracking", "before-conntrack.json", 1, State::Accepts,
+             "nftables lets the answers to SCAN and GET in on cv1", ""},
         Case{"firewalld's own ruleset", "firewalld-ruleset.json", 1, State::Drops,
              "nftables: rule inet firewalld filter_IN_public handle 72 drops the answers to SCAN on cv1",
              "sudo firewall-cmd --permanent --add-service=corvane && sudo firewall-cmd --reload"},

@@ -479,6 +479,7 @@ def doctor_nft_rulesets():
         ("subnet-allow", "ok    nftables lets the answers to SCAN and GET in on cv1", [], FOUND_ON_SUBNET, 0),
         ("port-drop", "FAIL  nftables: rule inet filter input handle 2 drops the answers to SCAN and GET on cv1",
          [NFT_FIX], "FAIL  0 devices", 1),
+        ("before-conntrack", "ok    nftables lets the answers to SCAN and GET in on cv1", [], FOUND, 0),
         ("host-allow", "?     cannot tell: nftables rule inet filter input handle 3 decides on the answers to SCAN "
          "on cv1 by what is not judged here", [], "ok    1 devices", 0),
     ]
@@ -512,6 +513,13 @@ def doctor_nft_rulesets():
           "answered, so this is a guess from the rules")
     check("answers despite the rules: the search", (searched(lines), result.returncode), ("ok    1 devices", 0))
     check("answers despite the rules: the cause", result.stdout.splitlines()[-1], CAUSE_FOUND)
+    # A user cannot read the rules: doctor cannot tell, and says who can; the device asked before
+    # still answers.
+    result = cli("doctor", "--wait", "1", user=65534)  # nobody
+    check("a user: the firewall", doctor_lines(result).get("firewall", "")[:70],
+          "?     cannot tell: the nftables rules could not be read without root (")
+    check("a user: the fix", fixes(result), ["run as root to read them: sudo corvane-cli doctor"])
+    check("a user: the cause", (result.returncode, result.stdout.splitlines()[-1:]), (0, [CAUSE_FOUND]))
     # A search that cannot go out is the cause, whatever the rules for what comes in.
     nft("flush ruleset\nadd table inet cvout\n"
         "add chain inet cvout output { type filter hook output priority 0 ; }\n"
