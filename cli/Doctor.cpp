@@ -2,6 +2,7 @@
 // the command that mends it, and at the end the most likely cause.
 #include <QFile>
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,31 +26,35 @@
 namespace corvane::cli {
 namespace {
 
-constexpr int LabelWidth = 16;
 constexpr int VerdictWidth = 6;
 
 enum class Verdict { Ok, Warn, Fail, Unknown, Skipped };
 
 class Report {
   public:
+    // The labels stand in a column wide enough for the longest, with a space at least after it.
+    explicit Report(int labelWidth) : labelWidth_(labelWidth) {}
+
     void Line(const QString& label, Verdict verdict, const QString& text, const QString& fix = {}) {
         static const char* const words[] = {"ok", "warn", "FAIL", "?", "skip"};
         static const Tone tones[] = {Tone::Good, Tone::Warning, Tone::Bad, Tone::Warning, Tone::Heading};
         const auto index = static_cast<std::size_t>(verdict);
-        const QString indent(LabelWidth + VerdictWidth, QLatin1Char(' '));
-        QString out = Padded(label, LabelWidth) +
+        QString out = Padded(label, labelWidth_) +
                       painter_.Paint(Padded(QString::fromLatin1(words[index]), VerdictWidth), tones[index]) +
                       text + QLatin1Char('\n');
-        if (!fix.isEmpty()) {
-            out += indent + QStringLiteral("fix: ") + fix + QLatin1Char('\n');
-        }
         Write(stdout, out);
+        QString prefix = QStringLiteral("fix: ");
+        for (const QString& line : fix.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            More(prefix + line);
+            prefix = QStringLiteral("     ");
+        }
     }
     void More(const QString& text) {
-        Write(stdout, QString(LabelWidth + VerdictWidth, QLatin1Char(' ')) + text + QLatin1Char('\n'));
+        Write(stdout, QString(labelWidth_ + VerdictWidth, QLatin1Char(' ')) + text + QLatin1Char('\n'));
     }
 
   private:
+    int labelWidth_;
     Painter painter_{stdout};
 };
 
@@ -64,6 +69,7 @@ bool Root() {
 
 // What one search out of one interface brought.
 struct InterfaceSearch {
+    QString name;
     std::size_t devices = 0;
     IntakeTally tally;
     QString failure;  // the endpoint's error, when the search could not be made
@@ -71,6 +77,7 @@ struct InterfaceSearch {
 
 InterfaceSearch SearchOn(const net::Ipv4Interface& entry, std::chrono::milliseconds wait) {
     InterfaceSearch result;
+    result.name = QString::fromStdString(entry.name);
     try {
         net::UdpEndpoint endpoint;
         Search search(endpoint, [address = entry.address] { return std::vector<std::string>{address}; });
@@ -91,58 +98,67 @@ QString EchoText(const std::string& echo) {
            QLatin1Char('"');
 }
 
-}  // namespace
-
-void DeclareDoctor(QCommandLineParser& parser) {
-    parser.setApplicationDescription(
-        QStringLiteral("Checks what keeps devices from being found: the interfaces, port 6666, the receive "
-                       "buffer limit, the firewall, and a live search out of each interface, then names the "
-                       "most likely cause. Some checks say more when run as root."));
-    DeclareWait(parser, QStringLiteral("Listen SECONDS on each interface (default 3)."));
+// A refused datagram with who sent it: another finder's request is told as such.
+QString RefusedText(const IntakeTally::Refused& refused) {
+    const QString sender =
+        QStringLiteral("%1:%2").arg(QString::fromStdString(refused.sender.ip)).arg(refused.sender.port);
+    if (!refused.request.empty()) {
+        return QStringLiteral("refused from %1: a %2 request of another finder, not an answer")
+            .arg(sender, Escaped(QString::fromLatin1(refused.request.data(),
+                                                     static_cast<qsizetype>(refused.request.size()))));
+    }
+    return QStringLiteral("refused from %1, echo %2: %3")
+        .arg(sender, EchoText(refused.echo), QString::fromStdString(RefusalReason(refused.verdict)));
 }
 
-int RunDoctor(const QCommandLineParser& parser) {
-    if (!parser.positionalArguments().isEmpty()) {
-        throw UsageError("doctor takes no argument: " + Quoted(parser.positionalArguments().front()));
+// The networks a search goes out to, for the firewall's judges.
+std::vector<LocalNetwork> SearchedNetworks(const std::vector<net::Ipv4Interface>& interfaces) {
+    std::vector<LocalNetwork> networks;
+    for (const net::Ipv4Interface& entry : interfaces) {
+        const auto address = net::ParseDottedQuad(entry.address);
+        if (entry.carriesBroadcast && address) {
+            networks.push_back(
+                {QString::fromStdString(entry.name), ntohl(*address), PrefixLength(entry.netmask)});
+        }
     }
-    const std::chrono::milliseconds wait = WaitTime(parser, DefaultSearchTime);
-    Report report;
-    std::optional<QString> cause;
+    return networks;
+}
 
-    // The interfaces.
-    const std::vector<net::Ipv4Interface> interfaces = net::GetLocalIPv4Interfaces();
+void ReportInterfaces(Report& report, const std::vector<net::Ipv4Interface>& interfaces) {
     if (interfaces.empty()) {
         report.Line(
             QStringLiteral("interfaces"), Verdict::Fail, QStringLiteral("no IPv4 interface is up"),
             QStringLiteral("connect to the network (ip link set DEVICE up, then DHCP or ip addr add)"));
-        cause = QStringLiteral("No IPv4 interface is up, so a search reaches no device.");
     }
     for (const net::Ipv4Interface& entry : interfaces) {
+        const QString name = QString::fromStdString(entry.name) + QLatin1Char(' ') +
+                             QString::fromStdString(entry.address) + QLatin1Char('/') +
+                             QString::number(PrefixLength(entry.netmask));
         if (!entry.carriesBroadcast) {
             report.Line(
                 QStringLiteral("interface"), Verdict::Skipped,
-                QStringLiteral("%1 %2/%3 skipped: %4, so no search goes out of it")
-                    .arg(QString::fromStdString(entry.name), QString::fromStdString(entry.address))
-                    .arg(PrefixLength(entry.netmask))
-                    .arg(entry.pointToPoint
-                             ? QStringLiteral("a point-to-point link (a tunnel or VPN) carries no broadcast")
-                             : QStringLiteral("it has no broadcast flag")));
+                QStringLiteral("%1 skipped: %2, so no search goes out of it")
+                    .arg(name, entry.pointToPoint ? QStringLiteral("a point-to-point link (a tunnel or VPN) "
+                                                                   "carries no broadcast")
+                                                  : QStringLiteral("it has no broadcast flag")));
             continue;
         }
         report.Line(QStringLiteral("interface"), Verdict::Ok,
-                    QStringLiteral("%1 %2/%3 %4")
-                        .arg(QString::fromStdString(entry.name), QString::fromStdString(entry.address))
-                        .arg(PrefixLength(entry.netmask))
-                        .arg(entry.broadcast.empty()
-                                 ? QStringLiteral("no broadcast address of its own")
-                                 : QStringLiteral("broadcast ") + QString::fromStdString(entry.broadcast)));
+                    name + QLatin1Char(' ') +
+                        (entry.broadcast.empty()
+                             ? QStringLiteral("no broadcast address of its own")
+                             : QStringLiteral("broadcast ") + QString::fromStdString(entry.broadcast)));
     }
+}
 
-    // The port.
+// Tells who holds the port, and returns the cause when it is held.
+std::optional<QString> ReportPort(Report& report) {
     const PortReport port = InspectPort(protocol::ProtocolPort);
     if (port.free) {
         report.Line(QStringLiteral("port 6666"), Verdict::Ok, QStringLiteral("free"));
-    } else if (!port.holders.empty()) {
+        return std::nullopt;
+    }
+    if (!port.holders.empty()) {
         QStringList names;
         QStringList pids;
         for (const PortHolder& holder : port.holders) {
@@ -154,20 +170,20 @@ int RunDoctor(const QCommandLineParser& parser) {
         report.Line(QStringLiteral("port 6666"), Verdict::Fail,
                     QStringLiteral("held by ") + names.join(QStringLiteral(", ")),
                     QStringLiteral("stop it: kill ") + pids.join(QLatin1Char(' ')));
-        cause = QStringLiteral("Port 6666 is held by %1: the answers go to it, and Corvane cannot listen.")
-                    .arg(names.join(QStringLiteral(", ")));
-    } else {
-        const QString owner = port.sockets.empty()
-                                  ? QStringLiteral("another process")
-                                  : QStringLiteral("a process of user id %1").arg(port.sockets.front().uid);
-        report.Line(QStringLiteral("port 6666"), Verdict::Fail, QStringLiteral("held by ") + owner,
-                    port.hiddenProcesses && !Root()
-                        ? QStringLiteral("run as root to name it: sudo corvane-cli doctor")
-                        : QStringLiteral("stop the program that listens on UDP 6666"));
-        cause = QStringLiteral("Port 6666 is held by %1, and Corvane cannot listen.").arg(owner);
+        return QStringLiteral("Port 6666 is held by %1: the answers go to it, and Corvane cannot listen.")
+            .arg(names.join(QStringLiteral(", ")));
     }
+    const QString owner = port.sockets.empty()
+                              ? QStringLiteral("another process")
+                              : QStringLiteral("a process of user id %1").arg(port.sockets.front().uid);
+    report.Line(QStringLiteral("port 6666"), Verdict::Fail, QStringLiteral("held by ") + owner,
+                port.hiddenProcesses && !Root()
+                    ? QStringLiteral("run as root to name it: sudo corvane-cli doctor")
+                    : QStringLiteral("stop the program that listens on UDP 6666"));
+    return QStringLiteral("Port 6666 is held by %1, and Corvane cannot listen.").arg(owner);
+}
 
-    // The receive buffer.
+void ReportReceiveBuffer(Report& report) {
     QFile rmemFile(QStringLiteral("/proc/sys/net/core/rmem_max"));
     bool readable = rmemFile.open(QIODevice::ReadOnly);
     const long rmemMax = readable ? rmemFile.readAll().trimmed().toLong(&readable) : 0;
@@ -190,72 +206,139 @@ int RunDoctor(const QCommandLineParser& parser) {
                 .arg(wanted),
             QStringLiteral("sudo sysctl -w net.core.rmem_max=%1").arg(wanted));
     }
+}
 
-    // The firewall.
-    const FirewallVerdict firewall = InspectFirewall(protocol::ProtocolPort);
-    const Verdict firewallVerdict = firewall.state == FirewallVerdict::State::Accepts ? Verdict::Ok
-                                    : firewall.state == FirewallVerdict::State::Drops ? Verdict::Fail
-                                                                                      : Verdict::Unknown;
-    report.Line(QStringLiteral("firewall"), firewallVerdict, firewall.why, firewall.fix);
-    if (firewall.state == FirewallVerdict::State::Drops && !cause) {
-        cause = QStringLiteral("The firewall drops incoming UDP 6666, so the devices' answers never arrive.");
+// The firewall's verdict is read from its rules; answers that arrived outrank it.
+void ReportFirewall(Report& report, const FirewallVerdict& firewall, std::size_t devices) {
+    using State = FirewallVerdict::State;
+    if (firewall.state == State::Drops && devices > 0) {
+        report.Line(
+            QStringLiteral("firewall"), Verdict::Warn,
+            firewall.why + QStringLiteral("; yet devices answered, so this is a guess from the rules"),
+            firewall.fix);
+        return;
     }
+    const Verdict verdict = firewall.state == State::Accepts ? Verdict::Ok
+                            : firewall.state == State::Drops ? Verdict::Fail
+                                                             : Verdict::Unknown;
+    report.Line(QStringLiteral("firewall"), verdict, firewall.why, firewall.fix);
+}
 
-    // A live search out of each interface.
+void ReportSearch(Report& report, const QString& label, const InterfaceSearch& search) {
+    if (!search.failure.isEmpty()) {
+        report.Line(label, Verdict::Fail, QStringLiteral("cannot search: ") + search.failure);
+        return;
+    }
+    report.Line(label, search.devices > 0 ? Verdict::Ok : Verdict::Fail,
+                QStringLiteral("%1 datagrams, %2 answers, %3 refused; %4 devices")
+                    .arg(search.tally.datagrams)
+                    .arg(search.tally.answers)
+                    .arg(search.tally.refused)
+                    .arg(search.devices));
+    for (const IntakeTally::Refused& refused : search.tally.firstRefused) {
+        report.More(RefusedText(refused));
+    }
+    if (search.tally.refused > search.tally.firstRefused.size()) {
+        report.More(QStringLiteral("and %1 more refused")
+                        .arg(search.tally.refused - search.tally.firstRefused.size()));
+    }
+}
+
+// The most likely cause, from what the searches saw before what the rules suggest.
+QString CauseOf(const std::vector<InterfaceSearch>& searches, const FirewallVerdict& firewall) {
     std::size_t devices = 0;
     std::size_t otherSearches = 0;
-    std::size_t notAnswers = 0;
-    for (const net::Ipv4Interface& entry : interfaces) {
-        if (!entry.carriesBroadcast) {
-            continue;
-        }
-        const QString label = QStringLiteral("search ") + QString::fromStdString(entry.name);
-        const InterfaceSearch search = SearchOn(entry, wait);
-        if (!search.failure.isEmpty()) {
-            report.Line(label, Verdict::Fail, QStringLiteral("cannot search: ") + search.failure);
-            continue;
-        }
+    std::size_t others = 0;
+    std::size_t requests = 0;
+    const InterfaceSearch* failed = nullptr;
+    for (const InterfaceSearch& search : searches) {
         devices += search.devices;
-        report.Line(label, search.devices > 0 ? Verdict::Ok : Verdict::Fail,
-                    QStringLiteral("%1 datagrams, %2 answers, %3 refused; %4 devices")
-                        .arg(search.tally.datagrams)
-                        .arg(search.tally.answers)
-                        .arg(search.tally.refused)
-                        .arg(search.devices));
         otherSearches += search.tally.refusedAsOtherSearch;
-        notAnswers += search.tally.refused - search.tally.refusedAsOtherSearch;
+        others += search.tally.refused - search.tally.refusedAsOtherSearch;
         for (const IntakeTally::Refused& refused : search.tally.firstRefused) {
-            report.More(
-                QStringLiteral("refused, echo %1: %2")
-                    .arg(EchoText(refused.echo), QString::fromStdString(RefusalReason(refused.verdict))));
+            requests += refused.request.empty() ? 0 : 1;
         }
-        if (search.tally.refused > search.tally.firstRefused.size()) {
-            report.More(QStringLiteral("and %1 more refused")
-                            .arg(search.tally.refused - search.tally.firstRefused.size()));
+        if (!failed && !search.failure.isEmpty()) {
+            failed = &search;  // the first interface the search could not go out of
         }
     }
+    if (devices > 0) {
+        return QStringLiteral("Devices answer: nothing keeps them from being found.");
+    }
+    if (failed) {
+        return QStringLiteral("The search could not go out of %1 (%2).").arg(failed->name, failed->failure);
+    }
+    if (otherSearches > 0) {
+        return QStringLiteral(
+            "Answers came for another search: another finder searches this network, or the "
+            "devices answer late. Search again when it is done.");
+    }
+    if (requests > 0 && requests == others) {
+        return QStringLiteral(
+            "Only another finder's requests came: no device answered. Check that the devices "
+            "are on and on this network.");
+    }
+    if (others > 0) {
+        return QStringLiteral(
+            "Datagrams came to port 6666 but none was an answer: something else on this "
+            "network uses the port.");
+    }
+    if (firewall.state == FirewallVerdict::State::Drops) {
+        return QStringLiteral("The firewall drops incoming UDP 6666, so the devices' answers never arrive.");
+    }
+    if (firewall.state == FirewallVerdict::State::CannotTell) {
+        return QStringLiteral("No datagram arrived, and the firewall could not be judged: it may drop them.");
+    }
+    return QStringLiteral(
+        "No device answered: check that the devices are on and on this network; for one "
+        "behind a router, try corvane-cli scan --to ADDRESS.");
+}
 
-    if (!cause) {
-        if (devices > 0) {
-            cause = QStringLiteral("Devices answer: nothing keeps them from being found.");
-        } else if (otherSearches > 0) {
-            cause = QStringLiteral(
-                "Answers came for another search: another finder searches this network, or the "
-                "devices answer late. Search again when it is done.");
-        } else if (notAnswers > 0) {
-            cause = QStringLiteral(
-                "Datagrams came to port 6666 but none was an answer: something else on this "
-                "network uses the port.");
-        } else if (firewall.state == FirewallVerdict::State::CannotTell) {
-            cause = QStringLiteral(
-                "No datagram arrived, and the firewall could not be checked: it may drop them.");
-        } else {
-            cause = QStringLiteral(
-                "No device answered: check that the devices are on and on this network; for one "
-                "behind a router, try corvane-cli scan --to ADDRESS.");
+}  // namespace
+
+void DeclareDoctor(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Checks what keeps devices from being found: the interfaces, port 6666, the receive "
+                       "buffer limit, the firewall, and a live search out of each interface, then names the "
+                       "most likely cause. Some checks say more when run as root."));
+    DeclareWait(parser, QStringLiteral("Listen SECONDS on each interface (default 3)."));
+}
+
+int RunDoctor(const QCommandLineParser& parser) {
+    if (!parser.positionalArguments().isEmpty()) {
+        throw UsageError("doctor takes no argument: " + Quoted(parser.positionalArguments().front()));
+    }
+    const std::chrono::milliseconds wait = WaitTime(parser, DefaultSearchTime);
+    const std::vector<net::Ipv4Interface> interfaces = net::GetLocalIPv4Interfaces();
+    int labelWidth = 16;
+    for (const net::Ipv4Interface& entry : interfaces) {
+        labelWidth = std::max(
+            labelWidth, DisplayWidth(QStringLiteral("search ") + QString::fromStdString(entry.name)) + 2);
+    }
+    Report report(labelWidth);
+    ReportInterfaces(report, interfaces);
+    std::optional<QString> cause = ReportPort(report);
+    ReportReceiveBuffer(report);
+
+    // The searches go first, so that what they saw can outrank what the firewall's rules suggest.
+    const FirewallVerdict firewall = InspectFirewall(SearchedNetworks(interfaces));
+    std::vector<InterfaceSearch> searches;
+    std::size_t devices = 0;
+    for (const net::Ipv4Interface& entry : interfaces) {
+        if (entry.carriesBroadcast) {
+            searches.push_back(SearchOn(entry, wait));
+            devices += searches.back().devices;
         }
     }
-    Write(stdout, QStringLiteral("\nMost likely cause: %1\n").arg(cause.value_or(QString())));
+    ReportFirewall(report, firewall, devices);
+    for (const InterfaceSearch& search : searches) {
+        ReportSearch(report, QStringLiteral("search ") + search.name, search);
+    }
+    if (interfaces.empty()) {
+        cause = QStringLiteral("No IPv4 interface is up, so a search reaches no device.");
+    }
+    Write(stdout,
+          QStringLiteral("\nMost likely cause: %1\n").arg(cause.value_or(CauseOf(searches, firewall))));
     return devices > 0 ? Done : NothingAnswered;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/Intake.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "protocol/ControlBytes.h"
@@ -33,7 +34,16 @@ bool IntakeTally::Take(const std::string& datagram, const net::Binding& binding,
         ++refused;
         refusedAsOtherSearch += check.verdict == protocol::DatagramVerdict::NoMatch ? 1 : 0;
         if (firstRefused.size() < RefusedKept) {
-            firstRefused.push_back({check.verdict, datagram.substr(datagram.empty() ? 0 : 1, 17), sender});
+            firstRefused.push_back(
+                {check.verdict, datagram.substr(datagram.empty() ? 0 : 1, 17), sender, {}});
+            if (datagram.starts_with(protocol::ENQ)) {
+                const std::size_t command = datagram.find(protocol::SOH);
+                const std::size_t end = datagram.find(protocol::STX, command);
+                firstRefused.back().request =
+                    command == std::string::npos || end == std::string::npos
+                        ? std::string("malformed")
+                        : datagram.substr(command + 1, std::min<std::size_t>(end - command - 1, 16));
+            }
         }
         return false;
     }

@@ -19,6 +19,7 @@ struct IntakeTally {
         protocol::DatagramVerdict verdict;
         std::string echo;  // the bytes after the first byte, up to 17 of them
         net::Sender sender;
+        std::string request;  // the command of another finder's request (SCAN, GET); empty for others
     };
     static constexpr std::size_t RefusedKept = 10;
 

@@ -30,4 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Wayland session needs Qt's Wayland plugin (without it Qt falls back to X11 through XWayland, if present).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei, xdg-utils, qt6-wayland")
 
+# The ufw profile is the one file in /etc: a configuration file the administrator may change.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/conffiles)
+
 include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package holds the programs, their manual pages, corvane-cli's shell completions, the desktop
-# files, the copyright file and the changelog, depends on the Qt libraries the programs are linked against,
-# and lintian finds nothing to say against it, pedantic notes included.
+# files, the ufw profile and firewalld service, the copyright file and the changelog, depends on the Qt
+# libraries the programs are linked against, and lintian finds nothing to say against it, pedantic notes
+# included.
 #   check_debian_package.sh PACKAGE_DIR
 set -uo pipefail
 package=$(echo "$1"/corvane_*.deb)
@@ -25,7 +26,8 @@ for path in ./usr/bin/corvane ./usr/share/man/man1/corvane.1.gz \
     ./usr/share/applications/org.corvane.corvane.desktop \
     ./usr/share/icons/hicolor/scalable/apps/org.corvane.corvane.svg \
     ./usr/share/metainfo/org.corvane.corvane.metainfo.xml \
-    ./usr/share/doc/corvane/copyright ./usr/share/doc/corvane/changelog.Debian.gz; do
+    ./usr/share/doc/corvane/copyright ./usr/share/doc/corvane/changelog.Debian.gz \
+    ./etc/ufw/applications.d/corvane ./usr/lib/firewalld/services/corvane.xml; do
     grep -qxF "$path" <<<"$contents" || { echo "FAIL: $path is not in the package" >&2; status=1; }
 done
 depends=$(dpkg-deb -f "$package" Depends)
@@ -33,6 +35,11 @@ depends=$(dpkg-deb -f "$package" Depends)
 for library in libqt6core6 libqt6gui6 libqt6widgets6 libfontconfig1; do
     grep -q "\b$library\b" <<<"$depends" || { echo "FAIL: Depends lacks $library: $depends" >&2; status=1; }
 done
+
+# The ufw profile in /etc is kept as the administrator changed it.
+conffiles=$(dpkg-deb --ctrl-tarfile "$package" | tar -xO ./conffiles 2>/dev/null)
+[[ $conffiles == /etc/ufw/applications.d/corvane ]] ||
+    { echo "FAIL: the conffiles are not the ufw profile: $conffiles" >&2; status=1; }
 
 # The changelog and the metainfo's latest release name the version being packaged.
 version=$(dpkg-deb -f "$package" Version)

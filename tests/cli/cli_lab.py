@@ -430,7 +430,25 @@ def open_share_in_file_manager():
 
 
 def doctor_lines(result):
-    return {line[:16].strip(): line[16:].strip() for line in result.stdout.splitlines() if line[:1].strip()}
+    """doctor's report as label: verdict and text; each label stands apart from its verdict by two spaces
+    at least, however long it is."""
+    lines = {}
+    for line in result.stdout.splitlines():
+        match = re.match(r"(\S(?:.*?\S)?) {2,}(\S.*)$", line)
+        if match:
+            lines[match[1]] = match[2].strip()
+    return lines
+
+
+def fixes(result):
+    """The fix lines of doctor's report, each with the lines that go on from it."""
+    found = []
+    for line in result.stdout.splitlines():
+        if line.strip().startswith("fix: "):
+            found.append(line.strip()[5:])
+        elif found and line.startswith(" " * 20) and not line.strip().startswith(("refused", "and ")):
+            found[-1] += "\n" + line.strip()
+    return found
 
 
 def doctor_healthy():
@@ -533,30 +551,195 @@ def scan_as_a_user():
     check("devices listed", len(rows(result.stdout)), len(DEVICES))
 
 
-def doctor_firewall():
-    for command in ["add table inet cvtest",
-                    "add chain inet cvtest input { type filter hook input priority 0 ; policy accept ; }",
-                    "add rule inet cvtest input udp dport 6666 drop"]:
-        subprocess.run(["nft", *command.split()], check=True)
-    result = cli("doctor", "--wait", WAIT)
+FIREWALL_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "firewall")
+PRIVATE_FIREWALL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "private_firewall.sh")
+FOUND = f"ok    {len(DEVICES)} devices"
+# Those of 10.66.1.0/24: this lab's devsim holds 10.66.2.30 and 10.66.3.50 on cv1's link as well.
+FOUND_ON_SUBNET = f"ok    {len([address for _, address, _ in DEVICES if address.startswith('10.66.1.')])} devices"
+CAUSE_FOUND = "Most likely cause: Devices answer: nothing keeps them from being found."
+CAUSE_FIREWALL = "Most likely cause: The firewall drops incoming UDP 6666, so the devices' answers never arrive."
+NFT_KEEP = ('to keep it after a reboot, put "ip saddr 10.66.1.0/24 udp dport 6666 accept" first in chain input of '
+            'table inet filter in /etc/nftables.conf')
+NFT_FIX = "sudo nft insert rule inet filter input ip saddr 10.66.1.0/24 udp dport 6666 accept\n" + NFT_KEEP
+
+
+def searched(lines):
+    """The search line's verdict and device count."""
+    search = lines.get("search cv1", "")
+    return search[:6] + search.split("; ")[-1] if "; " in search else search
+
+
+def apply_fix(fix):
+    """Runs the commands of a fix as the user would, root here already."""
+    command = fix.split("\n")[0].replace("sudo ", "")
+    subprocess.run(["sh", "-c", command], check=True)
+
+
+def doctor_nft_rulesets():
+    """Real rulesets loaded with nft -f: each verdict right, each fix one that adds an allow, and that
+    fix lets the devices' answers in."""
+    cases = [
+        ("stateful-open", "ok    nftables lets the answers to SCAN and GET in on cv1", [], FOUND, 0),
+        ("stateful-closed", "FAIL  nftables: the policy of chain inet filter input drops the answers to SCAN on cv1",
+         [NFT_FIX], "FAIL  0 devices", 1),
+        ("verdict-map", "ok    nftables lets the answers to SCAN and GET in on cv1", [], FOUND, 0),
+        ("catch-all-drop", "FAIL  nftables: rule inet filter input handle 6 drops the answers to SCAN on cv1",
+         [NFT_FIX], "FAIL  0 devices", 1),
+        ("subnet-allow", "ok    nftables lets the answers to SCAN and GET in on cv1", [], FOUND_ON_SUBNET, 0),
+        ("port-drop", "FAIL  nftables: rule inet filter input handle 2 drops the answers to SCAN and GET on cv1",
+         [NFT_FIX], "FAIL  0 devices", 1),
+        ("before-conntrack", "ok    nftables lets the answers to SCAN and GET in on cv1", [], FOUND, 0),
+        ("host-allow", "?     cannot tell: nftables rule inet filter input handle 3 decides on the answers to SCAN "
+         "on cv1 by what is not judged here", [], "ok    1 devices", 0),
+    ]
+    for name, verdict, fix, search, status in cases:
+        nft("flush ruleset\n")
+        subprocess.run(["nft", "-f", os.path.join(FIREWALL_FIXTURES, name + ".nft")], check=True)
+        result = cli("doctor", "--wait", "1")
+        lines = doctor_lines(result)
+        check(f"{name}: the firewall", lines.get("firewall"), verdict)
+        check(f"{name}: the fix", fixes(result), fix)
+        check(f"{name}: the search", searched(lines), search)
+        check(f"{name}: doctor's status", result.returncode, status)
+        check(f"{name}: the cause", result.stdout.splitlines()[-1],
+              CAUSE_FIREWALL if fix else CAUSE_FOUND)
+        if fix:
+            apply_fix(fix[0])
+            result = cli("doctor", "--wait", "1")
+            lines = doctor_lines(result)
+            check(f"{name} mended: the firewall", lines.get("firewall"),
+                  "ok    nftables lets the answers to SCAN and GET in on cv1")
+            check(f"{name} mended: the search", (searched(lines), result.returncode), (FOUND_ON_SUBNET, 0))
+    # What the search saw outranks the rules: a device asked for its details just before answers the
+    # SCAN on the connection that GET made, through a ruleset that lets no other SCAN answer in.
+    nft("flush ruleset\n")
+    subprocess.run(["nft", "-f", os.path.join(FIREWALL_FIXTURES, "stateful-closed.nft")], check=True)
+    check("details through the stateful ruleset", cli("details", "10.66.1.20", "--wait", "1").returncode, 0)
+    result = cli("doctor", "--wait", "1")
     lines = doctor_lines(result)
-    check("doctor's status", result.returncode, 1)
-    check("the firewall", lines.get("firewall"), "FAIL  nftables: rule inet cvtest input handle 2 drops incoming UDP 6666")
-    check("the fix", "fix: nft delete rule inet cvtest input handle 2" in result.stdout, True)
-    check("the search", lines.get("search cv1"), "FAIL  0 datagrams, 0 answers, 0 refused; 0 devices")
-    check("the cause", result.stdout.splitlines()[-1],
-          "Most likely cause: The firewall drops incoming UDP 6666, so the devices' answers never arrive.")
+    check("answers despite the rules: the firewall", lines.get("firewall"),
+          "warn  nftables: the policy of chain inet filter input drops the answers to SCAN on cv1; yet devices "
+          "answered, so this is a guess from the rules")
+    check("answers despite the rules: the search", (searched(lines), result.returncode), ("ok    1 devices", 0))
+    check("answers despite the rules: the cause", result.stdout.splitlines()[-1], CAUSE_FOUND)
+    # A user cannot read the rules: doctor cannot tell, and says who can; the device asked before
+    # still answers.
+    result = cli("doctor", "--wait", "1", user=65534)  # nobody
+    check("a user: the firewall", doctor_lines(result).get("firewall", "")[:70],
+          "?     cannot tell: the nftables rules could not be read without root (")
+    check("a user: the fix", fixes(result), ["run as root to read them: sudo corvane-cli doctor"])
+    check("a user: the cause", (result.returncode, result.stdout.splitlines()[-1:]), (0, [CAUSE_FOUND]))
+    # A search that cannot go out is the cause, whatever the rules for what comes in.
+    nft("flush ruleset\nadd table inet cvout\n"
+        "add chain inet cvout output { type filter hook output priority 0 ; }\n"
+        "add rule inet cvout output udp dport 6666 drop\n")
+    result = cli("doctor", "--wait", "0.5")
+    check("a search that cannot go out", (result.returncode, result.stdout.splitlines()[-1]),
+          (1, "Most likely cause: The search could not go out of cv1 (Socket Error # 1: Operation not permitted.)."))
+
+
+def doctor_firewalld():
+    """firewalld itself, in a private mount namespace: the zone of cv1 is asked, and its fix works."""
+    zone = "firewall-cmd --zone=public --change-interface=cv1"
+    fix = "sudo firewall-cmd --permanent --zone=public --add-service=corvane && sudo firewall-cmd --reload"
+    result = subprocess.run([PRIVATE_FIREWALL, "firewalld", zone, "--", CLI, "doctor", "--wait", "1"],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
+    if result.returncode == 77:
+        sys.exit(77)
+    lines = doctor_lines(result)
+    check("the firewall", lines.get("firewall"),
+          "FAIL  firewalld: zone public, which allows neither UDP 6666 nor the service corvane, drops the answers "
+          "to SCAN on cv1")
+    check("the fix", fixes(result), [fix])
+    check("the search", (searched(lines), result.returncode), ("FAIL  0 devices", 1))
+    check("the cause", result.stdout.splitlines()[-1:], [CAUSE_FIREWALL])
+    result = subprocess.run([PRIVATE_FIREWALL, "firewalld", zone + " && " + fix.replace("sudo ", ""), "--", CLI,
+                             "doctor", "--wait", "1"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                            timeout=120)
+    lines = doctor_lines(result)
+    check("mended: the firewall", lines.get("firewall", "")[:40], "ok    firewalld lets the answers to SCAN")
+    check("mended: the search", (searched(lines), result.returncode), (FOUND, 0))
+
+
+def doctor_ufw():
+    """ufw in a private mount namespace, speaking German to the user: doctor reads it in the C locale,
+    and its rules for a subnet or a profile let the answers in."""
+    german = {"LANG": "de_DE.UTF-8", "LANGUAGE": "de"}
+    cases = [
+        ("ufw allow 22/tcp", "FAIL  ufw: the default policy (deny incoming) drops the answers to SCAN on cv1",
+         ["sudo ufw allow from 10.66.1.0/24 to any app corvane"], "FAIL  0 devices", 1),
+        ("ufw allow 22/tcp && ufw allow from 10.66.1.0/24 to any app corvane",
+         "ok    ufw lets the answers to SCAN and GET in on cv1; nftables lets the answers to SCAN and GET in on cv1",
+         [], FOUND_ON_SUBNET, 0),
+        ("ufw allow from 10.66.1.0/24 to any port 6666 proto udp", None, [], FOUND_ON_SUBNET, 0),
+        ("ufw default allow incoming && ufw deny 6666/udp",
+         'FAIL  ufw: rule "6666/udp DENY IN Anywhere" drops the answers to SCAN on cv1',
+         ["sudo ufw insert 1 allow from 10.66.1.0/24 to any app corvane"], "FAIL  0 devices", 1),
+    ]
+    for setup, verdict, fix, search, status in cases:
+        nft("flush ruleset\n")
+        result = subprocess.run([PRIVATE_FIREWALL, "ufw-german", setup, "--", CLI, "doctor", "--wait", "1"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120,
+                                env={**os.environ, **german})
+        if result.returncode == 77:
+            sys.exit(77)
+        lines = doctor_lines(result)
+        check(f"{setup}: the firewall", lines.get("firewall", "")[:2] if verdict is None else lines.get("firewall"),
+              verdict or "ok")
+        check(f"{setup}: the fix", fixes(result), fix)
+        check(f"{setup}: the search", (searched(lines), result.returncode), (search, status))
+        if fix:
+            result = subprocess.run([PRIVATE_FIREWALL, "ufw-german", setup + " && " + fix[0].replace("sudo ", ""),
+                                     "--", CLI, "doctor", "--wait", "1"], stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True, timeout=120, env={**os.environ, **german})
+            lines = doctor_lines(result)
+            check(f"{setup} mended", (lines.get("firewall", "")[:2], searched(lines), result.returncode),
+                  ("ok", FOUND_ON_SUBNET, 0))
+
+
+def doctor_long_interface_name():
+    """An interface name as long as the kernel allows: its label still stands apart from its verdict."""
+    name = "br-1a2b3c4d5e6f"
+    for command in [f"link add {name} type veth peer name cvpeer0", f"addr add 10.66.7.1/24 dev {name}",
+                    f"link set {name} up", "link set cvpeer0 up"]:
+        subprocess.run(["ip", *command.split()], check=True)
+    result = cli("doctor", "--wait", "0.5")
+    report = [line for line in result.stdout.splitlines() if line and not line.startswith(" ")][:-1]
+    check("every label apart from its verdict",
+          [line for line in report if not re.match(r"\S(.*\S)? {2,}(ok|warn|FAIL|\?|skip) ", line)], [])
+    check("the verdicts in one column", len({re.search(r" {2,}(ok|warn|FAIL|\?|skip) ", line).start(1)
+                                              for line in report if "  " in line}), 1)
+    check("the long interface's search", doctor_lines(result).get("search " + name, "")[:4], "FAIL")
 
 
 def doctor_foreign_token():
-    result = cli("doctor", "--wait", "3")
+    """Answers for another search, and another finder's own SCAN request: each told with who sent it."""
+    scans = len(devsim_scans())
+    doctor = subprocess.Popen([CLI, "doctor", "--wait", "3"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True)
+    # Once doctor's search is out (devsim has logged it), another finder asks from 10.66.1.21.
+    deadline = time.monotonic() + 30
+    while len(devsim_scans()) == scans and time.monotonic() < deadline and doctor.poll() is None:
+        time.sleep(0.01)
+    request = "\x05OtherFinderToken1\x01SCAN\x02\x03\x04"
+    subprocess.run(["ip", "netns", "exec", os.environ["LAB_DEVICES_NS"], sys.executable, "-c",
+                    "import socket\ns = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                    f"s.bind(('10.66.1.21', 40666))\ns.sendto({request.encode()!r}, ('10.66.1.1', 6666))\n"],
+                   check=True)
+    stdout, _ = doctor.communicate(timeout=60)
+    result = subprocess.CompletedProcess(doctor.args, doctor.returncode, stdout)
     lines = doctor_lines(result)
     check("doctor's status", result.returncode, 1)
-    refused = 2 * len(searches()[-1])
+    refused = 2 * len(searches()[-1]) + 1
     check("the search", lines.get("search cv1"), f"FAIL  {refused} datagrams, 0 answers, {refused} refused; 0 devices")
-    refusals = [line.strip() for line in result.stdout.splitlines() if "refused, echo" in line]
-    check("each refusal and its reason", [line.split(": ", 1)[1] for line in refusals],
-          ["echo of an older search or of another finder's search"] * refused)
+    refusals = sorted(line.strip() for line in result.stdout.splitlines() if line.strip().startswith("refused from"))
+    answers = [f"refused from 10.66.1.{n}:6666, echo " for n in (21, 22)]
+    check("each answer refused, with its sender and reason",
+          sorted(line.split('"')[0] + line.split('"')[2] for line in refusals if "echo" in line),
+          sorted(f"{sender}: echo of an older search or of another finder's search" for sender in answers
+                 for _ in range(len(searches()[-1]))))
+    check("the other finder's request", [line for line in refusals if "echo" not in line],
+          ["refused from 10.66.1.21:40666: a SCAN request of another finder, not an answer"])
     check("the cause", result.stdout.splitlines()[-1],
           "Most likely cause: Answers came for another search: another finder searches this network, or the "
           "devices answer late. Search again when it is done.")
