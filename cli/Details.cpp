@@ -7,6 +7,7 @@
 #include "cli/Json.h"
 #include "cli/Terminal.h"
 #include "net/QueryTimes.h"
+#include "net/ShareAddress.h"
 #include "net/UdpEndpoint.h"
 
 namespace corvane::cli {
@@ -33,11 +34,12 @@ void PrintDetails(const model::TDeviceInfo& device) {
     }
     QString text = AlignedColumns(rows);
     if (!device.Folders.empty()) {
-        std::vector<QStringList> folders = {
-            {QStringLiteral("FOLDER"), QStringLiteral("TOTAL"), QStringLiteral("FREE")}};
+        std::vector<QStringList> folders = {{QStringLiteral("FOLDER"), QStringLiteral("TOTAL"),
+                                             QStringLiteral("FREE"), QStringLiteral("SHARE")}};
         for (const model::TUsbInfo& folder : device.Folders) {
             folders.push_back({ShownDeviceText(folder.Folder), ShownDeviceText(folder.Space),
-                               ShownDeviceText(folder.FreeSpace)});
+                               ShownDeviceText(folder.FreeSpace),
+                               net::ShareAddress(device, &folder).value_or(QStringLiteral("-"))});
         }
         const QString table = AlignedColumns(folders);
         const qsizetype headingEnd = table.indexOf(QLatin1Char('\n'));
@@ -50,10 +52,11 @@ void PrintDetails(const model::TDeviceInfo& device) {
 }  // namespace
 
 void DeclareDetails(QCommandLineParser& parser) {
-    parser.setApplicationDescription(
-        QStringLiteral("Asks DEVICE for its details and prints its LAN and WAN IP and MAC addresses, its "
-                       "management page and its shared folders with their total and free space. DEVICE is "
-                       "an IPv4 address, or a device's name, which a search of 3 seconds finds first."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Asks DEVICE for its details and prints its LAN and WAN IP and MAC addresses, its "
+        "management page and its shared folders with their total and free space and their share "
+        "addresses (smb://LAN-IP/FOLDER). DEVICE is "
+        "an IPv4 address, or a device's name, which a search of 3 seconds finds first."));
     parser.addPositionalArgument(QStringLiteral("DEVICE"), QStringLiteral("An address or a device name."));
     DeclareWait(parser, QStringLiteral("Wait SECONDS for the answer (default 8.2, as the window does); with "
                                        "a name, also search for SECONDS."));

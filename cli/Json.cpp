@@ -1,6 +1,7 @@
 #include "cli/Json.h"
 
 #include "net/DeviceText.h"
+#include "net/ShareAddress.h"
 
 namespace corvane::cli {
 namespace {
@@ -59,9 +60,13 @@ JsonValue WatchEventJson(const WatchEvent& event, const QDateTime& time, const R
 JsonValue DetailsJson(const model::TDeviceInfo& device) {
     std::vector<JsonValue> folders;
     for (const model::TUsbInfo& folder : device.Folders) {
-        folders.push_back(JsonValue::Object({Member{QStringLiteral("name"), Text(folder.Folder)},
-                                             Member{QStringLiteral("space"), Text(folder.Space)},
-                                             Member{QStringLiteral("free"), Text(folder.FreeSpace)}}));
+        folders.push_back(JsonValue::Object(
+            {Member{QStringLiteral("name"), Text(folder.Folder)},
+             Member{QStringLiteral("space"), Text(folder.Space)},
+             Member{QStringLiteral("free"), Text(folder.FreeSpace)},
+             // null where the device has no IPv4 address to reach it at
+             Member{QStringLiteral("share"),
+                    JsonValue::TextOrNull(net::ShareAddress(device, &folder).value_or(QString()))}}));
     }
     const auto pair = [](const std::string& ip, const std::string& mac) {
         return JsonValue::Object(

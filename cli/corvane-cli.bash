@@ -24,7 +24,7 @@ _corvane_cli() {
     "") COMPREPLY=($(compgen -W "scan details open doctor watch help --help --version" -- "$cur")) ;;
     scan) COMPREPLY=($(compgen -W "--wait --json --color --interface --to --help" -- "$cur")) ;;
     details) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--wait --json --color --help" -- "$cur")) ;;
-    open) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--color --help" -- "$cur")) ;;
+    open) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--share --print --color --help" -- "$cur")) ;;
     doctor) COMPREPLY=($(compgen -W "--wait --color --help" -- "$cur")) ;;
     watch) COMPREPLY=($(compgen -W "--interval --json --color --interface --help" -- "$cur")) ;;
     help) COMPREPLY=($(compgen -W "scan details open doctor watch" -- "$cur")) ;;

@@ -4,7 +4,7 @@ set -l commands scan details open doctor watch help
 complete -c corvane-cli -f
 complete -c corvane-cli -n "not __fish_seen_subcommand_from $commands" -a scan -d 'Find the storage devices on the network'
 complete -c corvane-cli -n "not __fish_seen_subcommand_from $commands" -a details -d "Show a device's addresses and shared folders"
-complete -c corvane-cli -n "not __fish_seen_subcommand_from $commands" -a open -d "Open a device's management page"
+complete -c corvane-cli -n "not __fish_seen_subcommand_from $commands" -a open -d "Open a device's management page or shared folders"
 complete -c corvane-cli -n "not __fish_seen_subcommand_from $commands" -a doctor -d 'Explain why devices are not found'
 complete -c corvane-cli -n "not __fish_seen_subcommand_from $commands" -a watch -d 'Tell each device that appears, changes or leaves'
 complete -c corvane-cli -n "not __fish_seen_subcommand_from $commands" -a help -d 'Show what a command does'
@@ -14,6 +14,8 @@ complete -c corvane-cli -s h -l help -d 'Show the help'
 complete -c corvane-cli -n "__fish_seen_subcommand_from scan details open doctor watch" -l color -x -a 'auto always never' -d 'Colour the output'
 complete -c corvane-cli -n "__fish_seen_subcommand_from scan details doctor" -l wait -x -d 'Seconds to wait'
 complete -c corvane-cli -n "__fish_seen_subcommand_from scan details watch" -l json -d 'Print JSON'
+complete -c corvane-cli -n "__fish_seen_subcommand_from open" -l share -d 'Open the shared folders in the file manager'
+complete -c corvane-cli -n "__fish_seen_subcommand_from open" -l print -d 'Print the address instead of opening it'
 complete -c corvane-cli -n "__fish_seen_subcommand_from watch" -l interval -x -d 'Seconds between searches'
 complete -c corvane-cli -n "__fish_seen_subcommand_from scan watch" -l interface -x -a '(__fish_print_interfaces)' -d 'Search only out of this interface'
 complete -c corvane-cli -n "__fish_seen_subcommand_from scan" -l to -x -a '(__fish_print_hostnames)' -d 'Send the request to this address'

@@ -6,7 +6,7 @@ _corvane-cli() {
     commands=(
         'scan:find the storage devices on the network'
         "details:show a device's addresses and shared folders"
-        "open:open a device's management page in the web browser"
+        "open:open a device's management page, or its shared folders"
         'doctor:explain why devices are not found'
         'watch:tell each device that appears, changes or leaves'
         'help:show what a command does and its options'
@@ -41,7 +41,11 @@ _corvane-cli() {
             ':device (an address or a name):'
         ;;
     open)
-        _arguments -S $common ':device (an address or a name):'
+        _arguments -S $common \
+            '--share[open the shared folders in the file manager]' \
+            '--print[print the address instead of opening it]' \
+            ':device (an address or a name):' \
+            '::folder (with --share, one of the device'"'"'s folders):'
         ;;
     doctor)
         _arguments -S $common '--wait=[listen SECONDS on each interface (default 3)]:seconds'

@@ -33,7 +33,8 @@ constexpr std::chrono::milliseconds ShareOpenerTime{10000};
 void OpenShare(const QString& address, QObject* context, std::function<void(const ShareOpening&)> done,
                std::chrono::milliseconds openerTime = ShareOpenerTime);
 
-// The same, waiting for the outcome in an event loop of its own (for corvane-cli).
+// The same, waiting for the outcome in an event loop of its own (for corvane-cli). Both need a
+// QCoreApplication.
 ShareOpening OpenShareAndWait(const QString& address, std::chrono::milliseconds openerTime = ShareOpenerTime);
 
 }  // namespace corvane::net

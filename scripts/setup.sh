@@ -36,6 +36,8 @@ test_packages=(
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
     # the screen reader that the keyboard walk runs under
     orca
+    # share addresses opened for real: an SMB server in the lab, listed through GIO's SMB support
+    samba gvfs-backends libglib2.0-bin
     # validators of the desktop entry and the metainfo; the Debian package, its lintian and
     # hardening checks
     desktop-file-utils appstream file dpkg-dev lintian devscripts

@@ -73,7 +73,8 @@ TEST(JsonShapeTest, DetailsAreOneDocumentInTheDocumentedOrderAndLayout) {
               "    {\n"
               "      \"name\": \"Public\",\n"
               "      \"space\": \"931.5 GB\",\n"
-              "      \"free\": null\n"
+              "      \"free\": null,\n"
+              "      \"share\": \"smb://192.168.1.20/Public\"\n"
               "    }\n"
               "  ]\n"
               "}");

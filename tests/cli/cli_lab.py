@@ -8,12 +8,15 @@ import contextlib
 import json
 import re
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
 CLI = sys.argv[1]
+# The lab helpers that the window's tests share: the SMB server, the file manager service.
+SUPPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support")
 FAILURES = []
 
 # Characters a terminal acts on: an escape sequence, a right-to-left override, the C1 CSI, an isolate, a
@@ -39,8 +42,8 @@ STORAGE_1 = {
     "wan": {"ip": "10.0.0.7", "mac": "00:11:22:33:44:56"},
     "access": "http://10.66.1.20/",
     "folders": [
-        {"name": "Public", "space": "931.5 GB", "free": "512.0 GB"},
-        {"name": "Media", "space": "931.5 GB", "free": "402.3 GB"},
+        {"name": "Public", "space": "931.5 GB", "free": "512.0 GB", "share": "smb://10.66.1.20/Public"},
+        {"name": "Media", "space": "931.5 GB", "free": "402.3 GB", "share": "smb://10.66.1.20/Media"},
     ],
 }
 # details --json of Storage-1: its keys in the documented order, two spaces a level.
@@ -60,12 +63,14 @@ STORAGE_1_DOCUMENT = """{
     {
       "name": "Public",
       "space": "931.5 GB",
-      "free": "512.0 GB"
+      "free": "512.0 GB",
+      "share": "smb://10.66.1.20/Public"
     },
     {
       "name": "Media",
       "space": "931.5 GB",
-      "free": "402.3 GB"
+      "free": "402.3 GB",
+      "share": "smb://10.66.1.20/Media"
     }
   ]
 }
@@ -219,7 +224,8 @@ def details_by_name():
           {"Name": "Storage-1", "Address": "10.66.1.20", "LAN IP": "10.66.1.20", "LAN MAC": "00:11:22:33:44:55",
            "WAN IP": "10.0.0.7", "WAN MAC": "00:11:22:33:44:56", "Web page": "http://10.66.1.20/"})
     check("details' folders", result.stdout.split("\n\n")[1].splitlines(),
-          ["FOLDER  TOTAL     FREE", "Public  931.5 GB  512.0 GB", "Media   931.5 GB  402.3 GB"])
+          ["FOLDER  TOTAL     FREE      SHARE", "Public  931.5 GB  512.0 GB  smb://10.66.1.20/Public",
+           "Media   931.5 GB  402.3 GB  smb://10.66.1.20/Media"])
     result = cli("details", "书房存储", "--wait", WAIT)
     check("details by a Chinese name", details_text(result.stdout).get("LAN MAC"), "00:11:22:33:44:66")
 
@@ -265,7 +271,7 @@ def escaped_names():
     check("scan's text holds none of them raw", raw_characters(result.stdout), [])
     check("the name escaped", f"10.66.1.80       cv1              {ESC_SHOWN}".encode() in result.stdout, True)
     result = cli("details", "10.66.1.80", "--wait", WAIT)
-    check("a folder name escaped", result.stdout.split("\n\n")[1].splitlines()[1], "x\\x07y  1 GB   1 GB")
+    check("a folder name escaped", result.stdout.split("\n\n")[1].splitlines()[1], "x\\x07y  1 GB   1 GB  smb://10.66.1.80/x%07y")
     check("the name matched as shown",
           details_text(cli("details", ESC_SHOWN, "--wait", WAIT).stdout).get("LAN MAC"), "00:11:22:33:44:aa")
     for command in (["scan", "--json"], ["details", ESC_SHOWN, "--json"]):
@@ -294,13 +300,13 @@ def json_stream():
     check("details' document", result.stdout, STORAGE_1_DOCUMENT)
 
 
-def opener():
-    """A stand-in for the desktop's opener that writes down what it was given, and the record it writes."""
+def opener(name="xdg-open"):
+    """A stand-in for the desktop's opener name that writes down what it was given, and the record it writes."""
     folder = tempfile.mkdtemp()
     record = os.path.join(folder, "opened")
-    with open(os.path.join(folder, "xdg-open"), "w", encoding="utf-8") as script:
+    with open(os.path.join(folder, name), "w", encoding="utf-8") as script:
         script.write(f'#!/bin/sh\nprintf "%s\\n" "$@" > {record}.part && mv {record}.part {record}\n')
-    os.chmod(os.path.join(folder, "xdg-open"), 0o755)
+    os.chmod(os.path.join(folder, name), 0o755)
     return {"PATH": folder + ":" + os.environ["PATH"]}, record
 
 
@@ -318,6 +324,102 @@ def open_page():
     check("a file address refused", (result.returncode, result.stderr),
           (1, "corvane-cli: access address is not a web address: file:///etc/passwd\n"))
     check("the opener not started", os.path.exists(record), False)
+    result = cli("open", "10.66.1.20", "--print", env=env)
+    check("open --print", (result.returncode, result.stdout, result.stderr), (0, "http://10.66.1.20/\n", ""))
+    check("the opener not started for --print", os.path.exists(record), False)
+
+
+# What tests/cli/fixtures/shares.json's Share-Box shares, and the real SMB server serves: each folder's
+# name, its share address, and its files.
+SHARES = [
+    ("Public", "smb://10.66.1.20/Public", ["read-me.txt"]),
+    ("共享 文件", "smb://10.66.1.20/%E5%85%B1%E4%BA%AB%20%E6%96%87%E4%BB%B6", ["照片 2026.jpg", "年度报告.txt"]),
+    ("100% #1?", "smb://10.66.1.20/100%25%20%231%3F", ["odd.txt"]),
+]
+
+
+def open_share():
+    """The address corvane-cli prints lists that share's files through GIO's SMB support, from Samba
+    serving the device's folders in the devices' namespace; without --print a launcher receives it. The
+    device is named by its address but once: a name costs a search."""
+    for program in ("smbd", "gio"):
+        if shutil.which(program) is None:
+            print(f"skipped: {program} is not installed (scripts/setup.sh --test installs it)")
+            sys.exit(77)
+    sys.path.insert(0, SUPPORT)
+    from smb_lab import SambaServer, SmbLabError, gio_list
+
+    listed = lambda address: sorted(gio_list(address))
+    served = {folder: {name: name + "\n" for name in files} for folder, _, files in SHARES}
+    with SambaServer(served):
+        document = json.loads(cli("details", "10.66.1.20", "--json").stdout)
+        check("details' share addresses", [folder["share"] for folder in document["folders"]],
+              [address for _, address, _ in SHARES])
+        text = cli("details", "10.66.1.20").stdout.split("\n\n")[1].splitlines()
+        check("details' SHARE column", [line.split()[-1] for line in text],
+              ["SHARE"] + [address for _, address, _ in SHARES])
+        for folder, address, files in SHARES:
+            result = cli("open", "10.66.1.20", "--share", folder, "--print")
+            check(f"open --share {folder} --print", (result.returncode, result.stdout, result.stderr),
+                  (0, address + "\n", ""))
+            check(f"the files of {folder}", listed(result.stdout.strip()), sorted(files))
+        result = cli("open", "10.66.1.20", "--share", "--print")
+        check("the list of shares", (result.returncode, result.stdout), (0, "smb://10.66.1.20/\n"))
+        check("the shares listed", listed(result.stdout.strip()), sorted(folder for folder, _, _ in SHARES))
+        # Its LAN IP field holds no address: the share is where it answered from.
+        result = cli("open", "10.66.1.30", "--share", "Public", "--print")
+        check("a device without a LAN IP", (result.returncode, result.stdout), (0, "smb://10.66.1.30/Public\n"))
+        check("its files", listed(result.stdout.strip()), ["read-me.txt"])
+        try:
+            gio_list("smb://10.66.1.20/No-Such-Share")
+            FAILURES.append("a share that Samba does not serve was listed")
+        except SmbLabError:
+            pass
+    result = cli("open", "10.66.1.20", "--share", "Nope")
+    check("a folder the device does not share", (result.returncode, result.stdout, result.stderr),
+          (1, "", 'corvane-cli: 10.66.1.20 has no folder "Nope"; its folders:\n  Public\n  共享 文件\n  100% #1?\n'))
+    # No session bus here: gio open is the first launcher; it gets the verb and the address, nothing else.
+    env, record = opener("gio")
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent"
+    result = cli("open", "Share-Box", "--share", "共享 文件", env=env)
+    check("open --share's status", (result.returncode, result.stdout), (0, f"Opening {SHARES[1][1]} with gio open\n"))
+    with open(record, encoding="utf-8") as opened:
+        check("what gio got", opened.read(), f"open\n{SHARES[1][1]}\n")
+
+
+@contextlib.contextmanager
+def session_bus():
+    """A session bus of this test's own, on which nothing starts by itself; yields its address."""
+    bus = subprocess.Popen(["dbus-daemon", "--config-file=" + os.path.join(SUPPORT, "bare-session-bus.conf"),
+                            "--nofork", "--print-address=1"], stdout=subprocess.PIPE, text=True)
+    try:
+        yield bus.stdout.readline().strip()
+    finally:
+        bus.terminate()
+        bus.wait(timeout=30)
+
+
+def open_share_in_file_manager():
+    """With a file manager service on the session bus, it alone is asked: to show exactly that address."""
+    env, record = opener("gio")
+    os.symlink(os.path.join(os.path.dirname(record), "gio"), os.path.join(os.path.dirname(record), "xdg-open"))
+    shown = record + ".shown"
+    with session_bus() as address:
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        fake = subprocess.Popen(["/usr/bin/python3", os.path.join(SUPPORT, "fake_file_manager.py"), shown],
+                                stdout=subprocess.PIPE, text=True, env={**os.environ, **env})
+        try:
+            check("the file manager service", fake.stdout.readline(), "ready\n")
+            result = cli("open", "10.66.1.20", "--share", "100% #1?", env=env)
+            check("open --share's status", (result.returncode, result.stdout, result.stderr),
+                  (0, f"Opening {SHARES[2][1]} with the file manager service\n", ""))
+        finally:
+            fake.terminate()
+            fake.wait(timeout=30)
+    with open(shown, encoding="utf-8") as calls:
+        check("what it was asked to show", [json.loads(line) for line in calls],
+              [{"method": "ShowFolders", "uris": [SHARES[2][1]], "startup_id": ""}])
+    check("no launcher started", os.path.exists(record), False)
 
 
 def doctor_lines(result):

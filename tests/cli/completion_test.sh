@@ -53,7 +53,10 @@ corvane-cli scan --wait |
 corvane-cli scan --color |auto always never
 corvane-cli details Storage-1 --j|--json
 corvane-cli details Sto|
-corvane-cli open --|--color --help
+corvane-cli open --|--share --print --color --help
+corvane-cli open Storage-1 --s|--share
+corvane-cli open Storage-1 --share --p|--print
+corvane-cli open Storage-1 --share Pub|
 corvane-cli help sc|scan
 corvane-cli help w|watch
 corvane-cli doctor --w|--wait

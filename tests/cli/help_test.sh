@@ -22,7 +22,9 @@ cli|--help|0|Usage: corvane-cli COMMAND [OPTIONS]
 cli|--version|0|corvane-cli $version
 cli|help scan|0|Usage: corvane-cli scan [--wait SECONDS] [--json] [--color WHEN] [--interface NAME]... [--to ADDRESS]...
 cli|help details|0|Usage: corvane-cli details DEVICE [--wait SECONDS] [--json] [--color WHEN]
-cli|open --help|0|Usage: corvane-cli open DEVICE
+cli|open --help|0|Usage: corvane-cli open DEVICE [--share [FOLDER]] [--print] [--color WHEN]
+cli|open a b|2|
+cli|open --share a b c|2|
 cli|help nothing|2|
 cli||2|
 cli|scan --bogus|2|
