@@ -95,6 +95,13 @@ void ImageButton::keyPressEvent(QKeyEvent* event) {
     QAbstractButton::keyPressEvent(event);
 }
 
+void ImageButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        emit EnabledChanged();
+    }
+}
+
 void ImageButton::enterEvent(QEnterEvent* event) {
     QAbstractButton::enterEvent(event);
     if (isEnabled() && !pointerInside_) {

@@ -26,12 +26,15 @@ class ImageButton : public QAbstractButton {
     void PointerEntered();
     // The pointer left the button after a PointerEntered.
     void PointerLeft();
+    // The button was enabled or disabled, by itself or with its window.
+    void EnabledChanged();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     // The glyph in the look of the button's state, made once per pixel ratio.

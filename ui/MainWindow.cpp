@@ -2,6 +2,9 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -36,6 +39,7 @@ TfrmMain::TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLis
     InstallAccessibleComboBoxes();
     BuildControls();
     SetUpKeyboard();
+    SetUpContextMenus();
     folderCaptions_ = std::make_unique<FolderCaptionIndex>(UsbList);
     noAnswerWait_ = new QTimer(this);
     noAnswerWait_->setSingleShot(true);
@@ -67,6 +71,16 @@ void TfrmMain::ConnectEvents() {
     ConnectHandler(Btn_Access, &QAbstractButton::clicked, &TfrmMain::Btn_AccessClick);
     ConnectHandler(Btn_Access, &ImageButton::PointerEntered, &TfrmMain::Btn_AccessMouseEnter);
     ConnectHandler(Btn_Access, &ImageButton::PointerLeft, &TfrmMain::Btn_AccessMouseLeave);
+    ConnectHandler(Btn_FileShare, &QAbstractButton::clicked, &TfrmMain::Btn_FileShareClick);
+    // What Btn_FileShare would open changes with the selected device, its LAN IP, the selected folder
+    // row and the folder's name; whether it may open with Btn_Access.
+    connect(Btn_Access, &ImageButton::EnabledChanged, this, &TfrmMain::UpdateFileShare);
+    connect(Edt_LAN_IP, &QLineEdit::textChanged, this, &TfrmMain::UpdateFileShare);
+    connect(List_Device, &QListWidget::itemSelectionChanged, this, &TfrmMain::UpdateFileShare);
+    connect(UsbList, &QTableWidget::itemSelectionChanged, this, &TfrmMain::UpdateFileShare);
+    connect(UsbList, &QTableWidget::itemChanged, this, &TfrmMain::UpdateFileShare);
+    UsbList->installEventFilter(this);
+    UpdateFileShare();
     // Raised when the user picks an item, the one already shown included; never by the program.
     ConnectHandler(Language_Combobox, &QComboBox::activated, &TfrmMain::Language_ComboboxChange);
     ConnectHandler(noAnswerWait_, &QTimer::timeout, &TfrmMain::NoAnswerWaitTimeout);
@@ -94,6 +108,21 @@ bool TfrmMain::event(QEvent* event) {
         activationFallback_->stop();
     }
     return handled;
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == UsbList && event->type() == QEvent::KeyPress && !inTimedWait_) {
+        return FolderRowKey(*static_cast<QKeyEvent*>(event));
+    }
+    if (event->type() == QEvent::ContextMenu) {
+        for (QAbstractItemView* view :
+             {static_cast<QAbstractItemView*>(List_Device), static_cast<QAbstractItemView*>(UsbList)}) {
+            if (watched == view || watched == view->viewport()) {
+                return ContextMenuAsked(*view, *static_cast<QContextMenuEvent*>(event));
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

@@ -2,12 +2,14 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,13 +18,19 @@
 #include "net/Endpoint.h"
 #include "net/ScanRepeats.h"
 #include "net/SendingSequences.h"
+#include "net/ShareOpener.h"
 #include "protocol/ReplyView.h"
 #include "ui/ListBox.h"
+#include "ui/MenuTexts.h"
 
+class QAbstractItemView;
 class QComboBox;
+class QContextMenuEvent;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QTableWidget;
 class QTimer;
@@ -59,6 +67,12 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     // desktop's default handler unless tests put their own.
     using UrlOpener = std::function<void(const QString&)>;
     void SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
+    // What opens a share address in a file manager and calls back with what came of it, on the window's
+    // thread: the desktop's file manager, else gio, else xdg-open (net::OpenShare), unless tests put
+    // their own.
+    using ShareOpener =
+        std::function<void(const QString& address, std::function<void(const net::ShareOpening&)> done)>;
+    void SetShareOpener(ShareOpener opener) { openShare_ = std::move(opener); }
     // Whether copies of the latest search's request are still to go.
     bool SearchRepeating() const { return scanRepeats_.Running(); }
 
@@ -114,6 +128,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
 
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -135,6 +150,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void Btn_AccessClick();
     void Btn_AccessMouseEnter();
     void Btn_AccessMouseLeave();
+    void Btn_FileShareClick();
     void Language_ComboboxChange();
     void NoAnswerWaitTimeout();
     void ActivationFallbackTimeout();
@@ -150,6 +166,33 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     // The entry of Devices at the list's selected item, or nullptr when there is none.
     const model::TDeviceInfo* SelectedDevice() const;
     void ShowKnownDetails(const model::TDeviceInfo& device);
+    // The management page opened by the desktop, if it is a web address; a box says why not otherwise.
+    void OpenManagementPage(const QString& address);
+
+    // The share address of a device's folder, or of the list of its shares for an empty folder; none
+    // without a device at deviceIndex or a LAN IP of it.
+    std::optional<QString> ShareAddressOf(int deviceIndex, const QString& folder) const;
+    // The name a folder row shows, edited in place or as received.
+    QString FolderRowName(int row) const;
+    // The row of UsbList that is selected, or -1.
+    int SelectedFolderRow() const;
+    // What Btn_FileShare opens: the selected device's selected folder, or all of its shares.
+    std::optional<QString> FileShareAddress() const;
+    // Btn_FileShare follows Btn_Access, where there is an address to open; its tooltip is that address.
+    void UpdateFileShare();
+    // Hands a share address to the file manager; where none could open it, a box shows the address.
+    void OpenShare(const QString& address);
+    void ShareNotOpened(const QString& address);
+    // Return or Enter on a folder row; true when the key is taken.
+    bool FolderRowKey(const QKeyEvent& key);
+
+    // The context menus of List_Device and UsbList, opened by the pointer or the keyboard.
+    void SetUpContextMenus();
+    bool ContextMenuAsked(QAbstractItemView& view, const QContextMenuEvent& asked);
+    QMenu* NewContextMenu(const char* name);
+    void AddMenuEntry(QMenu& menu, const MenuText& text, bool enabled, std::function<void()> action);
+    void ShowDeviceMenu(int row, const QPoint& at);
+    void ShowFolderMenu(int row, const QPoint& at);
     // Disables List_Device for a detail query, and enables it again; a list that had the focus gets
     // it back.
     void LockDeviceList();
@@ -193,6 +236,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     QTimer* noAnswerWait_ = nullptr;        // single-shot: no timer runs while the window is idle
     QTimer* activationFallback_ = nullptr;  // single-shot, from the first show until the first activation
     UrlOpener openUrl_;
+    ShareOpener openShare_;
     // The item index of the device that the current GET request went to; -1 once the list is emptied.
     int detailTarget_ = -1;
     // Whether the trace already tells of devices, or of folders, dropped over their bound in this search.
@@ -202,6 +246,8 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     bool listLentFocus_ = false;     // List_Device had the focus when a detail query locked it
     QPointer<QWidget> focusLentTo_;  // where Qt moved that focus
     bool inTimedWait_ = false;
+    // Shares that nothing could open, told during the Refresh wait: their boxes come after it.
+    QStringList sharesNotOpened_;
 };
 
 template <typename Sender, typename Signal>

@@ -28,8 +28,9 @@ void TfrmMain::SetUpKeyboard() {
         ImageButton* button;
         std::initializer_list<QKeySequence> sequences;
     };
-    const std::array<Keys, 3> shortcuts = {{
+    const std::array<Keys, 4> shortcuts = {{
         {Btn_Refresh, {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}},
+        {Btn_FileShare, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
         {Btn_About, {QKeySequence(Qt::Key_F1)}},
         {Btn_Quit, {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
     }};

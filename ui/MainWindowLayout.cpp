@@ -183,7 +183,6 @@ void TfrmMain::BuildControls() {
         this->*spec.member =
             Make<ImageButton>(spec.name, spec.geometry, QString::fromLatin1(spec.glyph), this);
     }
-    Btn_FileShare->hide();
 
     for (const LabelSpec& spec : Labels) {
         QLabel* label = Make<QLabel>(spec.name, spec.geometry, QString::fromUtf8(spec.text), this);
@@ -192,7 +191,6 @@ void TfrmMain::BuildControls() {
         this->*spec.member = label;
         FitLabelToText(label);
     }
-    Lab_File_Share->hide();
     Lab_Basic_Information->setAutoFillBackground(true);
     FillBackground(Lab_Basic_Information, QPalette::Window, Silver);
 

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <utility>
+
 #include "ui/CaptionTable.h"
 #include "ui/ImageButton.h"
 #include "ui/MainWindow.h"
@@ -71,6 +73,9 @@ void TfrmMain::Btn_RefreshClick() {
     // The answers held during the wait are handed over as soon as the window is back in its event loop:
     // they get a moment to be listed before the list may say that none came.
     AwaitAnswers(RefreshAnswersSettle);
+    for (const QString& address : std::exchange(sharesNotOpened_, {})) {
+        ShareNotOpened(address);
+    }
     ActivateAfterOwnDialog();
 }
 

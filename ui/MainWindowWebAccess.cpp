@@ -17,7 +17,10 @@ void TfrmMain::Btn_AccessClick() {
     if (device == nullptr) {
         return;
     }
-    const QString address = net::FromDevice(device->AccessUrl);
+    OpenManagementPage(net::FromDevice(device->AccessUrl));
+}
+
+void TfrmMain::OpenManagementPage(const QString& address) {
     const std::optional<QString> page = net::WebAddress(address);
     if (!page) {
         boxes_.ShowPlainMessage(QStringLiteral("access address is not a web address: ") + address);

@@ -26,7 +26,7 @@ SCHEMES = {
                      "#ffffff",
 }
 
-CAPTIONS = ("Language", "Refresh List", "Access via web", "About", "Quit", "Basic Information",
+CAPTIONS = ("Language", "Refresh List", "Access via web", "File Share", "About", "Quit", "Basic Information",
             *ADDRESS_FIELDS)
 GROUP_BOXES = ("Device List", "Folder Information")
 TITLE_HEIGHT = 14  # a group box's caption stands in its top rows, above the control it holds

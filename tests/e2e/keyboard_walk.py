@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The keyboard alone: reach the device list, pick a device with an arrow key and see its details, Tab
-through the selector and the image buttons to "Access via web" and open the page with Return, refresh
-with F5 and quit with Ctrl+Q. The focus stays in the list while the device's details are fetched.
+through the selector and the image buttons to "Access via web" and open the page with Return, on past
+"File Share", refresh with F5 and quit with Ctrl+Q. The focus stays in the list while the device's
+details are fetched.
 
 With a screen reader (screen_reader_walk.py runs this walk under Orca) every step is also heard: the
 device's name, the language selector with its language, and each button's caption."""
@@ -13,12 +14,14 @@ from user_steps import expected_details, shown_details, wait_for_devices
 
 REFRESH_TIMEOUT = 40  # the Refresh wait alone holds the window for about ten seconds
 QUIT_TIMEOUT = 15
-# From the device list, Tab visits these in turn; Access via web is enabled by the picked device.
+# From the device list, Tab visits these in turn; Access via web and File Share are enabled by the
+# picked device's details.
 TAB_STOPS = (
     (Role.TABLE, "Folder Information", ()),
     (Role.COMBO_BOX, "Language", ("Language", "English")),
     (Role.PUSH_BUTTON, "Refresh List", ("Refresh List",)),
     (Role.PUSH_BUTTON, "Access via web", ("Access via web",)),
+    (Role.PUSH_BUTTON, "File Share", ("File Share",)),
     (Role.PUSH_BUTTON, "About", ("About",)),
     (Role.PUSH_BUTTON, "Quit", ("Quit",)),
 )

@@ -16,6 +16,8 @@ import tempfile
 import time
 
 SKIP = 77
+# The desktop's launchers that Corvane may start, each played by a recorder on its PATH.
+LAUNCHERS = ("xdg-open", "gio")
 STARTUP_TIMEOUT = 20.0
 
 
@@ -57,7 +59,8 @@ class VirtualDesktop:
     stopped in reverse.
 
     `opened()` lists the addresses Corvane handed to the desktop's URL opener: a recorder named xdg-open
-    stands first on the program's PATH, so no browser starts and nothing leaves the lab.
+    stands first on the program's PATH, so no browser starts and nothing leaves the lab. One named gio
+    stands beside it (`launched("gio")`); `fail_launcher(name)` makes one exit with status 1 from then on.
     """
 
     def __init__(self, command, stderr=None, companion=None, program_env=None, openbox_config=None):
@@ -69,7 +72,7 @@ class VirtualDesktop:
         self.program_env = program_env or {}  # more environment for the program alone
         self.openbox_config = openbox_config  # an rc.xml of openbox's in place of its defaults
         self.work = tempfile.mkdtemp(prefix="corvane-e2e-")
-        self.opener_log = os.path.join(self.work, "opened")
+        self.opener_log = self.launcher_log("xdg-open")
         self.xvfb = self.wm = self.program = self.started_companion = None
         self.display = None
 
@@ -120,10 +123,13 @@ class VirtualDesktop:
     def _start_program(self):
         bin_dir = os.path.join(self.work, "bin")
         os.mkdir(bin_dir)
-        recorder = os.path.join(bin_dir, "xdg-open")
-        with open(recorder, "w") as script:
-            script.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >>'{self.opener_log}'\n")
-        os.chmod(recorder, 0o755)
+        for name in LAUNCHERS:
+            recorder = os.path.join(bin_dir, name)
+            failing = self.launcher_log(name) + ".fails"
+            with open(recorder, "w") as script:
+                script.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >>'{self.launcher_log(name)}'\n"
+                             f"[ ! -e '{failing}' ]\n")
+            os.chmod(recorder, 0o755)
         env = self.env()
         env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "")
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
@@ -133,12 +139,26 @@ class VirtualDesktop:
     def env(self):
         return dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
 
-    def opened(self):
+    def launcher_log(self, name):
+        return os.path.join(self.work, f"{name}.log")
+
+    def launched(self, name):
+        """The argument lines the launcher called name was started with, in order."""
         try:
-            with open(self.opener_log) as log:
+            with open(self.launcher_log(name), encoding="utf-8") as log:
                 return log.read().splitlines()
         except FileNotFoundError:
             return []
+
+    def opened(self):
+        return self.launched("xdg-open")
+
+    def fail_launcher(self, name, failing=True):
+        marker = self.launcher_log(name) + ".fails"
+        if failing:
+            open(marker, "w").close()
+        elif os.path.exists(marker):
+            os.remove(marker)
 
     def key(self, *keys):
         """Presses keys one after another on the focused window, as a keyboard user would."""

@@ -10,10 +10,12 @@
 #include <functional>
 #include <vector>
 
+#include "DetailReplies.h"
 #include "FolderRows.h"
 #include "WindowHarness.h"
 #include "ui/ImageButton.h"
 
+using corvane::testing::Details;
 using corvane::testing::EndElement;
 using corvane::testing::FolderRows;
 using corvane::testing::Record;
@@ -23,21 +25,6 @@ using corvane::testing::TestToken;
 using corvane::testing::WindowHarness;
 
 namespace {
-
-// A detail answer: the page address, LAN and WAN, and one folder per name, each giving its free space
-// before its total.
-std::string Details(const std::string& lanIp, const std::vector<std::string>& folders) {
-    std::string part = Record("ACCESS", "http://" + lanIp + "/");
-    part += corvane::protocol::ETX;
-    part += Record("LAN", SubFields({{"IP", lanIp}, {"MAC", "00:11:22:33:44:55"}}));
-    part += corvane::protocol::ETX;
-    part += Record("WAN", SubFields({{"IP", "10.0.0.7"}, {"MAC", "00:11:22:33:44:56"}}));
-    for (const std::string& folder : folders) {
-        part += corvane::protocol::ETX;
-        part += Record("HDDSPACE", SubFields({{"FOLDER", folder}, {"FREE", "1 GB"}, {"SPACE", "2 GB"}}));
-    }
-    return part + corvane::protocol::ETX + EndElement;
-}
 
 // An activated window listing Store1 (10.66.1.2) and Store2 (10.66.1.3), nothing selected, nothing sent
 // since the scan, and JvTimer1 ticking every millisecond.

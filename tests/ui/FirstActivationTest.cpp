@@ -145,7 +145,8 @@ class FirstActivationTest : public QObject {
                  QStringLiteral("Could not bind socket. Address and port are already in use."));
         QVERIFY(window.ActivatedFlag.isEmpty());
         QVERIFY(window.Btn_Access->isEnabled());
-        QVERIFY(window.Btn_FileShare->isEnabled());
+        // File Share follows Access via web only where a LAN IP is known, and none is yet.
+        QVERIFY(!window.Btn_FileShare->isEnabled());
         const int activationsBefore = harness.endpoint.activations;
         const std::string tokenBefore = window.ScanToken;
 

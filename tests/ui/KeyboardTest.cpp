@@ -62,24 +62,28 @@ class KeyboardTest : public QObject {
                                            "Btn_About", "Btn_Quit",          "List_Device"};
         QStringList withAccess = withoutAccess;
         withAccess.insert(3, QStringLiteral("Btn_Access"));
-        QStringList backwards = withAccess;
-        std::reverse(backwards.begin(), backwards.end());
-        backwards = backwards.mid(1) << QStringLiteral("List_Device");
+        // With a device's details shown, File Share follows Access via web.
+        QStringList withShares = withAccess;
+        withShares.insert(4, QStringLiteral("Btn_FileShare"));
+        const auto backwardsOf = [](QStringList chain) {
+            std::reverse(chain.begin(), chain.end());
+            return chain.mid(1) << QStringLiteral("List_Device");
+        };
         const QPoint none(-1, -1);
         QTest::newRow("Access via web disabled after the first search")
             << false << Qt::Key_Tab << withoutAccess << false << none;
         QTest::newRow("Access via web enabled by an answer")
             << true << Qt::Key_Tab << withAccess << false << none;
         QTest::newRow("Shift+Tab goes the other way")
-            << true << Qt::Key_Backtab << backwards << false << none;
+            << true << Qt::Key_Backtab << backwardsOf(withAccess) << false << none;
         // The table is one stop, whichever of its cells is current.
-        QTest::newRow("folders shown, no cell current") << true << Qt::Key_Tab << withAccess << true << none;
+        QTest::newRow("folders shown, no cell current") << true << Qt::Key_Tab << withShares << true << none;
         QTest::newRow("folders shown, the first cell current")
-            << true << Qt::Key_Tab << withAccess << true << QPoint(0, 0);
+            << true << Qt::Key_Tab << withShares << true << QPoint(0, 0);
         QTest::newRow("folders shown, a middle cell current, Shift+Tab")
-            << true << Qt::Key_Backtab << backwards << true << QPoint(1, 1);
+            << true << Qt::Key_Backtab << backwardsOf(withShares) << true << QPoint(1, 1);
         QTest::newRow("folders shown, the last cell current, Shift+Tab")
-            << true << Qt::Key_Backtab << backwards << true << QPoint(2, 1);
+            << true << Qt::Key_Backtab << backwardsOf(withShares) << true << QPoint(2, 1);
     }
     void tabVisitsTheListsTheSelectorAndTheEnabledButtons() {
         QFETCH(bool, accessEnabled);
@@ -155,6 +159,8 @@ class KeyboardTest : public QObject {
                                << "F1";
         QTest::newRow("Quit") << "Btn_Quit"
                               << "Ctrl+Q";
+        QTest::newRow("File Share") << "Btn_FileShare"
+                                    << "Ctrl+O";
         QTest::newRow("Access via web: no shortcut, its tooltip as before") << "Btn_Access"
                                                                             << "";
     }

@@ -77,8 +77,9 @@ class MainWindowTest : public QObject {
         WindowHarness harness;
         harness.window->show();
         harness.Activate();
-        QVERIFY(!harness.window->Btn_FileShare->isVisible());
-        QVERIFY(!harness.window->Lab_File_Share->isVisible());
+        // File Share is shown, with its caption, though disabled until a device's LAN IP is known.
+        QVERIFY(harness.window->Btn_FileShare->isVisible());
+        QVERIFY(harness.window->Lab_File_Share->isVisible());
         QVERIFY(!harness.window->JvProgressBar1->isVisible());
         // Each language named in its own script, at the item index of its language number.
         const QComboBox* selector = harness.window->Language_Combobox;
