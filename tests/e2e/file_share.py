@@ -5,6 +5,7 @@
 enabled only while a device's details are shown, by pointer and keyboard alike (Return on a folder row,
 the device list's context menu by the Menu key)."""
 
+import json
 import os
 import subprocess
 import sys
@@ -12,32 +13,36 @@ import sys
 from accessible_ui import Atspi, Role, wait_until
 from scenario import run
 from user_steps import close_message_box, select_device, wait_for_devices
-from virtual_desktop import stop, wait_for_path
+from virtual_desktop import stop
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+SERVICE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "fake_file_manager.py")
 GIVE_UP_TIMEOUT = 30  # a detail query without an answer is given up after about eight seconds
 REFRESH_TIMEOUT = 40  # the Refresh wait alone holds the window for about ten seconds
 
 
 class FileManager:
-    """The recording file manager service on the test's session bus, while it runs."""
+    """The recording file manager service of tests/support on the test's session bus, while it runs."""
 
     def __init__(self, desktop):
-        self.log = os.path.join(desktop.work, "file-manager.log")
-        ready = os.path.join(desktop.work, "file-manager.ready")
-        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "file_manager_recorder.py"),
-                                         self.log, ready])
-        wait_for_path(ready, "the file manager service on the session bus")
+        self.log = os.path.join(desktop.work, "file-manager.jsonl")
+        self.process = subprocess.Popen([sys.executable, SERVICE, self.log], stdout=subprocess.PIPE, text=True)
+        # It tells once it owns its name; it ends at once where it cannot.
+        if self.process.stdout.readline().strip() != "ready":
+            raise AssertionError("the file manager service did not start on the session bus")
 
     def shown(self):
+        """Each call it received, as "METHOD<tab>URI...", in order."""
         try:
             with open(self.log, encoding="utf-8") as log:
-                return log.read().splitlines()
+                # A line still being written has no line break yet.
+                calls = [json.loads(line) for line in log.read().split("\n")[:-1]]
         except FileNotFoundError:
             return []
+        return ["\t".join([call["method"], *call["uris"]]) for call in calls]
 
     def stop(self):
         stop(self.process)
+        self.process.stdout.close()
 
 
 def enabled(node):
