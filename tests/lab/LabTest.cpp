@@ -79,9 +79,10 @@ class LabTest : public QObject {
     void localAddressesAreTheUpInterfacesInTableOrder() {
         using corvane::net::GetLocalIPv4List;
         // A tunnel carries no broadcast: it is listed among the interfaces, but no search goes out of it.
-        QCOMPARE(std::system("ip tuntap add dev cvtun0 mode tun && ip addr add 10.66.8.1 peer 10.66.8.2 dev cvtun0"
-                             " && ip link set cvtun0 up"),
-                 0);
+        QCOMPARE(
+            std::system("ip tuntap add dev cvtun0 mode tun && ip addr add 10.66.8.1 peer 10.66.8.2 dev cvtun0"
+                        " && ip link set cvtun0 up"),
+            0);
         QVERIFY(GetLocalIPv4List() == (std::vector<std::string>{"10.66.1.1", "10.66.2.1", "10.66.3.1"}));
         const auto interfaces = corvane::net::GetLocalIPv4Interfaces();
         QCOMPARE(interfaces.size(), std::size_t{4});

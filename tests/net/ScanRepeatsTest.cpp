@@ -27,11 +27,14 @@ TEST(ScanRepeatsTest, CopiesGoAtDoublingIntervalsWhileTheirAnswersHaveTimeToCome
     } cases[] = {
         {"a wait under a second has no time for a copy", milliseconds(999), {}},
         {"scan --wait 1", milliseconds(1000), {milliseconds(500)}},
-        {"the first search and scan's default, three seconds", milliseconds(3000),
+        {"the first search and scan's default, three seconds",
+         milliseconds(3000),
          {milliseconds(500), milliseconds(1500)}},
-        {"Refresh's ten seconds", milliseconds(10100),
+        {"Refresh's ten seconds",
+         milliseconds(10100),
          {milliseconds(500), milliseconds(1500), milliseconds(3500), milliseconds(7500)}},
-        {"a minute", milliseconds(60000),
+        {"a minute",
+         milliseconds(60000),
          {milliseconds(500), milliseconds(1500), milliseconds(3500), milliseconds(7500), milliseconds(15500),
           milliseconds(31500)}},
     };

@@ -203,7 +203,8 @@ class UdpEndpointTest : public QObject {
         QCOMPARE(received->fromPort, Port);
         QVERIFY(listener->Active());
         QVERIFY_THROWS_EXCEPTION(SocketError, listener->SendFromAddress("10.9.9.9", "x", "127.0.0.1", 7005));
-        QVERIFY_THROWS_EXCEPTION(SocketError, listener->SendFromAddress("not an address", "x", "127.0.0.1", 7005));
+        QVERIFY_THROWS_EXCEPTION(SocketError,
+                                 listener->SendFromAddress("not an address", "x", "127.0.0.1", 7005));
     }
 
     // A modal box opened by the handler runs a loop of its own; datagrams on any binding wait meanwhile.
