@@ -26,6 +26,8 @@ test_packages=(
     # the network test lab and real-window checks (window frames read with xwininfo and xprop), the dark
     # and high-contrast schemes through qt6ct
     xvfb xauth openbox xdotool x11-utils imagemagick qt6ct
+    # another X client reading the clipboard and the selection that the context menus copy to
+    xclip
     # corvane-cli watch tells local times with their offset: its test runs in a zone far from UTC
     tzdata
     # corvane-cli doctor's firewall test puts a rule into the lab; its completion is tried in each shell
@@ -73,4 +75,33 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# The tests run samba and firewalld themselves, inside the lab. Installed on a machine with systemd, their
+# packages would start and enable them for the machine itself: firewalld would take over its firewall,
+# samba would serve and announce itself on the real network. While they are installed, a policy keeps
+# every service from starting, and the units of those that this run installed are disabled after.
+daemon_units=()
+for package in "${missing[@]}"; do
+    case $package in
+    samba) daemon_units+=(smbd nmbd samba-ad-dc) ;;
+    firewalld) daemon_units+=(firewalld) ;;
+    esac
+done
+policy=/usr/sbin/policy-rc.d
+own_policy=false
+if ((${#daemon_units[@]} > 0)) && [[ ! -e $policy ]]; then
+    printf '#!/bin/sh\n# scripts/setup.sh: no service starts while it installs\nexit 101\n' |
+        "${sudo_cmd[@]}" tee "$policy" >/dev/null
+    "${sudo_cmd[@]}" chmod 755 "$policy"
+    own_policy=true
+fi
+status=0
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
+    status=$?
+if $own_policy; then
+    "${sudo_cmd[@]}" rm -f "$policy"
+fi
+if ((${#daemon_units[@]} > 0)) && [[ -d /run/systemd/system ]]; then
+    "${sudo_cmd[@]}" systemctl disable --quiet "${daemon_units[@]}" 2>/dev/null || true
+fi
+exit "$status"

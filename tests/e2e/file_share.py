@@ -3,7 +3,7 @@
 (org.freedesktop.FileManager1 on the session bus, played by a recorder), else to `gio open`, else to
 `xdg-open` (recorders on PATH); where none takes it, a message box shows the address. The button is
 enabled only while a device's details are shown, by pointer and keyboard alike (Return on a folder row,
-the device list's context menu by the Menu key)."""
+the device list's context menu by the Menu key); the menu's copies reach the clipboard and the selection."""
 
 import json
 import os
@@ -43,6 +43,15 @@ class FileManager:
     def stop(self):
         stop(self.process)
         self.process.stdout.close()
+
+
+def copied(desktop):
+    """The clipboard's and the primary selection's text, as another X client reads them."""
+    def read(selection):
+        result = subprocess.run(["xclip", "-o", "-selection", selection], env=desktop.env(),
+                                capture_output=True, text=True, timeout=10)
+        return result.stdout if result.returncode == 0 else None
+    return read("clipboard"), read("primary")
 
 
 def enabled(node):
@@ -92,6 +101,9 @@ def scenario(ui, desktop, devices):
         # The menu opens as the Menu key is handled, so the key after it picks its entry "Open &shares".
         desktop.key("Menu", "s")
         wait_until(lambda: manager.shown()[3:] == ["ShowFolders\tsmb://10.66.1.20/"], "the shares by the menu")
+        # A copy reaches the clipboard and the X11 selection alike, for Ctrl+V and the middle button.
+        desktop.key("Menu", "m")
+        wait_until(lambda: copied(desktop) == ("00:11:22:33:44:55", "00:11:22:33:44:55"), "the LAN MAC copied")
     finally:
         manager.stop()
     assert not desktop.launched("gio") and not desktop.opened(), "a launcher ran beside the service"
