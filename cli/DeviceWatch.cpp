@@ -4,6 +4,18 @@
 
 namespace corvane::cli {
 
+const char* WatchEventName(WatchEvent::Kind kind) {
+    switch (kind) {
+        case WatchEvent::Kind::Added:
+            return "added";
+        case WatchEvent::Kind::Changed:
+            return "changed";
+        case WatchEvent::Kind::Removed:
+            break;
+    }
+    return "removed";
+}
+
 void DeviceWatch::BeginSearch() {
     for (Known& entry : known_) {
         entry.answered = false;

@@ -16,6 +16,9 @@ struct WatchEvent {
     std::optional<model::TDeviceInfo> previous;
 };
 
+// "added", "changed" or "removed": the word that watch prints for kind, in text and JSON alike.
+const char* WatchEventName(WatchEvent::Kind kind);
+
 // The devices that a run of searches has seen. A device is the same from one search to the next when it
 // answers from the same address, or, failing that, under the same name as a device that has not
 // answered this search: then it has changed. One that misses two searches in a row has left.

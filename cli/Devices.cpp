@@ -59,6 +59,12 @@ net::AddressLister InterfaceAddresses(const QStringList& names, const std::vecto
     return [addresses] { return addresses; };
 }
 
+QString DeviceRow(const QString& address, const QString& interfaceName, const QString& name) {
+    constexpr int AddressWidth = 15;
+    constexpr int InterfaceWidth = IF_NAMESIZE - 1;
+    return Padded(address, AddressWidth) + "  " + Padded(interfaceName, InterfaceWidth) + "  " + name;
+}
+
 void WarnOfSendFailure(const net::SendFailure& failure) {
     QString name = QStringLiteral("an interface");
     for (const net::Ipv4Interface& entry : net::GetLocalIPv4Interfaces()) {

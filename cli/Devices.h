@@ -26,6 +26,10 @@ struct ReachedThrough {
 ReachedThrough InterfaceTowards(const std::string& deviceAddress,
                                 const std::vector<net::Ipv4Interface>& interfaces);
 
+// One row of scan's table, and the end of each of watch's: the address and the interface in columns wide
+// enough for any dotted address and any interface name, so rows line up as they come, then the name.
+QString DeviceRow(const QString& address, const QString& interfaceName, const QString& name);
+
 // The local addresses a search goes out of for the named interfaces (--interface); an unknown name, one
 // given twice, one without an IPv4 address or one that carries no broadcast is a UsageError.
 net::AddressLister InterfaceAddresses(const QStringList& names, const std::vector<net::Ipv4Interface>& up);

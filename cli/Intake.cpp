@@ -1,9 +1,9 @@
 #include "cli/Intake.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "protocol/ControlBytes.h"
+#include "protocol/Request.h"
 
 namespace corvane::cli {
 
@@ -36,13 +36,10 @@ bool IntakeTally::Take(const std::string& datagram, const net::Binding& binding,
         if (firstRefused.size() < RefusedKept) {
             firstRefused.push_back(
                 {check.verdict, datagram.substr(datagram.empty() ? 0 : 1, 17), sender, {}});
-            if (datagram.starts_with(protocol::ENQ)) {
-                const std::size_t command = datagram.find(protocol::SOH);
-                const std::size_t end = datagram.find(protocol::STX, command);
+            if (const protocol::RequestLook look = protocol::LookAsRequest(datagram); look.isRequest) {
+                // Long enough to tell a command, short enough for one line of doctor's report.
                 firstRefused.back().request =
-                    command == std::string::npos || end == std::string::npos
-                        ? std::string("malformed")
-                        : datagram.substr(command + 1, std::min<std::size_t>(end - command - 1, 16));
+                    look.command ? std::string(look.command->substr(0, 16)) : std::string("malformed");
             }
         }
         return false;

@@ -41,14 +41,13 @@ JsonValue ScanSummaryJson(std::size_t devices) {
 }
 
 JsonValue WatchEventJson(const WatchEvent& event, const QDateTime& time, const ReachedThrough& through) {
-    static const char* const kinds[] = {"added", "changed", "removed"};
     JsonValue previous;
     if (event.previous) {
         previous = JsonValue::Object({Member{QStringLiteral("name"), Text(event.previous->Name)},
                                       Member{QStringLiteral("address"), Text(event.previous->Address)}});
     }
     return JsonValue::Object(
-        {Member{QStringLiteral("event"), QString::fromLatin1(kinds[static_cast<int>(event.kind)])},
+        {Member{QStringLiteral("event"), QString::fromLatin1(WatchEventName(event.kind))},
          Member{QStringLiteral("time"), TimeWithOffset(time)},
          Member{QStringLiteral("name"), Text(event.device.Name)},
          Member{QStringLiteral("address"), Text(event.device.Address)},

@@ -1,8 +1,6 @@
 // corvane-cli scan: the devices that answer a search, each printed as it answers.
 #include <QSet>
 
-#include <net/if.h>
-
 #include <cstdio>
 
 #include "cli/Command.h"
@@ -19,10 +17,6 @@
 namespace corvane::cli {
 namespace {
 
-// Wide enough for any dotted address and any interface name, so rows line up as they come.
-constexpr int AddressWidth = 15;
-constexpr int InterfaceWidth = IF_NAMESIZE - 1;
-
 // Each --to as a dotted address, a host name looked up now: one that names no IPv4 host is wrong usage,
 // found before any socket opens.
 std::vector<std::string> Destinations(const QStringList& given) {
@@ -35,10 +29,6 @@ std::vector<std::string> Destinations(const QStringList& given) {
         }
     }
     return destinations;
-}
-
-QString Row(const QString& address, const QString& interfaceName, const QString& name) {
-    return Padded(address, AddressWidth) + "  " + Padded(interfaceName, InterfaceWidth) + "  " + name;
 }
 
 }  // namespace
@@ -87,14 +77,14 @@ int RunScan(const QCommandLineParser& parser) {
             return;
         }
         if (search.Devices().Count() == 1) {
-            Write(stdout, painter.Paint(Row(QStringLiteral("ADDRESS"), QStringLiteral("INTERFACE"),
-                                            QStringLiteral("NAME")),
+            Write(stdout, painter.Paint(DeviceRow(QStringLiteral("ADDRESS"), QStringLiteral("INTERFACE"),
+                                                  QStringLiteral("NAME")),
                                         Tone::Heading) +
                               '\n');
         }
-        Write(stdout, Row(ShownDeviceText(device.Address),
-                          through.interfaceName.isEmpty() ? QStringLiteral("-") : through.interfaceName,
-                          ShownDeviceText(device.Name)) +
+        Write(stdout, DeviceRow(ShownDeviceText(device.Address),
+                                through.interfaceName.isEmpty() ? QStringLiteral("-") : through.interfaceName,
+                                ShownDeviceText(device.Name)) +
                           '\n');
     });
     search.Listen(wait);

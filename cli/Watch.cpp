@@ -4,7 +4,6 @@
 #include <QSocketNotifier>
 
 #include <fcntl.h>
-#include <net/if.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -27,8 +26,6 @@ namespace {
 
 constexpr std::chrono::milliseconds DefaultInterval{10000};
 constexpr int EventWidth = 7;
-constexpr int AddressWidth = 15;
-constexpr int InterfaceWidth = IF_NAMESIZE - 1;
 
 // SIGINT and SIGTERM end the watch between two events: the handler only writes to a pipe, which the
 // event loop reads.
@@ -86,7 +83,6 @@ class EventPrinter {
             Write(stdout, WatchEventJson(event, now, through).Line() + '\n');
             return;
         }
-        static const char* const kinds[] = {"added", "changed", "removed"};
         if (!headed_) {
             headed_ = true;
             Write(stdout, painter_.Paint(
@@ -102,8 +98,7 @@ class EventPrinter {
         }
         Write(stdout,
               Row(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                  QString::fromLatin1(kinds[static_cast<int>(event.kind)]),
-                  ShownDeviceText(event.device.Address),
+                  QString::fromLatin1(WatchEventName(event.kind)), ShownDeviceText(event.device.Address),
                   through.interfaceName.isEmpty() ? QStringLiteral("-") : through.interfaceName, name) +
                   '\n');
     }
@@ -111,8 +106,7 @@ class EventPrinter {
   private:
     static QString Row(const QString& time, const QString& kind, const QString& address,
                        const QString& interfaceName, const QString& name) {
-        return time + "  " + Padded(kind, EventWidth) + "  " + Padded(address, AddressWidth) + "  " +
-               Padded(interfaceName, InterfaceWidth) + "  " + name;
+        return time + "  " + Padded(kind, EventWidth) + "  " + DeviceRow(address, interfaceName, name);
     }
 
     bool json_;
