@@ -159,19 +159,15 @@ std::optional<QString> ReportPort(Report& report) {
         return std::nullopt;
     }
     if (!port.holders.empty()) {
-        QStringList names;
         QStringList pids;
         for (const PortHolder& holder : port.holders) {
-            names << QStringLiteral("%1 (pid %2)")
-                         .arg(Escaped(QString::fromStdString(holder.name)))
-                         .arg(holder.pid);
             pids << QString::number(holder.pid);
         }
         report.Line(QStringLiteral("port 6666"), Verdict::Fail,
-                    QStringLiteral("held by ") + names.join(QStringLiteral(", ")),
+                    QStringLiteral("held by ") + HolderNames(port),
                     QStringLiteral("stop it: kill ") + pids.join(QLatin1Char(' ')));
         return QStringLiteral("Port 6666 is held by %1: the answers go to it, and Corvane cannot listen.")
-            .arg(names.join(QStringLiteral(", ")));
+            .arg(HolderNames(port));
     }
     const QString owner = port.sockets.empty()
                               ? QStringLiteral("another process")

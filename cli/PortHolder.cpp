@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -96,19 +97,23 @@ bool PortIsFree(std::uint16_t port) {
 
 }  // namespace
 
+QString HolderNames(const PortReport& report) {
+    QStringList names;
+    for (const PortHolder& holder : report.holders) {
+        names << QStringLiteral("%1 (pid %2)")
+                     .arg(Escaped(QString::fromStdString(holder.name)))
+                     .arg(holder.pid);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 QString PortInUseMessage(std::uint16_t port) {
     const PortReport report = InspectPort(port);
     const QString what = QStringLiteral("UDP port %1 is in use by ").arg(port);
     if (!report.holders.empty()) {
-        QStringList names;
-        bool window = false;
-        for (const PortHolder& holder : report.holders) {
-            names << QStringLiteral("%1 (pid %2)")
-                         .arg(Escaped(QString::fromStdString(holder.name)))
-                         .arg(holder.pid);
-            window = window || holder.name == "corvane";
-        }
-        return what + names.join(QStringLiteral(", ")) +
+        const bool window = std::any_of(report.holders.begin(), report.holders.end(),
+                                        [](const PortHolder& holder) { return holder.name == "corvane"; });
+        return what + HolderNames(report) +
                (window ? QStringLiteral(": close the Corvane window, or run corvane-cli doctor")
                        : QStringLiteral(": end it, or run corvane-cli doctor"));
     }

@@ -37,6 +37,9 @@ struct PortReport {
 // the sockets on it and the processes holding them.
 PortReport InspectPort(std::uint16_t port);
 
+// The processes holding the port, as told to the user: "corvane (pid 1234), python3 (pid 99)".
+QString HolderNames(const PortReport& report);
+
 // What a search that cannot bind the port tells: who holds it, what to do, and that doctor says more.
 // "UDP port 6666 is in use by corvane (pid 1234): close the Corvane window, or run corvane-cli doctor"
 QString PortInUseMessage(std::uint16_t port);
