@@ -537,7 +537,9 @@ def output_not_written():
     """Output that cannot be written fails the command, whatever it found."""
     with open("/dev/full", "w", encoding="utf-8") as full:
         for arguments in (["scan", "--wait", WAIT, "--json"], ["scan", "--wait", WAIT],
-                          ["details", "10.66.1.20", "--wait", WAIT, "--json"], ["--version"], ["help", "scan"]):
+                          ["details", "10.66.1.20", "--wait", WAIT, "--json"], ["--version"], ["help", "scan"],
+                          # watch runs until it is stopped: its first event's line, lost, stops it.
+                          ["watch", "--interval", "1"], ["watch", "--interval", "1", "--json"]):
             result = cli(*arguments, stdout=full)
             check(f"{arguments} into a full disk", (result.returncode, result.stderr),
                   (4, "corvane-cli: cannot write the output: No space left on device\n"))
@@ -895,8 +897,12 @@ def watch_events():
         # The text: a heading, then one line an event; SIGTERM ends it as cleanly.
         watch = subprocess.Popen([CLI, "watch", "--interval", "1", "--color", "never"], stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, text=True)
-        check("the heading", watch.stdout.readline().split(), ["TIME", "EVENT", "ADDRESS", "INTERFACE", "NAME"])
-        check("an event", watch.stdout.readline().split()[2:], ["added", "10.66.1.20", "cv1", "Storage-One"])
+        heading, line = watch.stdout.readline(), watch.stdout.readline()
+        check("the heading", heading.split(), ["TIME", "EVENT", "ADDRESS", "INTERFACE", "NAME"])
+        check("an event", line.split()[2:], ["added", "10.66.1.20", "cv1", "Storage-One"])
+        check("the columns line up under the heading",
+              [line.index(word) for word in ["added", "10.66.1.20", "cv1", "Storage-One"]],
+              [heading.index(word) for word in ["EVENT", "ADDRESS", "INTERFACE", "NAME"]])
         watch.send_signal(signal.SIGTERM)
         check("SIGTERM ends it cleanly", (watch.wait(timeout=10), watch.stderr.read()), (0, ""))
     finally:
