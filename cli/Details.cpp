@@ -55,8 +55,9 @@ void DeclareDetails(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
         "Asks DEVICE for its details and prints its LAN and WAN IP and MAC addresses, its "
         "management page and its shared folders with their total and free space and their share "
-        "addresses (smb://LAN-IP/FOLDER). DEVICE is "
-        "an IPv4 address, or a device's name, which a search of 3 seconds finds first."));
+        "addresses (smb://LAN-IP/FOLDER). DEVICE is an IPv4 address, named by its answer to a search sent "
+        "to it, or a device's name (in another case when one device alone has it so), which a search of 3 "
+        "seconds finds first."));
     parser.addPositionalArgument(QStringLiteral("DEVICE"), QStringLiteral("An address or a device name."));
     DeclareWait(parser, QStringLiteral("Wait SECONDS for the answer (default 8.2, as the window does); with "
                                        "a name, also search for SECONDS."));

@@ -1,5 +1,8 @@
 #include "cli/Devices.h"
 
+#include <QEventLoop>
+
+#include <ifaddrs.h>
 #include <net/if.h>
 
 #include <cstdio>
@@ -8,10 +11,59 @@
 #include "cli/Command.h"
 #include "cli/Search.h"
 #include "cli/Terminal.h"
+#include "net/DeviceText.h"
 #include "net/HostAddress.h"
 #include "net/LocalAddresses.h"
 
 namespace corvane::cli {
+namespace {
+
+// Whether the interface of that name is the loopback, which no search goes out of.
+bool IsLoopback(const std::string& name) {
+    ifaddrs* table = nullptr;
+    if (getifaddrs(&table) != 0) {
+        return false;
+    }
+    bool loopback = false;
+    for (const ifaddrs* entry = table; entry != nullptr; entry = entry->ifa_next) {
+        loopback = loopback || (name == entry->ifa_name && (entry->ifa_flags & IFF_LOOPBACK) != 0);
+    }
+    freeifaddrs(table);
+    return loopback;
+}
+
+// The devices of a search whose name typed names (NamesDeviceText).
+std::vector<model::TDeviceInfo> Named(const model::DeviceTable& devices, const QString& typed,
+                                      Qt::CaseSensitivity sensitivity) {
+    std::vector<model::TDeviceInfo> named;
+    for (const model::TDeviceInfo& entry : devices.Entries()) {
+        if (NamesDeviceText(typed, entry.Name, sensitivity)) {
+            named.push_back(entry);
+        }
+    }
+    return named;
+}
+
+// The name of the device that answers a search sent to its address alone, if it answers within
+// searchTime. The search ends at its answer, and sends no copies: like the GET that follows, it goes to
+// one address, which a network acknowledges where a broadcast is sent once.
+std::string NameAt(net::Endpoint& endpoint, const std::string& address,
+                   std::chrono::milliseconds searchTime) {
+    Search search(endpoint, {}, WarnOfSendFailure);
+    QEventLoop loop;
+    std::string name;
+    search.Start({address}, [&](const model::TDeviceInfo& device) {
+        if (device.Address == address && name.empty()) {
+            name = device.Name;
+            loop.quit();
+        }
+    });
+    RunEventsFor(searchTime, loop);
+    endpoint.SetReadHandler({});
+    return name;
+}
+
+}  // namespace
 
 ReachedThrough InterfaceTowards(const std::string& deviceAddress,
                                 const std::vector<net::Ipv4Interface>& interfaces) {
@@ -43,6 +95,10 @@ net::AddressLister InterfaceAddresses(const QStringList& names, const std::vecto
                 found = true;
             }
             pointToPoint = pointToPoint || (entry.name == wanted && !entry.carriesBroadcast);
+        }
+        if (!found && IsLoopback(wanted)) {
+            throw UsageError("interface " + Escaped(name).toStdString() +
+                             " is the loopback, which is not searched: no device answers there");
         }
         if (!found && pointToPoint) {
             throw UsageError(
@@ -78,24 +134,30 @@ void WarnOfSendFailure(const net::SendFailure& failure) {
                       .arg(name, QString::fromStdString(failure.source), error));
 }
 
+bool NamesDeviceText(const QString& typed, const std::string& deviceText, Qt::CaseSensitivity sensitivity) {
+    return (sensitivity == Qt::CaseSensitive && deviceText == typed.toLocal8Bit().toStdString()) ||
+           net::FromDevice(deviceText).compare(typed, sensitivity) == 0 ||
+           ShownDeviceText(deviceText).compare(typed, sensitivity) == 0;
+}
+
 std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QString& device,
                                              std::chrono::milliseconds searchTime) {
     const std::string typed = device.toLocal8Bit().toStdString();
     if (net::ParseDottedQuad(typed)) {
         model::TDeviceInfo byAddress;
         byAddress.Address = byAddress.LanIP = typed;
+        // Its name comes only with its answer to a search.
+        byAddress.Name = NameAt(endpoint, net::DottedText(*net::ParseDottedQuad(typed)), searchTime);
         return byAddress;
     }
     Search search(endpoint, {}, WarnOfSendFailure);
     search.Start();
     search.Listen(searchTime);
     endpoint.SetReadHandler({});
-    // A name is matched as the device sent it, or as corvane-cli shows it with its escapes.
-    std::vector<model::TDeviceInfo> named;
-    for (const model::TDeviceInfo& entry : search.Devices().Entries()) {
-        if (entry.Name == typed || ShownDeviceText(entry.Name) == device) {
-            named.push_back(entry);
-        }
+    std::vector<model::TDeviceInfo> named = Named(search.Devices(), device, Qt::CaseSensitive);
+    const bool inAnotherCase = named.empty();
+    if (inAnotherCase) {
+        named = Named(search.Devices(), device, Qt::CaseInsensitive);
     }
     if (named.empty()) {
         Write(stderr, QStringLiteral("corvane-cli: no device named \"%1\" answered.\n").arg(Escaped(device)));
@@ -105,11 +167,15 @@ std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QStr
         QString list;
         for (const model::TDeviceInfo& entry : named) {
             list += QStringLiteral("\n  ") + ShownDeviceText(entry.Address);
+            if (inAnotherCase) {
+                list += QStringLiteral("  ") + ShownDeviceText(entry.Name);
+            }
         }
-        throw UsageError(QStringLiteral("%1 devices are named \"%2\"; name one by its address:%3")
-                             .arg(named.size())
-                             .arg(Escaped(device), list)
-                             .toStdString());
+        throw UsageError(
+            QStringLiteral("%1 devices are named \"%2\"%3; name one by its address:%4")
+                .arg(named.size())
+                .arg(Escaped(device), inAnotherCase ? QStringLiteral(" in another case") : QString(), list)
+                .toStdString());
     }
     return named.front();
 }

@@ -37,9 +37,15 @@ net::AddressLister InterfaceAddresses(const QStringList& names, const std::vecto
 // Tells on standard error that a search could not go out of one interface; it goes on out of the others.
 void WarnOfSendFailure(const net::SendFailure& failure);
 
+// Whether what was typed names a device text (a device's or a folder's name): the bytes the device sent,
+// the text as the window shows it, or as corvane-cli shows it with its escapes; with CaseInsensitive, the
+// texts in any case.
+bool NamesDeviceText(const QString& typed, const std::string& deviceText, Qt::CaseSensitivity sensitivity);
+
 // The device that DEVICE names on the command line: an IPv4 address is taken as it is; anything else is
-// a device name, looked up by a search of searchTime. No device of that name gives none (the reason is
-// on standard error); several are a UsageError that lists them.
+// a device name, looked up by a search of searchTime, in the case typed or, when no device has it so, in
+// any case. No device of that name gives none (the reason is on standard error); several are a
+// UsageError that lists them. An address is asked for its name by a search sent to it alone.
 std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QString& device,
                                              std::chrono::milliseconds searchTime);
 

@@ -40,14 +40,14 @@ OpenArguments Arguments(const QCommandLineParser& parser) {
     return {arguments.front(), arguments.size() == 2 ? std::optional(arguments[1]) : std::nullopt};
 }
 
-// The folder FOLDER names: as the device sent it, as the window shows it, or as corvane-cli shows it
-// with its escapes. None, with the device's folders on standard error, when the device has no such one.
+// The folder FOLDER names (NamesDeviceText); as SMB matches share names, in any case where no folder has
+// it in the case typed. None, with the device's folders on standard error, when the device has no such one.
 const model::TUsbInfo* NamedFolder(const model::TDeviceInfo& device, const QString& typed) {
-    const std::string bytes = typed.toLocal8Bit().toStdString();
-    for (const model::TUsbInfo& folder : device.Folders) {
-        if (folder.Folder == bytes || net::FromDevice(folder.Folder) == typed ||
-            ShownDeviceText(folder.Folder) == typed) {
-            return &folder;
+    for (const Qt::CaseSensitivity sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (const model::TUsbInfo& folder : device.Folders) {
+            if (NamesDeviceText(typed, folder.Folder, sensitivity)) {
+                return &folder;
+            }
         }
     }
     QString folders;

@@ -91,6 +91,24 @@ QString Padded(const QString& text, int width) {
     return text + QString(std::max(0, width - DisplayWidth(text)), QLatin1Char(' '));
 }
 
+QString Wrapped(const QString& text, int width) {
+    QString out;
+    int lineWidth = 0;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int wordWidth = DisplayWidth(word);
+        if (lineWidth > 0 && lineWidth + 1 + wordWidth > width) {
+            out += QLatin1Char('\n');
+            lineWidth = 0;
+        } else if (lineWidth > 0) {
+            out += QLatin1Char(' ');
+            ++lineWidth;
+        }
+        out += word;
+        lineWidth += wordWidth;
+    }
+    return out;
+}
+
 QString AlignedColumns(const std::vector<QStringList>& rows) {
     std::vector<int> widths;
     for (const QStringList& row : rows) {

@@ -32,6 +32,10 @@ QString AlignedColumns(const std::vector<QStringList>& rows);
 // text padded with spaces to width terminal columns.
 QString Padded(const QString& text, int width);
 
+// text broken into lines of at most width terminal columns, at spaces; a word longer than a line
+// stands on a line of its own.
+QString Wrapped(const QString& text, int width);
+
 enum class Tone { Plain, Heading, Good, Warning, Bad };
 
 // --color: Auto colours a terminal only, and neither when NO_COLOR is set to anything nor when TERM is

@@ -26,9 +26,10 @@ namespace {
 
 constexpr std::chrono::milliseconds DefaultInterval{10000};
 constexpr int EventWidth = 7;
+constexpr int TimeWidth = 19;  // yyyy-MM-dd HH:mm:ss
 
 // SIGINT and SIGTERM end the watch between two events: the handler only writes to a pipe, which the
-// event loop reads.
+// event loop reads. A lost write ends it too, through Stop.
 int stopPipe[2] = {-1, -1};
 
 void RequestStop(int) {
@@ -43,11 +44,7 @@ class StopOnSignal {
             throw net::SocketError("Cannot watch for SIGINT and SIGTERM.");
         }
         notifier_ = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-            stopped_ = true;
-            // Every event loop of the thread ends, the search's listening included.
-            QCoreApplication::exit(0);
-        });
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Stop(); });
         struct sigaction action {};
         action.sa_handler = RequestStop;
         sigemptyset(&action.sa_mask);
@@ -66,6 +63,11 @@ class StopOnSignal {
     StopOnSignal& operator=(const StopOnSignal&) = delete;
 
     bool Stopped() const { return stopped_; }
+    void Stop() {
+        stopped_ = true;
+        // Every event loop of the thread ends, the search's listening included.
+        QCoreApplication::exit(0);
+    }
 
   private:
     std::unique_ptr<QSocketNotifier> notifier_;
@@ -106,7 +108,8 @@ class EventPrinter {
   private:
     static QString Row(const QString& time, const QString& kind, const QString& address,
                        const QString& interfaceName, const QString& name) {
-        return time + "  " + Padded(kind, EventWidth) + "  " + DeviceRow(address, interfaceName, name);
+        return Padded(time, TimeWidth) + "  " + Padded(kind, EventWidth) + "  " +
+               DeviceRow(address, interfaceName, name);
     }
 
     bool json_;
@@ -147,6 +150,14 @@ int RunWatch(const QCommandLineParser& parser) {
     StopOnSignal stop;
     EventPrinter printer(parser.isSet(QStringLiteral("json")), up);
     DeviceWatch watch;
+    // Output that is lost cannot be trusted: as scan does, the watch ends at the first write that fails,
+    // and main tells it with status 4.
+    const auto tell = [&](const WatchEvent& event) {
+        printer.Print(event);
+        if (StandardOutputFailure() != 0) {
+            stop.Stop();
+        }
+    };
     net::UdpEndpoint endpoint;
     // Each interface that cannot send, and each way a whole search fails, is told once.
     std::set<std::string> told;
@@ -160,8 +171,9 @@ int RunWatch(const QCommandLineParser& parser) {
         watch.BeginSearch();
         try {
             search.Start({}, [&](const model::TDeviceInfo& device) {
-                if (const std::optional<WatchEvent> event = watch.Answered(device)) {
-                    printer.Print(*event);
+                if (const std::optional<WatchEvent> event = watch.Answered(device);
+                    event && !stop.Stopped()) {
+                    tell(*event);
                 }
             });
         } catch (const net::SocketError& error) {
@@ -184,7 +196,10 @@ int RunWatch(const QCommandLineParser& parser) {
             break;  // a search cut short tells nobody gone
         }
         for (const WatchEvent& event : watch.EndSearch()) {
-            printer.Print(event);
+            if (stop.Stopped()) {
+                break;
+            }
+            tell(event);
         }
     }
     return Done;

@@ -1,5 +1,6 @@
 // corvane-cli: finds, inspects and diagnoses the network-storage devices from a terminal.
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,8 @@ namespace {
 using namespace corvane::cli;
 
 const QString Program = QStringLiteral("corvane-cli");
+// The width of the help's lines, as Qt lays out the options.
+constexpr int HelpWidth = 79;
 
 QString OverallHelp() {
     QString text = QStringLiteral(
@@ -53,10 +56,49 @@ QString CommandHelp(const Command& command) {
     QCommandLineParser parser;
     DeclareCommon(parser);
     command.declare(parser);
-    // Qt's help starts with a usage line of its own; the command's synopsis says more.
+    // Qt's help starts with a usage line of its own; the command's synopsis says more. Qt wraps the
+    // options' descriptions, not the command's: it is wrapped to the same width.
     QString text = parser.helpText();
     text.remove(0, text.indexOf(QLatin1Char('\n')) + 1);
+    const QString description = parser.applicationDescription();
+    if (text.startsWith(description)) {
+        text.replace(0, description.size(), Wrapped(description, HelpWidth));
+    }
     return QStringLiteral("Usage: corvane-cli ") + command.synopsis + QLatin1Char('\n') + text;
+}
+
+// The argument that named option, as typed: its dashes kept, a value after "=" left out.
+QString TypedOption(const QString& option, const QStringList& arguments) {
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--")) {
+            break;
+        }
+        const QString name = argument.section(QLatin1Char('='), 0, 0);
+        if (name.startsWith(QLatin1Char('-')) &&
+            name.mid(name.startsWith(QLatin1String("--")) ? 2 : 1) == option) {
+            return name;
+        }
+    }
+    return QStringLiteral("--") + option;
+}
+
+// What Qt's parser could not take, in corvane-cli's words: the option as typed, in double quotes for an
+// unknown one. Qt's own texts quote it in single quotes, without its dashes where it is unknown.
+QString ParseProblem(const QCommandLineParser& parser, const QStringList& arguments) {
+    if (!parser.unknownOptionNames().isEmpty()) {
+        return QStringLiteral("unknown option \"%1\"")
+            .arg(Escaped(TypedOption(parser.unknownOptionNames().front(), arguments)));
+    }
+    const QString error = parser.errorText();
+    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    static const QRegularExpression unexpected(QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+    if (const QRegularExpressionMatch match = missing.match(error); match.hasMatch()) {
+        return QStringLiteral("%1 needs a value").arg(Escaped(match.captured(1)));
+    }
+    if (const QRegularExpressionMatch match = unexpected.match(error); match.hasMatch()) {
+        return QStringLiteral("%1 takes no value").arg(Escaped(match.captured(1)));
+    }
+    return Escaped(error);
 }
 
 int RunCommand(const Command& command, QStringList arguments) {
@@ -65,8 +107,7 @@ int RunCommand(const Command& command, QStringList arguments) {
     command.declare(parser);
     arguments.prepend(Program);
     if (!parser.parse(arguments)) {
-        // Qt's message quotes what was typed as it is.
-        return UsageFailure(Escaped(parser.errorText()), command.name);
+        return UsageFailure(ParseProblem(parser, arguments), command.name);
     }
     if (parser.isSet(QStringLiteral("help"))) {
         Write(stdout, CommandHelp(command));

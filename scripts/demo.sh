@@ -64,16 +64,46 @@ for binary in app/corvane tools/devsim/devsim; do
     [[ -x $build/$binary ]] || { say "$build/$binary is missing: build it first"; exit 1; }
 done
 
-# "Access via web" would send the browser to a simulated address on the real network: in the demo, an
-# xdg-open of our own only says which page Corvane asked for.
+# Corvane's openers would send the browser or the file manager to a simulated address on the real
+# network: in the demo, an xdg-open and a gio of our own only say what Corvane asked to open.
 demo_dir=$(mktemp -d)
 tail_pid=""
-trap '[[ -n $tail_pid ]] && kill "$tail_pid" 2>/dev/null; rm -rf "$demo_dir"' EXIT
+proxy_pid=""
+trap '[[ -n $tail_pid ]] && kill "$tail_pid" 2>/dev/null; [[ -n $proxy_pid ]] && kill "$proxy_pid" 2>/dev/null
+      rm -rf "$demo_dir"' EXIT
 cat >"$demo_dir/xdg-open" <<'EOF'
 #!/bin/sh
 echo "demo: Corvane asks the desktop to open $*; the simulated devices have no web pages, so nothing opens." >&2
 EOF
-chmod 755 "$demo_dir" "$demo_dir/xdg-open"
+cat >"$demo_dir/gio" <<'EOF'
+#!/bin/sh
+# gio open ADDRESS
+echo "demo: Corvane asks the file manager to open $2; the simulated devices share no folders, so nothing opens." >&2
+EOF
+chmod 755 "$demo_dir" "$demo_dir/xdg-open" "$demo_dir/gio"
+
+# The desktop's file manager service, on the session bus, would open the shares as well. Corvane gets a
+# view of the session bus that shows it only what a window needs of the desktop (the accessibility bus,
+# the desktop portal, the input methods), so File Share passes on to the gio above. With no session bus,
+# it gets an address where none listens: left unset, D-Bus would find the desktop's bus by itself.
+mkdir -m 700 "$demo_dir/bus"
+[[ -z ${SUDO_USER:-} || $SUDO_USER == root ]] || chown "$SUDO_USER:" "$demo_dir/bus"
+corvane_bus=unix:path=$demo_dir/bus/none
+if [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]]; then
+    command -v xdg-dbus-proxy >/dev/null ||
+        { say "xdg-dbus-proxy is missing: scripts/setup.sh --demo installs it"; exit 1; }
+    # It tells that it is ready with a byte on the descriptor, and ends when the demo closes it.
+    exec {proxy_ready}< <(exec "${as_user[@]}" xdg-dbus-proxy --fd=1 "$DBUS_SESSION_BUS_ADDRESS" \
+        "$demo_dir/bus/session" --filter --talk=org.a11y.Bus --talk=org.freedesktop.portal.Desktop \
+        --talk=org.freedesktop.portal.IBus --talk=org.freedesktop.IBus --talk=org.fcitx.Fcitx5 \
+        --talk=org.fcitx.Fcitx)
+    proxy_pid=$!
+    if ! read -r -N 1 -t 20 -u "$proxy_ready" _; then
+        say "cannot reach the session bus at $DBUS_SESSION_BUS_ADDRESS"
+        exit 1
+    fi
+    corvane_bus=unix:path=$demo_dir/bus/session
+fi
 
 # devsim's log of the datagrams it receives, shown as they come.
 touch "$demo_dir/devsim.log"
@@ -84,7 +114,8 @@ say "starting Corvane in the lab with the devices of $fixture; devsim's log foll
 status=0
 tests/lab/lab.sh run --ifaces 3 --devsim-bin "$build/tools/devsim/devsim" --devsim "$fixture" \
     --devsim-log "$demo_dir/devsim.log" -- \
-    "${as_user[@]}" env PATH="$demo_dir:$PATH" "$build/app/corvane" || status=$?
+    "${as_user[@]}" env PATH="$demo_dir:$PATH" DBUS_SESSION_BUS_ADDRESS="$corvane_bus" "$build/app/corvane" ||
+    status=$?
 kill "$tail_pid" 2>/dev/null
 tail_pid=""
 if ((status == 0)); then

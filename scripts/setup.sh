@@ -15,9 +15,10 @@ run_packages=(
     # fonts: Tahoma's stand-in and the Chinese captions
     fonts-dejavu-core fonts-noto-cjk
 )
-# The demo adds these: devsim reads its fixtures with nlohmann-json; the lab needs ip.
+# The demo adds these: devsim reads its fixtures with nlohmann-json; the lab needs ip; Corvane sees the
+# session bus through xdg-dbus-proxy, which hides the desktop's file manager service from it.
 demo_packages=(
-    nlohmann-json3-dev iproute2
+    nlohmann-json3-dev iproute2 xdg-dbus-proxy
 )
 # Testing adds these (and everything above).
 test_packages=(

@@ -59,6 +59,14 @@ TEST(AlignedColumnsTest, ColumnsLineUpByDisplayWidthAndTheLastIsNotPadded) {
                                        "Backup-2024  2 GB\n"));
 }
 
+TEST(WrappedTest, LinesBreakAtSpacesWithinTheWidthCountedInColumns) {
+    EXPECT_EQ(Wrapped(QStringLiteral("one two three four"), 9), QStringLiteral("one two\nthree\nfour"));
+    // Each Chinese character takes two columns.
+    EXPECT_EQ(Wrapped(QString::fromUtf8("共享 文件 照片"), 9), QString::fromUtf8("共享 文件\n照片"));
+    EXPECT_EQ(Wrapped(QStringLiteral("a smb://10.66.1.20/a-very-long-share b"), 9),
+              QStringLiteral("a\nsmb://10.66.1.20/a-very-long-share\nb"));
+}
+
 struct ColourCase {
     const char* what;
     bool terminal;        // a pseudo-terminal, else a file

@@ -176,7 +176,9 @@ def scan_named_interface():
     check("devices listed", len(rows(result.stdout)), len(DEVICES))
     for arguments, status, error in [
         (["--interface", "cv9"], 2, "corvane-cli: there is no interface cv9\n"),
-        (["--interface", "lo"], 2, "corvane-cli: interface lo is down or has no IPv4 address\n"),
+        # Up, with 127.0.0.1, and never searched.
+        (["--interface", "lo"], 2, "corvane-cli: interface lo is the loopback, which is not searched: no device "
+                                   "answers there\n"),
         (["--interface", "cv1", "--to", "10.66.1.20"], 2, None),
     ]:
         result = cli("scan", "--wait", "0.1", *arguments)
@@ -208,9 +210,13 @@ def details_text(stdout):
 
 
 def details_by_address():
+    """The device's name comes from its answer to a search sent to its address alone."""
     result = cli("details", "10.66.1.20", "--wait", WAIT, "--json")
     check("details by address's status", (result.returncode, result.stderr), (0, ""))
-    check("details by address", json.loads(result.stdout), dict(STORAGE_1, name=None))
+    check("details by address", json.loads(result.stdout), STORAGE_1)
+    check("the search for its name", devsim_scans(), [("10.66.1.1:6666", "10.66.1.20")])
+    result = cli("details", "10.66.1.20", "--wait", WAIT)
+    check("its name in the text", details_text(result.stdout).get("Name"), "Storage-1")
 
 
 def details_by_name():
@@ -228,6 +234,10 @@ def details_by_name():
            "Media   931.5 GB  402.3 GB  smb://10.66.1.20/Media"])
     result = cli("details", "书房存储", "--wait", WAIT)
     check("details by a Chinese name", details_text(result.stdout).get("LAN MAC"), "00:11:22:33:44:66")
+    # No device has it in this case, and one has it in another.
+    result = cli("details", "storage-1", "--wait", WAIT, "--json")
+    check("details by a name in another case", (result.returncode, json.loads(result.stdout or "null")),
+          (0, STORAGE_1))
 
 
 def details_without_folders():
@@ -243,6 +253,8 @@ def details_by_name_refused():
         ("Twin", 2, 'corvane-cli: 2 devices are named "Twin"; name one by its address:\n'
                     "  10.66.1.60\n  10.66.3.50\nTry 'corvane-cli help details'.\n"),
         ("No-Such-Box", 1, 'corvane-cli: no device named "No-Such-Box" answered.\n'),
+        ("twin", 2, 'corvane-cli: 2 devices are named "twin" in another case; name one by its address:\n'
+                    "  10.66.1.60  Twin\n  10.66.3.50  Twin\nTry 'corvane-cli help details'.\n"),
     ]:
         result = cli("details", name, "--wait", WAIT)
         # The addresses between the first line and the last in either order: they are listed as they answered.
@@ -370,6 +382,9 @@ def open_share():
             check(f"open --share {folder} --print", (result.returncode, result.stdout, result.stderr),
                   (0, address + "\n", ""))
             check(f"the files of {folder}", listed(result.stdout.strip()), sorted(files))
+        # As SMB matches share names: in any case.
+        result = cli("open", "10.66.1.20", "--share", "public", "--print")
+        check("a share named in another case", (result.returncode, result.stdout), (0, SHARES[0][1] + "\n"))
         result = cli("open", "10.66.1.20", "--share", "--print")
         check("the list of shares", (result.returncode, result.stdout), (0, "smb://10.66.1.20/\n"))
         check("the shares listed", listed(result.stdout.strip()), sorted(folder for folder, _, _ in SHARES))
@@ -524,7 +539,10 @@ def usage_before_sockets():
             (["doctor", "--wait", "0"], '--wait takes a number of seconds from 0.1 to 3600, not "0"'),
             (["scan", "--color=sometimes"], '--color takes auto, always or never, not "sometimes"'),
             (["scan", "--interface", "\x1b[2J\u202e"], "there is no interface \\x1b[2J\\u202e"),
-            (["scan", "--bogus\x9b"], "Unknown option 'bogus\\u009b'."),
+            (["scan", "--bogus\x9b"], 'unknown option "--bogus\\u009b"'),
+            (["scan", "-bogus=1"], 'unknown option "-bogus"'),
+            (["details", "10.66.1.20", "--wait"], "--wait needs a value"),
+            (["scan", "--json=yes"], "--json takes no value"),
             (["scan", "extra\u2028"], 'scan takes no argument: "extra\\u2028"'),
         ]:
             result = cli(*arguments)
@@ -537,7 +555,9 @@ def output_not_written():
     """Output that cannot be written fails the command, whatever it found."""
     with open("/dev/full", "w", encoding="utf-8") as full:
         for arguments in (["scan", "--wait", WAIT, "--json"], ["scan", "--wait", WAIT],
-                          ["details", "10.66.1.20", "--wait", WAIT, "--json"], ["--version"], ["help", "scan"]):
+                          ["details", "10.66.1.20", "--wait", WAIT, "--json"], ["--version"], ["help", "scan"],
+                          # watch runs until it is stopped: its first event's line, lost, stops it.
+                          ["watch", "--interval", "1"], ["watch", "--interval", "1", "--json"]):
             result = cli(*arguments, stdout=full)
             check(f"{arguments} into a full disk", (result.returncode, result.stderr),
                   (4, "corvane-cli: cannot write the output: No space left on device\n"))
@@ -895,8 +915,12 @@ def watch_events():
         # The text: a heading, then one line an event; SIGTERM ends it as cleanly.
         watch = subprocess.Popen([CLI, "watch", "--interval", "1", "--color", "never"], stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, text=True)
-        check("the heading", watch.stdout.readline().split(), ["TIME", "EVENT", "ADDRESS", "INTERFACE", "NAME"])
-        check("an event", watch.stdout.readline().split()[2:], ["added", "10.66.1.20", "cv1", "Storage-One"])
+        heading, line = watch.stdout.readline(), watch.stdout.readline()
+        check("the heading", heading.split(), ["TIME", "EVENT", "ADDRESS", "INTERFACE", "NAME"])
+        check("an event", line.split()[2:], ["added", "10.66.1.20", "cv1", "Storage-One"])
+        check("the columns line up under the heading",
+              [line.index(word) for word in ["added", "10.66.1.20", "cv1", "Storage-One"]],
+              [heading.index(word) for word in ["EVENT", "ADDRESS", "INTERFACE", "NAME"]])
         watch.send_signal(signal.SIGTERM)
         check("SIGTERM ends it cleanly", (watch.wait(timeout=10), watch.stderr.read()), (0, ""))
     finally:

@@ -34,4 +34,13 @@ cli|details a b|2|
 cli|doctor --wait 0|2|
 cli|scan --wait 3601|2|
 EOF_CASES
+# Each command's help fits 79 columns below its usage line: its description is wrapped as Qt wraps the
+# options.
+for command in scan details open doctor watch; do
+    long=$("$cli" help "$command" | tail -n +2 | awk 'length > 79')
+    if [[ -n $long ]]; then
+        echo "cli help $command: lines wider than 79 columns:"$'\n'"$long"
+        failures=$((failures + 1))
+    fi
+done
 exit $((failures > 0))

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The demo builds a lab of its own and starts Corvane in it on the user's display, where Corvane finds
-the fixture's devices. "Access via web" only names the page on the terminal, so that no browser goes to
-a simulated address on the real network. When the user quits Corvane, the demo ends too.
+the fixture's devices. "Access via web" and "File Share" only name the address on the terminal, so that
+no browser and no file manager goes to a simulated address on the real network: neither the desktop's
+launchers nor its file manager service on the session bus hear of it. When the user quits Corvane, the
+demo ends too.
 
     python3 demo.py DEMO_SCRIPT BUILD_DIR FIXTURE
 
@@ -12,7 +14,8 @@ import os
 import sys
 import tempfile
 
-from accessible_ui import wait_until
+from accessible_ui import Atspi, Role, wait_until
+from file_manager import FileManager
 from scenario import arguments, drive
 from user_steps import quit_corvane, select_device, wait_for_devices
 from virtual_desktop import skip
@@ -29,6 +32,19 @@ def scenario(ui, desktop, devices, terminal):
     named = f"demo: Corvane asks the desktop to open {device['access']};"
     wait_until(lambda: named in terminal.read_text(), "the demo to name the page")
     assert desktop.opened() == [], desktop.opened()
+
+    # The desktop's file manager service is on the session bus that the demo was started with.
+    manager = FileManager(desktop)
+    try:
+        share = ui.control(Role.PUSH_BUTTON, "File Share")
+        wait_until(lambda: share.get_state_set().contains(Atspi.StateType.ENABLED), "File Share enabled")
+        ui.click(share)
+        named = f"demo: Corvane asks the file manager to open smb://{device['lan']['ip']}/;"
+        wait_until(lambda: named in terminal.read_text(), "the demo to name the shares")
+        assert manager.shown() == [], manager.shown()
+    finally:
+        manager.stop()
+    assert desktop.launched("gio") == [] and desktop.opened() == [], (desktop.launched("gio"), desktop.opened())
 
     status = quit_corvane(ui, desktop, QUIT_TIMEOUT)
     assert status == 0, f"the demo ended with status {status}"

@@ -5,44 +5,15 @@
 enabled only while a device's details are shown, by pointer and keyboard alike (Return on a folder row,
 the device list's context menu by the Menu key); the menu's copies reach the clipboard and the selection."""
 
-import json
-import os
 import subprocess
-import sys
 
 from accessible_ui import Atspi, Role, wait_until
+from file_manager import FileManager
 from scenario import run
 from user_steps import close_message_box, select_device, wait_for_devices
-from virtual_desktop import stop
 
-SERVICE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "fake_file_manager.py")
 GIVE_UP_TIMEOUT = 30  # a detail query without an answer is given up after about eight seconds
 REFRESH_TIMEOUT = 40  # the Refresh wait alone holds the window for about ten seconds
-
-
-class FileManager:
-    """The recording file manager service of tests/support on the test's session bus, while it runs."""
-
-    def __init__(self, desktop):
-        self.log = os.path.join(desktop.work, "file-manager.jsonl")
-        self.process = subprocess.Popen([sys.executable, SERVICE, self.log], stdout=subprocess.PIPE, text=True)
-        # It tells once it owns its name; it ends at once where it cannot.
-        if self.process.stdout.readline().strip() != "ready":
-            raise AssertionError("the file manager service did not start on the session bus")
-
-    def shown(self):
-        """Each call it received, as "METHOD<tab>URI...", in order."""
-        try:
-            with open(self.log, encoding="utf-8") as log:
-                # A line still being written has no line break yet.
-                calls = [json.loads(line) for line in log.read().split("\n")[:-1]]
-        except FileNotFoundError:
-            return []
-        return ["\t".join([call["method"], *call["uris"]]) for call in calls]
-
-    def stop(self):
-        stop(self.process)
-        self.process.stdout.close()
 
 
 def copied(desktop):

@@ -176,6 +176,18 @@ FloodRun Flood(const LabWindow& lab, const QStringList& extraArguments) {
     return run;
 }
 
+// One invented device, "Invented-0", answering the current scan token: the mark of a flood's end.
+bool SendEndMarker(const LabWindow& lab) {
+    QProcess marker;
+    marker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    marker.start(QStringLiteral("ip"),
+                 {"netns", "exec", qEnvironmentVariable("LAB_DEVICES_NS"), qEnvironmentVariable("FLOOD_BIN"),
+                  "--to", CorvaneAddress, "--count", "1", "--invent-devices", "--token",
+                  QString::fromStdString(lab.window.ScanToken)});
+    return marker.waitForFinished(Timeout) && marker.exitStatus() == QProcess::NormalExit &&
+           marker.exitCode() == 0;
+}
+
 // After the next Refresh the real device is listed, alone, and answers a selection with its details.
 void RefreshFindsTheRealDeviceWhichAnswers(LabWindow& lab) {
     lab.window.Btn_Refresh->click();
@@ -224,8 +236,15 @@ class LabFloodTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(flood.state() == QProcess::NotRunning, 120000);
         QCOMPARE(flood.exitCode(), 0);
         const qint64 sendMs = floodTime.elapsed();
+        // Then one well-formed answer that lists a device: once it is listed, everything sent before it
+        // along the same path has been handled. One that meets a full buffer is sent again.
         QTRY_COMPARE_WITH_TIMEOUT(WaitingBytes(), 0L, Timeout);
-        QTest::qWait(200);  // for packets still on their way through the veth pair
+        QTimer resend;
+        QObject::connect(&resend, &QTimer::timeout, [&] { SendEndMarker(lab); });
+        resend.start(1000);
+        QVERIFY(SendEndMarker(lab));
+        QTRY_COMPARE_WITH_TIMEOUT(lab.window.List_Device->count(), 2, Timeout);
+        resend.stop();
         ticker.stop();
         const qint64 drainedMs = floodTime.elapsed();
 
@@ -237,9 +256,10 @@ class LabFloodTest : public QObject {
             UdpCounter("InDatagrams") - receivedBefore, UdpCounter("RcvbufErrors") - droppedBefore,
             static_cast<long long>(longestGap), growthKiB);
         QVERIFY2(growthKiB < MaxGrowthKiB, qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKiB)));
-        // Device records came only behind a wrong echo, or without their address behind the right one.
-        QCOMPARE(Listed(lab.window.List_Device), QStringList{"Storage-1"});
-        QCOMPARE(lab.window.Devices.Count(), std::size_t{1});
+        // Device records came only behind a wrong echo, or without their address behind the right one:
+        // after the real device, only the one that marks the end.
+        QCOMPARE(Listed(lab.window.List_Device), (QStringList{"Storage-1", "Invented-0"}));
+        QCOMPARE(lab.window.Devices.Count(), std::size_t{2});
 
         RefreshFindsTheRealDeviceWhichAnswers(lab);
     }

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "support/ExampleMessages.h"
-#include "support/TranscriptRoute.h"
 #include "protocol/ControlBytes.h"
 #include "protocol/ReplyIntake.h"
+#include "support/ExampleMessages.h"
+#include "support/TranscriptRoute.h"
 
 namespace corvane::protocol {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ExampleMessages.h"
 #include "protocol/ReplyIntake.h"
+#include "support/ExampleMessages.h"
 
 namespace corvane::protocol {
 namespace {
@@ -31,11 +31,11 @@ TEST(ReplyIntake, TracesEveryNonEmptyDatagramInFourLines) {
         "10.66.1.1", 6666, ExampleScanToken, "");
     EXPECT_EQ(check.verdict, DatagramVerdict::UnprintableEcho);
     EXPECT_EQ(check.trace->Lines(), (std::vector<std::string>{
-                               "=======New Record=======",
-                               "10.66.1.1:6666",
-                               "Code:_  A   ~ _  _  _  _  ",
-                               "Hex:06|41|20|7E|7F|00|FF|1F|",
-                           }));
+                                        "=======New Record=======",
+                                        "10.66.1.1:6666",
+                                        "Code:_  A   ~ _  _  _  _  ",
+                                        "Hex:06|41|20|7E|7F|00|FF|1F|",
+                                    }));
 }
 
 TEST(ReplyIntake, AcceptsTheExampleScanReplyAndCutsOffItsRecordPart) {

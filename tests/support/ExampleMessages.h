@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "support/HexBytes.h"
 #include "protocol/ControlBytes.h"
+#include "support/HexBytes.h"
 
 namespace corvane::testing {
 
