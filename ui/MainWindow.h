@@ -73,6 +73,10 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     // What opens a share address in a file manager: the desktop's file manager, else gio, else xdg-open
     // (net::OpenShare), unless tests put their own.
     void SetShareOpener(AddressOpener opener) { openShare_ = std::move(opener); }
+    // What tells who holds the port that the endpoint could not bind, as corvane-cli tells it: the
+    // holders found in /proc (net::PortInUseMessage) unless tests put their own.
+    using PortInUseTeller = std::function<QString(std::uint16_t port)>;
+    void SetPortInUseTeller(PortInUseTeller teller) { tellPortInUse_ = std::move(teller); }
     // Whether copies of the latest search's request are still to go.
     bool SearchRepeating() const { return scanRepeats_.Running(); }
 
@@ -240,6 +244,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     QTimer* activationFallback_ = nullptr;  // single-shot, from the first show until the first activation
     AddressOpener openUrl_;
     AddressOpener openShare_;
+    PortInUseTeller tellPortInUse_;
     // The item index of the device that the current GET request went to; -1 once the list is emptied.
     int detailTarget_ = -1;
     // Whether the trace already tells of devices, or of folders, dropped over their bound in this search.
