@@ -14,16 +14,22 @@
 #include "cli/Devices.h"
 #include "cli/ExitStatus.h"
 #include "cli/Firewall.h"
-#include "cli/PortHolder.h"
 #include "cli/Search.h"
 #include "cli/Terminal.h"
 #include "net/HostAddress.h"
 #include "net/LocalAddresses.h"
+#include "net/PortHolder.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
 #include "protocol/ControlBytes.h"
 
 namespace corvane::cli {
+
+using net::HolderNames;
+using net::InspectPort;
+using net::PortHolder;
+using net::PortReport;
+
 namespace {
 
 constexpr int VerdictWidth = 6;

@@ -42,7 +42,7 @@ class JsonValue {
 };
 
 // text as a JSON string, quotes included. Besides the quote and the backslash, every character that
-// NeedsEscape (cli/Terminal.h) is written as \uXXXX (a pair of them beyond U+FFFF), so a document shown
+// NeedsEscape (net/EscapedText.h) is written as \uXXXX (a pair of them beyond U+FFFF), so a document shown
 // in a terminal cannot steer it either.
 QString JsonString(const QString& text);
 

@@ -19,16 +19,6 @@ namespace {
 int standardOutputFailure = 0;
 ColourChoice chosenColours = ColourChoice::Auto;
 
-QString EscapeOf(char32_t code) {
-    if (code < 0x80) {
-        return QStringLiteral("\\x%1").arg(static_cast<uint>(code), 2, 16, QLatin1Char('0'));
-    }
-    if (code <= 0xFFFF) {
-        return QStringLiteral("\\u%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0'));
-    }
-    return QStringLiteral("\\U%1").arg(static_cast<uint>(code), 8, 16, QLatin1Char('0'));
-}
-
 // wcwidth follows the locale; widths are asked of a UTF-8 one whatever the user's locale is.
 int CodeWidth(char32_t code) {
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
@@ -42,38 +32,6 @@ int CodeWidth(char32_t code) {
 }
 
 }  // namespace
-
-bool NeedsEscape(char32_t code) {
-    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
-        return true;  // C0 and C1 controls, DEL
-    }
-    switch (QChar::category(code)) {
-        case QChar::Other_Format:         // bidirectional controls (U+202A..U+202E, U+2066..U+2069), ZWJ ...
-        case QChar::Separator_Line:       // U+2028
-        case QChar::Separator_Paragraph:  // U+2029
-        case QChar::Other_Surrogate:
-        case QChar::Other_NotAssigned:
-        case QChar::Other_PrivateUse:
-            return true;
-        default:
-            return false;
-    }
-}
-
-QString Escaped(const QString& text) {
-    QString shown;
-    shown.reserve(text.size());
-    for (const char32_t code : text.toUcs4()) {
-        if (code == U'\\') {
-            shown += QStringLiteral("\\\\");
-        } else if (NeedsEscape(code)) {
-            shown += EscapeOf(code);
-        } else {
-            shown += QString::fromUcs4(&code, 1);
-        }
-    }
-    return shown;
-}
 
 QString ShownDeviceText(const std::string& bytes) {
     return Escaped(net::FromDevice(bytes));

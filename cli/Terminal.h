@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "net/EscapedText.h"
+
 namespace corvane::cli {
 
-// True for a character a terminal may act on or hide: the C0 and C1 controls, DEL, the invisible
-// formatting characters (bidirectional controls, zero-width characters, the byte-order mark), the line
-// and paragraph separators, and code points that are unassigned, private or unpaired surrogates.
-bool NeedsEscape(char32_t code);
-
-// A device text as a terminal may show it: every control character, bidirectional control and other
-// invisible formatting character written as an escape (\x1b, \u202e), and the backslash doubled, so
-// a device can neither move the cursor, change colours nor reorder the line.
-QString Escaped(const QString& text);
+// What a terminal may show of a text from outside, as the window shows it too (net/EscapedText.h).
+using net::Escaped;
+using net::NeedsEscape;
 
 // A device text (bytes as the device sent them) decoded and escaped.
 QString ShownDeviceText(const std::string& bytes);

@@ -8,8 +8,8 @@
 
 #include "cli/Command.h"
 #include "cli/ExitStatus.h"
-#include "cli/PortHolder.h"
 #include "cli/Terminal.h"
+#include "net/PortHolder.h"
 #include "net/SocketError.h"
 #include "protocol/ControlBytes.h"
 
@@ -123,7 +123,7 @@ int RunCommand(const Command& command, QStringList arguments) {
         // lines. A port in use is told with its holder, which the window's words leave out.
         QString text =
             error.IsBindInUse()
-                ? PortInUseMessage(corvane::protocol::ProtocolPort)
+                ? corvane::net::PortInUseMessage(corvane::protocol::ProtocolPort)
                 : QString::fromStdString(error.what()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         Write(stderr, QStringLiteral("corvane-cli: %1\n").arg(text));
         return NetworkError;

@@ -148,40 +148,51 @@ class Opening : public QObject {
 
 }  // namespace
 
-void OpenShare(const QString& address, QObject* context, std::function<void(const ShareOpening&)> done,
-               std::chrono::milliseconds openerTime) {
-    auto* opening = new Opening(address, std::move(done), openerTime, context);
-    // Never before OpenShare returns: the caller may set up what the callback needs after the call.
-    QTimer::singleShot(0, opening, [opening] { opening->Start(true); });
-}
-
 namespace {
+
+constexpr std::size_t XdgOpen = Launchers.size() - 1;
+
+void StartOpening(const QString& address, QObject* context, std::function<void(const ShareOpening&)> done,
+                  std::chrono::milliseconds openerTime, bool askFileManager, std::size_t launcher) {
+    auto* opening = new Opening(address, std::move(done), openerTime, context);
+    // Never before the call returns: the caller may set up what the callback needs after it.
+    QTimer::singleShot(0, opening, [=] { opening->Start(askFileManager, launcher); });
+}
 
 ShareOpening StartAndWait(const QString& address, std::chrono::milliseconds openerTime, bool askFileManager,
                           std::size_t launcher) {
     QObject context;
     QEventLoop loop;
     ShareOpening result;
-    auto* opening = new Opening(
-        address,
+    StartOpening(
+        address, &context,
         [&](const ShareOpening& outcome) {
             result = outcome;
             loop.quit();
         },
-        openerTime, &context);
-    QTimer::singleShot(0, opening, [=] { opening->Start(askFileManager, launcher); });
+        openerTime, askFileManager, launcher);
     loop.exec();
     return result;
 }
 
 }  // namespace
 
+void OpenShare(const QString& address, QObject* context, std::function<void(const ShareOpening&)> done,
+               std::chrono::milliseconds openerTime) {
+    StartOpening(address, context, std::move(done), openerTime, true, 0);
+}
+
 ShareOpening OpenShareAndWait(const QString& address, std::chrono::milliseconds openerTime) {
     return StartAndWait(address, openerTime, true, 0);
 }
 
+void OpenWithXdgOpen(const QString& address, QObject* context, std::function<void(const ShareOpening&)> done,
+                     std::chrono::milliseconds openerTime) {
+    StartOpening(address, context, std::move(done), openerTime, false, XdgOpen);
+}
+
 ShareOpening OpenWithXdgOpenAndWait(const QString& address, std::chrono::milliseconds openerTime) {
-    return StartAndWait(address, openerTime, false, Launchers.size() - 1);
+    return StartAndWait(address, openerTime, false, XdgOpen);
 }
 
 }  // namespace corvane::net

@@ -37,8 +37,13 @@ void OpenShare(const QString& address, QObject* context, std::function<void(cons
 // QCoreApplication.
 ShareOpening OpenShareAndWait(const QString& address, std::chrono::milliseconds openerTime = ShareOpenerTime);
 
-// Hands any address (a management page) to `xdg-open ADDRESS` alone, started as above, and waits for what
-// came of it: its exit status, or that it could not start or was still running after openerTime.
+// Hands any address (a management page) to `xdg-open ADDRESS` alone, started as above, and calls done
+// with what came of it, as OpenShare does: its exit status, or that it could not start or was still
+// running after openerTime.
+void OpenWithXdgOpen(const QString& address, QObject* context, std::function<void(const ShareOpening&)> done,
+                     std::chrono::milliseconds openerTime = ShareOpenerTime);
+
+// The same, waiting for the outcome in an event loop of its own (for corvane-cli).
 ShareOpening OpenWithXdgOpenAndWait(const QString& address,
                                     std::chrono::milliseconds openerTime = ShareOpenerTime);
 

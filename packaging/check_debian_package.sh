@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package holds the programs, their manual pages, corvane-cli's shell completions, the desktop
-# files, the ufw profile and firewalld service, the copyright file and the changelog, depends on the Qt
-# libraries the programs are linked against, and lintian finds nothing to say against it, pedantic notes
-# included.
+# The Debian package holds the programs, their manual pages (the window's with the section its notice
+# names), corvane-cli's shell completions, the desktop files, the ufw profile and firewalld service, the
+# copyright file and the changelog, depends on the Qt libraries the programs are linked against, and
+# lintian finds nothing to say against it, pedantic notes included.
 #   check_debian_package.sh PACKAGE_DIR
 set -uo pipefail
 package=$(echo "$1"/corvane_*.deb)
@@ -35,6 +35,11 @@ depends=$(dpkg-deb -f "$package" Depends)
 for library in libqt6core6 libqt6gui6 libqt6widgets6 libfontconfig1; do
     grep -q "\b$library\b" <<<"$depends" || { echo "FAIL: Depends lacks $library: $depends" >&2; status=1; }
 done
+
+# The window's notice that no device answered points to this section of the installed manual page.
+dpkg-deb --fsys-tarfile "$package" | tar -xO ./usr/share/man/man1/corvane.1.gz | zcat |
+    grep -qx '\.SH TROUBLESHOOTING' ||
+    { echo "FAIL: corvane.1 has no section TROUBLESHOOTING, which the window's notice names" >&2; status=1; }
 
 # The ufw profile in /etc is kept as the administrator changed it.
 conffiles=$(dpkg-deb --ctrl-tarfile "$package" | tar -xO ./conffiles 2>/dev/null)

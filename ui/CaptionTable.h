@@ -22,13 +22,14 @@ struct CaptionRow {
 extern const std::array<CaptionRow, 16> CaptionTable;
 
 // Shown inside the empty device list when a search has had no answer: what happened, the two likely
-// causes, and where the README explains them (its section "Troubleshooting").
+// causes, and where an installed Corvane explains them: the section TROUBLESHOOTING of its manual page.
 inline constexpr std::array<const char*, LanguageCount> NoAnswerNotice = {
     "No device answered.\n\nA firewall may be dropping the answers, or the devices may be on another "
-    "subnet.\n\nSee \"Troubleshooting\" in the README.",
-    "没有设备回应。\n\n可能是防火墙拦截了回应，或设备位于其他子网。\n\n详见 README 的“Troubleshooting”一节。",
-    "沒有設備回應。\n\n可能是防火牆擋下了回應，或設備位於其他子網路。\n\n詳見 README "
-    "的「Troubleshooting」一節。",
+    "subnet.\n\nSee TROUBLESHOOTING in the manual page: man corvane",
+    "没有设备回应。\n\n可能是防火墙拦截了回应，或设备位于其他子网。\n\n"
+    "详见手册页的 TROUBLESHOOTING 一节：man corvane",
+    "沒有設備回應。\n\n可能是防火牆擋下了回應，或設備位於其他子網路。\n\n詳見說明手冊的 TROUBLESHOOTING "
+    "一節：man corvane",
 };
 
 // The language of a selector item index: 1 and 2 are Chinese, anything else (no selection included)

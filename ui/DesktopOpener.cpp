@@ -1,21 +1,26 @@
 #include "ui/DesktopOpener.h"
 
 #include <QDesktopServices>
-#include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 namespace corvane::ui {
 
-void OpenWithDesktop(const QString& address) {
+void OpenWithDesktop(const QString& address, QObject* context,
+                     std::function<void(const net::ShareOpening&)> done) {
     // Qt's opener would hand xdg-open the URL re-written (lower-cased, escapes decoded); the
     // address goes to it unchanged instead, as a program argument, with no shell in between.
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (!opener.isEmpty()) {
-        QProcess::startDetached(opener, {address});
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+        net::OpenWithXdgOpen(address, context, std::move(done));
         return;
     }
-    QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+    net::ShareOpening outcome;
+    outcome.opened = QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+    outcome.opener = outcome.opened ? QStringLiteral("the desktop's URL handler") : QString();
+    QTimer::singleShot(0, context, [done = std::move(done), outcome] { done(outcome); });
 }
 
 }  // namespace corvane::ui

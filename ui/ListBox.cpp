@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ui/Fonts.h"
+#include "ui/ItemViewKeys.h"
 
 namespace corvane::ui {
 namespace {
@@ -74,7 +75,11 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event) {
 
 void ListBox::keyPressEvent(QKeyEvent* event) {
     const int before = SelectedRow(*this);
-    QListWidget::keyPressEvent(event);
+    if (SelectCurrentOnFirstArrow(*this, *event)) {
+        event->accept();
+    } else {
+        QListWidget::keyPressEvent(event);
+    }
     if (SelectedRow(*this) != before) {
         emit Click();
     }

@@ -10,6 +10,9 @@
 
 #include <exception>
 
+#include "net/PortHolder.h"
+#include "net/SocketError.h"
+#include "protocol/ControlBytes.h"
 #include "ui/AboutDialog.h"
 #include "ui/AccessibleComboBox.h"
 #include "ui/ArtworkPalette.h"
@@ -141,6 +144,14 @@ void TfrmMain::RunHandler(const std::function<void()>& handler) {
     try {
         handler();
         return;
+    } catch (const net::SocketError& failure) {
+        error = QString::fromLocal8Bit(failure.what());
+        // The endpoint's words leave out the port and who holds it, which the user needs to free it.
+        if (failure.IsBindInUse()) {
+            const std::uint16_t port = protocol::ProtocolPort;
+            error +=
+                QLatin1Char('\n') + (tellPortInUse_ ? tellPortInUse_(port) : net::PortInUseMessage(port));
+        }
     } catch (const std::exception& failure) {
         error = QString::fromLocal8Bit(failure.what());
     } catch (...) {
@@ -173,6 +184,8 @@ void TfrmMain::ForgetDevices() {
     List_Device->SetEmptyNotice({});
     List_Device->clear();
     Devices.Clear();
+    // No device, no page to open: a search that then fails to bind leaves it so.
+    Btn_Access->setEnabled(false);
     UsbList->setRowCount(0);
     detailTarget_ = -1;
     devicesDroppedTraced_ = false;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/DeviceTable.h"
 #include "model/TraceLog.h"
@@ -63,16 +64,19 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     // How long the window stays on screen without being activated before it runs its first activation
     // itself, about a second; tests shorten it.
     void SetActivationFallbackDelay(std::chrono::milliseconds delay);
-    // What opens a device's management page, given the exact text the desktop's opener gets; the
-    // desktop's default handler unless tests put their own.
-    using UrlOpener = std::function<void(const QString&)>;
-    void SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
-    // What opens a share address in a file manager and calls back with what came of it, on the window's
-    // thread: the desktop's file manager, else gio, else xdg-open (net::OpenShare), unless tests put
-    // their own.
-    using ShareOpener =
+    // What hands an address to the desktop and calls back with what came of it, on the window's thread.
+    using AddressOpener =
         std::function<void(const QString& address, std::function<void(const net::ShareOpening&)> done)>;
-    void SetShareOpener(ShareOpener opener) { openShare_ = std::move(opener); }
+    // What opens a device's management page, given the exact text the desktop's opener gets: the
+    // desktop's default handler (OpenWithDesktop) unless tests put their own.
+    void SetUrlOpener(AddressOpener opener) { openUrl_ = std::move(opener); }
+    // What opens a share address in a file manager: the desktop's file manager, else gio, else xdg-open
+    // (net::OpenShare), unless tests put their own.
+    void SetShareOpener(AddressOpener opener) { openShare_ = std::move(opener); }
+    // What tells who holds the port that the endpoint could not bind, as corvane-cli tells it: the
+    // holders found in /proc (net::PortInUseMessage) unless tests put their own.
+    using PortInUseTeller = std::function<QString(std::uint16_t port)>;
+    void SetPortInUseTeller(PortInUseTeller teller) { tellPortInUse_ = std::move(teller); }
     // Whether copies of the latest search's request are still to go.
     bool SearchRepeating() const { return scanRepeats_.Running(); }
 
@@ -182,7 +186,10 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void UpdateFileShare();
     // Hands a share address to the file manager; where none could open it, a box shows the address.
     void OpenShare(const QString& address);
-    void ShareNotOpened(const QString& address);
+    // The box that tells that nothing on the desktop could open an address, with the address to type in;
+    // told during the Refresh wait, it comes after the wait, as the window's other boxes do.
+    void TellNotOpened(const MenuText& text, const QString& address);
+    void ShowNotOpened(const MenuText& text, const QString& address);
     // Return or Enter on a folder row; true when the key is taken.
     bool FolderRowKey(const QKeyEvent& key);
 
@@ -235,8 +242,9 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     std::chrono::milliseconds firstSearchWait_{3000};
     QTimer* noAnswerWait_ = nullptr;        // single-shot: no timer runs while the window is idle
     QTimer* activationFallback_ = nullptr;  // single-shot, from the first show until the first activation
-    UrlOpener openUrl_;
-    ShareOpener openShare_;
+    AddressOpener openUrl_;
+    AddressOpener openShare_;
+    PortInUseTeller tellPortInUse_;
     // The item index of the device that the current GET request went to; -1 once the list is emptied.
     int detailTarget_ = -1;
     // Whether the trace already tells of devices, or of folders, dropped over their bound in this search.
@@ -246,8 +254,8 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     bool listLentFocus_ = false;     // List_Device had the focus when a detail query locked it
     QPointer<QWidget> focusLentTo_;  // where Qt moved that focus
     bool inTimedWait_ = false;
-    // Shares that nothing could open, told during the Refresh wait: their boxes come after it.
-    QStringList sharesNotOpened_;
+    // Addresses that nothing could open, told during the Refresh wait, with their box's text.
+    std::vector<std::pair<const MenuText*, QString>> notOpened_;
 };
 
 template <typename Sender, typename Signal>

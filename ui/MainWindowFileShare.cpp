@@ -59,15 +59,9 @@ void TfrmMain::Btn_FileShareClick() {
 
 void TfrmMain::OpenShare(const QString& address) {
     auto done = [this, address](const net::ShareOpening& outcome) {
-        if (outcome.opened) {
-            return;
+        if (!outcome.opened) {
+            TellNotOpened(ShareNotOpenedText, address);
         }
-        // The Refresh wait holds the window's boxes as it holds its commands.
-        if (inTimedWait_) {
-            sharesNotOpened_ << address;
-            return;
-        }
-        RunHandler([this, &address] { ShareNotOpened(address); });
     };
     if (openShare_) {
         openShare_(address, done);
@@ -76,9 +70,18 @@ void TfrmMain::OpenShare(const QString& address) {
     }
 }
 
-void TfrmMain::ShareNotOpened(const QString& address) {
-    boxes_.ShowPlainMessage(QString::fromUtf8(PickByLanguage(LanguageIndex, ShareNotOpenedText)) +
-                            QStringLiteral("\n\n") + address);
+void TfrmMain::TellNotOpened(const MenuText& text, const QString& address) {
+    // The Refresh wait holds the window's boxes as it holds its commands.
+    if (inTimedWait_) {
+        notOpened_.emplace_back(&text, address);
+        return;
+    }
+    RunHandler([this, &text, &address] { ShowNotOpened(text, address); });
+}
+
+void TfrmMain::ShowNotOpened(const MenuText& text, const QString& address) {
+    boxes_.ShowPlainMessage(QString::fromUtf8(PickByLanguage(LanguageIndex, text)) + QStringLiteral("\n\n") +
+                            address);
 }
 
 // Return on a folder row opens that folder, as the button would with the row selected; a double click

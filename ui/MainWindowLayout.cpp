@@ -15,6 +15,7 @@
 
 #include "net/QueryTimes.h"
 #include "ui/CaptionTable.h"
+#include "ui/FolderTable.h"
 #include "ui/Fonts.h"
 #include "ui/ImageButton.h"
 #include "ui/MainWindow.h"
@@ -221,12 +222,11 @@ void TfrmMain::BuildControls() {
 
     GBX_USB_Information = Make<QGroupBox>("GBX_USB_Information", {242, 303, 491, 132},
                                           QStringLiteral("Folder Information"), this);
-    UsbList = Make<QTableWidget>("UsbList", {2, 15, 487, 115}, 0, static_cast<int>(FolderColumns.size()),
-                                 GBX_USB_Information);
+    UsbList = Make<FolderTable>("UsbList", {2, 15, 487, 115}, 0, static_cast<int>(FolderColumns.size()),
+                                GBX_USB_Information);
     UsbList->setShowGrid(true);
     UsbList->setSelectionBehavior(QAbstractItemView::SelectRows);
     UsbList->setSelectionMode(QAbstractItemView::SingleSelection);
-    UsbList->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     UsbList->verticalHeader()->hide();
     // One stop of the Tab key: moving between its cells would keep the focus in the table for ever.
     UsbList->setTabKeyNavigation(false);

@@ -73,8 +73,8 @@ void TfrmMain::Btn_RefreshClick() {
     // The answers held during the wait are handed over as soon as the window is back in its event loop:
     // they get a moment to be listed before the list may say that none came.
     AwaitAnswers(RefreshAnswersSettle);
-    for (const QString& address : std::exchange(sharesNotOpened_, {})) {
-        ShareNotOpened(address);
+    for (const auto& [text, address] : std::exchange(notOpened_, {})) {
+        ShowNotOpened(*text, address);
     }
     ActivateAfterOwnDialog();
 }

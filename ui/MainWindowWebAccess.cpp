@@ -4,6 +4,7 @@
 #include "ui/DesktopOpener.h"
 #include "ui/ImageButton.h"
 #include "ui/MainWindow.h"
+#include "ui/MenuTexts.h"
 #include "ui/MessageBoxes.h"
 
 namespace corvane::ui {
@@ -26,11 +27,16 @@ void TfrmMain::OpenManagementPage(const QString& address) {
         boxes_.ShowPlainMessage(QStringLiteral("access address is not a web address: ") + address);
         return;
     }
-    // Whatever the desktop makes of the page is its own affair: nothing more is shown.
+    // The opener's verdict comes later; meanwhile the window goes on.
+    auto done = [this, page = *page](const net::ShareOpening& outcome) {
+        if (!outcome.opened) {
+            TellNotOpened(PageNotOpenedText, page);
+        }
+    };
     if (openUrl_) {
-        openUrl_(*page);
+        openUrl_(*page, done);
     } else {
-        OpenWithDesktop(*page);
+        OpenWithDesktop(*page, this, done);
     }
 }
 

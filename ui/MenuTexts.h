@@ -29,4 +29,11 @@ inline constexpr MenuText ShareNotOpenedText = {
     "沒有檔案管理員能開啟這個分享資料夾。請把它的位址輸入檔案管理員：",
 };
 
+// The box shown when the desktop's opener could not open a management page, before its address.
+inline constexpr MenuText PageNotOpenedText = {
+    "No web browser could open the management page. Type its address into one:",
+    "没有网页浏览器能打开这个管理网页。请把它的地址输入网页浏览器：",
+    "沒有網頁瀏覽器能開啟這個管理網頁。請把它的位址輸入網頁瀏覽器：",
+};
+
 }  // namespace corvane::ui

@@ -22,11 +22,19 @@ TfrmErrorMessage::TfrmErrorMessage()
     TntMemo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     TntMemo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     TntMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The light 3-D colour has no text colour to go with it: under a scheme whose text is light, text
+    // drawn on it can all but vanish. The text stands on the dialog's own ground in the dialog's own text
+    // colour, a pair every scheme makes readable, as the captions of the main window do.
     QPalette memoColours = TntMemo1->palette();
-    memoColours.setColor(QPalette::Base, memoColours.color(QPalette::Midlight));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        memoColours.setColor(group, QPalette::Base, memoColours.color(group, QPalette::Window));
+        memoColours.setColor(group, QPalette::Text, memoColours.color(group, QPalette::WindowText));
+    }
     TntMemo1->setPalette(memoColours);
 
     SetUpPlainButton(*TntBitBtn1, QStringLiteral("TntBitBtn1"), {162, 80, 75, 25});
+    // Return closes the dialog wherever the focus is, as in any box with one button.
+    TntBitBtn1->setDefault(true);
     connect(TntBitBtn1, &QPushButton::clicked, this, &TfrmErrorMessage::TntBitBtn1Click);
 
     // The button comes first, so it has the focus when the dialog opens.

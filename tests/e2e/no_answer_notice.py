@@ -7,7 +7,7 @@ from contrast import ENOUGH, Screenshot, text_contrast
 from scenario import run
 from user_steps import choose_language
 
-# The first line of the notice in each language; the notice names the causes and the README's section.
+# The first line of the notice in each language; the notice names the causes and the manual page's section.
 NO_ANSWER = ("No device answered.", "没有设备回应。", "沒有設備回應。")
 LIST_NAMES = ("Device List", "设备列表", "設備列表")
 
@@ -15,7 +15,8 @@ LIST_NAMES = ("Device List", "设备列表", "設備列表")
 def notice_heard(ui, language):
     device_list = ui.control(Role.LIST, LIST_NAMES[language])
     description = device_list.get_description()
-    return description.startswith(NO_ANSWER[language]) and "Troubleshooting" in description
+    return (description.startswith(NO_ANSWER[language]) and "TROUBLESHOOTING" in description
+            and description.endswith("man corvane"))
 
 
 def scenario(ui, desktop, devices):

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-""""Access via web" hands the selected device's management page to the desktop's URL opener, and
-refuses an address that is not a web page with a message box, opening nothing."""
+""""Access via web" hands the selected device's management page to the desktop's URL opener, tells in
+a message box when the opener could not open it, and refuses an address that is not a web page with a
+message box, opening nothing."""
 
 from accessible_ui import wait_until
 from scenario import run
@@ -31,6 +32,14 @@ def scenario(ui, desktop, devices):
     ui.click_button("Access via web")
     wait_until(lambda: len(desktop.opened()) == 2, "the second page handed to the opener")
     assert desktop.opened() == [web["access"]] * 2, desktop.opened()
+
+    # No browser: the opener exits with an error, and the window says so with the address.
+    desktop.fail_launcher("xdg-open")
+    ui.click_button("Access via web")
+    texts = close_message_box(ui)
+    assert any(text.startswith("No web browser could open the management page.") and web["access"] in text
+               for text in texts), texts
+    assert desktop.opened() == [web["access"]] * 3, desktop.opened()
 
 
 run(scenario)

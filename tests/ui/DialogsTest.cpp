@@ -7,6 +7,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QMap>
+
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -21,9 +25,11 @@ using corvane::ui::TfrmProgressBarDlg;
 
 namespace {
 
-enum class Closing { CloseButton, CloseBox };
+// Return goes to the widget with the focus: the button the dialog opens with, or the text after a Tab.
+enum class Closing { CloseButton, CloseBox, Return, ReturnInText };
 
-// Runs inspect on the modal window as soon as its loop runs, then closes it the chosen way.
+// Runs inspect on the modal window as soon as its loop runs, then closes it the chosen way. A dialog
+// that the chosen way leaves open is closed all the same, so that the test goes on, and fails.
 template <typename Dialog>
 void WhenOpen(Closing closing, std::function<void(Dialog&)> inspect,
               std::function<QPushButton*(Dialog&)> button) {
@@ -31,11 +37,26 @@ void WhenOpen(Closing closing, std::function<void(Dialog&)> inspect,
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
         QVERIFY(dialog != nullptr);
         inspect(*dialog);
-        if (closing == Closing::CloseButton) {
-            button(*dialog)->click();
-        } else {
+        switch (closing) {
+            case Closing::CloseButton:
+                button(*dialog)->click();
+                break;
+            case Closing::CloseBox:
+                dialog->close();
+                break;
+            case Closing::ReturnInText:
+                QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+                QVERIFY(dialog->focusWidget() != button(*dialog));
+                [[fallthrough]];
+            case Closing::Return:
+                QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+                break;
+        }
+        const bool stillOpen = dialog->isVisible();
+        if (stillOpen) {
             dialog->close();
         }
+        QVERIFY2(!stillOpen, "the dialog stayed open");
     });
 }
 
@@ -46,6 +67,51 @@ int Living() {
         count += qobject_cast<Dialog*>(window) != nullptr ? 1 : 0;
     }
     return count;
+}
+
+// The contrast of two colours as the accessibility guidelines reckon it: 1 (alike) to 21 (black on white).
+double ContrastRatio(QRgb one, QRgb other) {
+    const auto luminance = [](QRgb colour) {
+        const auto linear = [](int channel) {
+            const double c = channel / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) +
+               0.0722 * linear(qBlue(colour));
+    };
+    const double a = luminance(one);
+    const double b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// How well text in a picture of it stands out: the contrast of its most distant pixel with the ground,
+// the colour most pixels have.
+double TextContrast(const QImage& picture) {
+    QMap<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            ++counts[picture.pixel(x, y)];
+        }
+    }
+    const QRgb ground = std::max_element(counts.keyValueBegin(), counts.keyValueEnd(), [](auto a, auto b) {
+                            return a.second < b.second;
+                        })->first;
+    double best = 1;
+    for (auto entry = counts.keyValueBegin(); entry != counts.keyValueEnd(); ++entry) {
+        best = std::max(best, ContrastRatio(ground, entry->first));
+    }
+    return best;
+}
+
+// A desktop scheme: the window's ground and text, the edit fields' ground and text, and the light 3-D
+// colour between the window's and the light one.
+QPalette Scheme(QRgb window, QRgb windowText, QRgb base, QRgb text, QRgb midlight) {
+    QPalette scheme(QColor::fromRgb(windowText), QColor::fromRgb(window), QColor(Qt::white),
+                    QColor(Qt::darkGray), QColor(Qt::gray), QColor::fromRgb(text), QColor(Qt::white),
+                    QColor::fromRgb(base), QColor::fromRgb(window));
+    scheme.setColor(QPalette::ButtonText, QColor::fromRgb(windowText));
+    scheme.setColor(QPalette::Midlight, QColor::fromRgb(midlight));
+    return scheme;
 }
 
 }  // namespace
@@ -109,6 +175,8 @@ class DialogsTest : public QObject {
         QTest::newRow("closed with Close") << Closing::CloseButton << QStringLiteral("讯息");
         QTest::newRow("closed with the close box") << Closing::CloseBox << QStringLiteral("訊息");
         QTest::newRow("an empty caption stays empty") << Closing::CloseButton << QString();
+        QTest::newRow("closed with Return") << Closing::Return << QStringLiteral("讯息");
+        QTest::newRow("closed with Return from the text") << Closing::ReturnInText << QStringLiteral("訊息");
     }
     void theMessageDialogShowsItsTextUntilClosed() {
         QFETCH(Closing, closing);
@@ -132,6 +200,31 @@ class DialogsTest : public QObject {
         QCOMPARE(shownText, text);
         QVERIFY(buttonHasFocus);
         QCOMPARE(Living<TfrmErrorMessage>(), 0);
+    }
+
+    void theMessageTextIsReadableUnderEveryScheme_data() {
+        QTest::addColumn<QPalette>("scheme");
+        QTest::newRow("light") << Scheme(0xEFEFEF, 0x000000, 0xFFFFFF, 0x000000, 0xCACACA);
+        QTest::newRow("dark") << Scheme(0x2D2D2D, 0xF0F0F0, 0x1E1E1E, 0xF0F0F0, 0x3C3C3C);
+        QTest::newRow("high contrast, white text, a light grey midlight")
+            << Scheme(0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0xC0C0C0);
+        QTest::newRow("high contrast, black text, a dark grey midlight")
+            << Scheme(0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000, 0x404040);
+    }
+    void theMessageTextIsReadableUnderEveryScheme() {
+        QFETCH(QPalette, scheme);
+        const QPalette desktop = QApplication::palette();
+        QApplication::setPalette(scheme);
+        QImage memo;
+        WhenOpen<TfrmErrorMessage>(
+            Closing::CloseButton, [&](TfrmErrorMessage& dialog) { memo = dialog.TntMemo1->grab().toImage(); },
+            [](TfrmErrorMessage& dialog) { return dialog.TntBitBtn1; });
+
+        TfrmErrorMessage::ShowMessageDialog(QStringLiteral("讯息"), QStringLiteral("硬盘尚未初始化 HDD WWW"));
+        QApplication::setPalette(desktop);
+
+        QVERIFY(!memo.isNull());
+        QVERIFY2(TextContrast(memo) >= 4.5, qPrintable(QString::number(TextContrast(memo))));
     }
 
     void theAboutBoxShowsNameAndVersionUntilClosed_data() {

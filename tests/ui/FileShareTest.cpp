@@ -262,16 +262,43 @@ class FileShareTest : public QObject {
         QVERIFY(harness.asked.empty());
     }
 
-    // Only Return opens: a double click on a folder's name stays what it was and opens nothing.
-    void aDoubleClickOpensNothing() {
+    // The name is edited in place by the gestures of any item view, on any cell of its row; only Return
+    // opens.
+    void theUsualGesturesEditTheNameAndOpenNothing_data() {
+        QTest::addColumn<bool>("doubleClick");  // else F2
+        QTest::addColumn<int>("column");
+        QTest::newRow("a double click on the name") << true << 0;
+        QTest::newRow("a double click on the free space") << true << 2;
+        QTest::newRow("F2 on the name") << false << 0;
+        QTest::newRow("F2 on the space") << false << 1;
+    }
+    void theUsualGesturesEditTheNameAndOpenNothing() {
+        QFETCH(bool, doubleClick);
+        QFETCH(int, column);
         FileManagerHarness harness;
-        harness.ShowStore1("10.66.1.2", {"Public"});
+        harness.ShowStore1("10.66.1.2", {"Public", "Media"});
         QTableWidget* table = harness.window->UsbList;
-        const QPoint name = table->visualItemRect(table->item(0, 0)).center();
+        QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
+        table->setFocus();
 
-        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, name);
+        if (doubleClick) {
+            // Through the window, as the desktop delivers it: press, release, press, double click.
+            const QPoint cell = table->visualItemRect(table->item(1, column)).center();
+            QTest::mouseDClick(harness.window->windowHandle(), Qt::LeftButton, {},
+                               table->viewport()->mapTo(harness.window.get(), cell));
+        } else {
+            table->setCurrentCell(1, column);
+            QTest::keyClick(table, Qt::Key_F2);
+        }
+
+        QWidget* editor = table->indexWidget(table->model()->index(1, 0));
+        QVERIFY(editor != nullptr);
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, QStringLiteral("2"));
+        QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
-
+        QCOMPARE(table->item(1, 0)->text(), QStringLiteral("Media2"));
         QVERIFY(harness.asked.empty());
         QVERIFY(harness.boxes.shown.empty());
     }

@@ -141,10 +141,13 @@ class FirstActivationTest : public QObject {
 
         QCOMPARE(harness.boxes.shown.size(), std::size_t{1});
         QCOMPARE(harness.boxes.shown[0].kind, FakeMessageBoxes::Kind::Error);
+        // The endpoint's words, then the port and its holder, as corvane-cli names them.
         QCOMPARE(harness.boxes.shown[0].text,
-                 QStringLiteral("Could not bind socket. Address and port are already in use."));
+                 QStringLiteral("Could not bind socket. Address and port are already in use.\n") +
+                     WindowHarness::PortInUseText(6666) + QLatin1Char('.'));
         QVERIFY(window.ActivatedFlag.isEmpty());
-        QVERIFY(window.Btn_Access->isEnabled());
+        // No device is listed, so there is no page to open.
+        QVERIFY(!window.Btn_Access->isEnabled());
         // File Share follows Access via web only where a LAN IP is known, and none is yet.
         QVERIFY(!window.Btn_FileShare->isEnabled());
         const int activationsBefore = harness.endpoint.activations;

@@ -112,6 +112,52 @@ class KeyboardTest : public QObject {
         QCOMPARE(harness.window->Edt_LAN_IP->focusPolicy(), Qt::ClickFocus);
     }
 
+    // Qt makes the first item current, unselected, when Tab brings the focus in: the first arrow key
+    // selects it rather than the one after it.
+    void tabThenAnArrowSelectsTheFirstItem_data() {
+        QTest::addColumn<bool>("folders");  // else the device list
+        QTest::addColumn<Qt::Key>("arrow");
+        QTest::newRow("the device list, Down") << false << Qt::Key_Down;
+        QTest::newRow("the device list, Up") << false << Qt::Key_Up;
+        QTest::newRow("the folder list, Down") << true << Qt::Key_Down;
+        QTest::newRow("the folder list, Up") << true << Qt::Key_Up;
+    }
+    void tabThenAnArrowSelectsTheFirstItem() {
+        QFETCH(bool, folders);
+        QFETCH(Qt::Key, arrow);
+        ActiveWindow harness;
+        QVERIFY(harness.activated);
+        TfrmMain& window = *harness.window;
+        QAbstractItemView* list = window.List_Device;
+        if (folders) {
+            harness.ClickDevice(1);
+            harness.ReceiveDetailReply(ExampleGetRecordPart());
+            QCOMPARE(window.UsbList->rowCount(), 2);
+            QVERIFY(window.UsbList->selectedItems().isEmpty());
+            list = window.UsbList;
+        }
+        // Tab from the widget before it in the chain.
+        QWidget* before = folders ? static_cast<QWidget*>(window.List_Device) : window.Btn_Quit;
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(harness.Focused(), list);
+
+        QTest::keyClick(list, arrow);
+
+        const QModelIndexList selected = list->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.front().row(), 0);
+        QCOMPARE(list->currentIndex().row(), 0);
+        // The next Down goes on from there.
+        if (!folders) {
+            harness.ReceiveDetailReply(ExampleGetRecordPart());
+            QTRY_VERIFY(window.List_Device->isEnabled());
+        }
+        QTest::keyClick(harness.Focused(), Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QCOMPARE(list->selectionModel()->selectedRows().front().row(), 1);
+    }
+
     void shortcutsClickTheirButtons_data() {
         QTest::addColumn<QKeySequence>("keys");
         QTest::addColumn<QString>("button");

@@ -1,6 +1,7 @@
 // The notice inside the empty device list when a search has had no answer.
 #include <QAccessible>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
@@ -169,6 +170,32 @@ class NoAnswerNoticeTest : public QObject {
         NoticeHarness harness;
         harness.RunSearch(Search::First, [&] { harness.PickLanguage(corvane::ui::SimplifiedChinese); });
         QCOMPARE(harness.Shown(), Notice(corvane::ui::SimplifiedChinese));
+    }
+
+    // The notice points to what an installed Corvane has: its manual page, whose section of that name
+    // tells both causes and what to do.
+    void theNoticePointsToTheManualPagesSection_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("Simplified Chinese") << 1;
+        QTest::newRow("Traditional Chinese") << 2;
+    }
+    void theNoticePointsToTheManualPagesSection() {
+        QFETCH(int, language);
+        QFile page(QStringLiteral(CORVANE_MANUAL_PAGE));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString manual = QString::fromUtf8(page.readAll());
+        const qsizetype start = manual.indexOf(QStringLiteral("\n.SH TROUBLESHOOTING\n"));
+        QVERIFY(start >= 0);
+        const QString section =
+            manual.mid(start, manual.indexOf(QStringLiteral("\n.SH "), start + 1) - start);
+
+        QVERIFY(Notice(language).contains(QStringLiteral("TROUBLESHOOTING")));
+        QVERIFY(Notice(language).endsWith(QStringLiteral("man corvane")));
+        QVERIFY(!Notice(language).contains(QStringLiteral("README")));
+        for (const char* cause : {"firewall", "another subnet", "corvane\\-cli doctor"}) {
+            QVERIFY2(section.contains(QString::fromUtf8(cause)), cause);
+        }
     }
 
     void aFailedFirstActivationWaitsForNothing() {

@@ -158,8 +158,8 @@ class RefreshTest : public QObject {
         QVERIFY(window.Edt_LAN_IP->text().isEmpty());
         QCOMPARE(window.List_Device->count(), 0);
         QCOMPARE(window.ScanToken, TestToken(3));
-        // Steps after the failure do not run.
-        QVERIFY(window.Btn_Access->isEnabled());
+        // No device is left, so no page to open, although the step that disables the button did not run.
+        QVERIFY(!window.Btn_Access->isEnabled());
     }
 
     // The copies of the search's request go during the wait, which holds every timer: at 0.5, 1.5, 3.5

@@ -1,9 +1,11 @@
 // Btn_Access: the selected device's management page opened by the desktop, only when it is a web
 // address, and that address, exactly as received, as the button's tooltip while the pointer rests on it.
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 #include <QTextDocument>
 
+#include <functional>
 #include <vector>
 
 #include "WindowHarness.h"
@@ -19,10 +21,14 @@ using corvane::testing::WindowHarness;
 namespace {
 
 // Activated, with one device per page address listed and its details known; the last one selected.
-// Nothing is really opened: the pages asked for are collected.
+// Nothing is really opened: the pages asked for are collected, and each opener's verdict waits in
+// verdicts until the test gives it.
 struct DevicesWithPages : WindowHarness {
     explicit DevicesWithPages(const std::vector<std::string>& pages) {
-        window->SetUrlOpener([this](const QString& text) { opened.push_back(text); });
+        window->SetUrlOpener([this](const QString& text, const auto& done) {
+            opened.push_back(text);
+            verdicts.push_back(done);
+        });
         Activate();
         for (std::size_t device = 0; device < pages.size(); ++device) {
             const std::string address = "10.66.1." + std::to_string(device + 2);
@@ -49,7 +55,15 @@ struct DevicesWithPages : WindowHarness {
         return shown.toRawText();  // no-break spaces stay what they are
     }
 
+    // The opener of the index-th page asked for tells whether a browser took it.
+    void Verdict(std::size_t index, bool browserTookIt) {
+        corvane::net::ShareOpening outcome;
+        outcome.opened = browserTookIt;
+        verdicts.at(index)(outcome);
+    }
+
     std::vector<QString> opened;
+    std::vector<std::function<void(const corvane::net::ShareOpening&)>> verdicts;
 };
 
 }  // namespace
@@ -120,6 +134,43 @@ class WebAccessTest : public QObject {
 
         QCOMPARE(harness.opened, std::vector<QString>{opened});
         QVERIFY(harness.boxes.shown.empty());
+    }
+
+    // The opener's verdict comes when it has one; the window goes on meanwhile, and a page no browser
+    // took is told in a box with its address, in the words of File Share's box.
+    void whereNoBrowserCouldOpenABoxShowsTheAddress_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English")
+            << 0 << "No web browser could open the management page. Type its address into one:";
+        QTest::newRow("Simplified Chinese")
+            << 1 << "没有网页浏览器能打开这个管理网页。请把它的地址输入网页浏览器：";
+        QTest::newRow("Traditional Chinese")
+            << 2 << "沒有網頁瀏覽器能開啟這個管理網頁。請把它的位址輸入網頁瀏覽器：";
+    }
+    void whereNoBrowserCouldOpenABoxShowsTheAddress() {
+        QFETCH(int, language);
+        QFETCH(QString, text);
+        DevicesWithPages harness({"http://10.66.1.2/", "http://10.66.1.3:8080/"});
+        corvane::ui::TfrmMain& window = *harness.window;
+        window.Language_Combobox->setCurrentIndex(language);
+        emit window.Language_Combobox->activated(language);
+
+        window.Btn_Access->click();
+        // While the opener is at it, the user picks the other device and opens its page too.
+        harness.ClickDevice(0);
+        QCOMPARE(window.Edt_LAN_IP->text(), QStringLiteral("10.66.1.2"));
+        window.Btn_Access->click();
+        QCOMPARE(harness.opened, (std::vector<QString>{"http://10.66.1.3:8080/", "http://10.66.1.2/"}));
+        QVERIFY(harness.boxes.shown.empty());
+
+        harness.Verdict(1, true);
+        QVERIFY(harness.boxes.shown.empty());
+        harness.Verdict(0, false);
+
+        QCOMPARE(harness.boxes.shown.size(), std::size_t{1});
+        QCOMPARE(harness.boxes.shown[0].kind, FakeMessageBoxes::Kind::Plain);
+        QCOMPARE(harness.boxes.shown[0].text, text + QStringLiteral("\n\nhttp://10.66.1.3:8080/"));
     }
 
     void anAddressThatIsNoWebPageIsRefused_data() {

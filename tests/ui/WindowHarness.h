@@ -31,6 +31,14 @@ struct WindowHarness {
         window = std::make_unique<ui::TfrmMain>(
             endpoint, boxes, [this] { return addresses; }, [this] { return TestToken(++tokensMade); });
         window->SetRefreshStepDelay(std::chrono::milliseconds(0));
+        window->SetPortInUseTeller([](std::uint16_t port) { return PortInUseText(port); });
+    }
+
+    // Who holds the port, as the window's bind error tells it here: no socket of the machine is looked at.
+    static QString PortInUseText(std::uint16_t port) {
+        return QStringLiteral(
+                   "UDP port %1 is in use by python3 (pid 4242): end it, or run corvane-cli doctor")
+            .arg(port);
     }
 
     // The activation event that Qt sends when the window takes the focus, whatever the cause.

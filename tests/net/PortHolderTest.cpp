@@ -1,9 +1,9 @@
-// Reading /proc/net/udp for the sockets on a port.
+// Reading /proc/net/udp for the sockets on a port, and naming their holders.
 #include <gtest/gtest.h>
 
-#include "cli/PortHolder.h"
+#include "net/PortHolder.h"
 
-namespace corvane::cli {
+namespace corvane::net {
 namespace {
 
 constexpr const char* Table =
@@ -48,5 +48,13 @@ TEST(PortHolderTest, SocketsOfTheIpv6Table) {
     EXPECT_EQ(sockets[1].localAddress, "[::ffff:10.66.1.1]");
 }
 
+// A process names itself: what it chose cannot steer a terminal or reorder a box's line.
+TEST(PortHolderTest, HoldersAreNamedWithTheirNamesEscaped) {
+    PortReport report;
+    report.free = false;
+    report.holders = {{1234, "corvane"}, {99, "evil\x1b[2J\xe2\x80\xae"}};
+    EXPECT_EQ(HolderNames(report).toStdString(), "corvane (pid 1234), evil\\x1b[2J\\u202e (pid 99)");
+}
+
 }  // namespace
-}  // namespace corvane::cli
+}  // namespace corvane::net

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvane::cli {
+namespace corvane::net {
 
 // A UDP socket bound to a port, as /proc/net/udp or /proc/net/udp6 lists it.
 struct PortSocket {
@@ -37,11 +37,13 @@ struct PortReport {
 // the sockets on it and the processes holding them.
 PortReport InspectPort(std::uint16_t port);
 
-// The processes holding the port, as told to the user: "corvane (pid 1234), python3 (pid 99)".
+// The processes holding the port, as told to the user: "corvane (pid 1234), python3 (pid 99)"; a name
+// is Escaped, as any text from outside.
 QString HolderNames(const PortReport& report);
 
-// What a search that cannot bind the port tells: who holds it, what to do, and that doctor says more.
+// What a search that cannot bind the port tells, in the window and in corvane-cli alike: who holds it,
+// what to do, and that doctor says more.
 // "UDP port 6666 is in use by corvane (pid 1234): close the Corvane window, or run corvane-cli doctor"
 QString PortInUseMessage(std::uint16_t port);
 
-}  // namespace corvane::cli
+}  // namespace corvane::net

@@ -1,4 +1,4 @@
-#include "cli/PortHolder.h"
+#include "net/PortHolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,10 +16,10 @@
 #include <optional>
 #include <sstream>
 
-#include "cli/Terminal.h"
+#include "net/EscapedText.h"
 #include "net/HostAddress.h"
 
-namespace corvane::cli {
+namespace corvane::net {
 
 namespace {
 
@@ -27,7 +27,7 @@ namespace {
 // /proc/net/udp6 (four such words, 32 digits), as text: "10.66.1.1", "[::]".
 std::optional<std::string> AddressOfTable(const std::string& hex) {
     if (hex.size() == 8) {
-        return net::DottedText(static_cast<net::Ipv4>(std::stoul(hex, nullptr, 16)));
+        return DottedText(static_cast<Ipv4>(std::stoul(hex, nullptr, 16)));
     }
     if (hex.size() != 32) {
         return std::nullopt;
@@ -166,4 +166,4 @@ PortReport InspectPort(std::uint16_t port) {
     return report;
 }
 
-}  // namespace corvane::cli
+}  // namespace corvane::net
