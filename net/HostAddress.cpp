@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <strings.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -40,12 +41,47 @@ std::optional<Ipv4> ParseDottedQuad(std::string_view text) {
     return htonl(hostOrder);
 }
 
+namespace {
+
+// The decimal digits of every octet, worked out once: the endpoint names the sender of every datagram
+// it receives, and inet_ntop would format each address through printf.
+struct OctetText {
+    std::array<char, 3> digits{};
+    std::uint8_t length = 0;
+};
+
+constexpr std::array<OctetText, 256> OctetTexts = [] {
+    std::array<OctetText, 256> texts{};
+    for (unsigned value = 0; value < texts.size(); ++value) {
+        OctetText& text = texts[value];
+        if (value >= 100) {
+            text.digits[text.length++] = static_cast<char>('0' + value / 100);
+        }
+        if (value >= 10) {
+            text.digits[text.length++] = static_cast<char>('0' + value / 10 % 10);
+        }
+        text.digits[text.length++] = static_cast<char>('0' + value % 10);
+    }
+    return texts;
+}();
+
+}  // namespace
+
 std::string DottedText(Ipv4 address) {
-    in_addr raw{};
-    raw.s_addr = address;
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &raw, text, sizeof text);
-    return text;
+    const std::uint32_t hostOrder = ntohl(address);
+    // Each octet's three digit bytes are copied whole and a dot follows its own digits; the last dot is
+    // left off. At 15 characters at most, the text needs no allocation.
+    std::array<char, 16> text;
+    std::size_t length = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const OctetText& octet = OctetTexts[(hostOrder >> shift) & 0xFFU];
+        text[length] = octet.digits[0];
+        text[length + 1] = octet.digits[1];
+        text[length + 2] = octet.digits[2];
+        length += octet.length;
+        text[length++] = '.';
+    }
+    return std::string(text.data(), length - 1);
 }
 
 Ipv4 ResolveHost(const std::string& host) {

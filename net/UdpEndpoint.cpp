@@ -331,6 +331,9 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(int fd, const Binding& binding
     const std::uint64_t generation = generation_;
     const QPointer<UdpEndpoint> alive(this);
     std::array<char, protocol::MaxDatagramSize> buffer;
+    // The handler's copy of each datagram, kept for the whole drain: its room grows to the largest
+    // datagram and is used again, so a burst costs no allocation per datagram.
+    std::string copy;
     int errors = 0;
     for (int taken = 0; taken < MaxDatagramsPerWakeUp;) {
         // MSG_TRUNC makes recv report the datagram's real length, so a longer one is dropped whole
@@ -349,7 +352,7 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(int fd, const Binding& binding
         if (static_cast<std::size_t>(length) > buffer.size()) {
             continue;
         }
-        Deliver(buffer.data(), static_cast<std::size_t>(length), binding,
+        Deliver(copy, {buffer.data(), static_cast<std::size_t>(length)}, binding,
                 {DottedText(from.sin_addr.s_addr), ntohs(from.sin_port)});
         if (alive.isNull()) {
             return DrainEnd::Destroyed;
@@ -361,15 +364,15 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(int fd, const Binding& binding
     return DrainEnd::Emptied;
 }
 
-void UdpEndpoint::Deliver(const char* data, std::size_t length, const Binding& binding,
+void UdpEndpoint::Deliver(std::string& copy, std::string_view datagram, const Binding& binding,
                           const Sender& sender) {
     const std::shared_ptr<const ReadHandler> handler = handler_;
     if (!handler || !*handler) {
         return;
     }
     try {
-        const std::string datagram(data, length);
-        (*handler)(datagram, binding, sender);
+        copy.assign(datagram);
+        (*handler)(copy, binding, sender);
     } catch (...) {
         // A failure while handling a datagram, its copy included, ends that datagram's handling,
         // without a message.

@@ -3,6 +3,8 @@
 #include <QObject>
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/Endpoint.h"
@@ -45,7 +47,7 @@ class UdpEndpoint : public QObject, public Endpoint {
     void Drain(Socket& socket);
     enum class DrainEnd { Emptied, Interrupted, Destroyed };
     DrainEnd DeliverWaiting(int fd, const Binding& binding);
-    void Deliver(const char* data, std::size_t length, const Binding& binding, const Sender& sender);
+    void Deliver(std::string& copy, std::string_view datagram, const Binding& binding, const Sender& sender);
     // Notifiers listen only while nothing is being delivered and delivery is not held.
     void UpdateNotifiers();
     Socket& SocketAt(std::size_t index);

@@ -34,7 +34,9 @@ class PlainReplyView : public ReplyView {
     const std::string& Field(DetailField field) const { return fields[Slot(field)]; }
 
     int SelectedDeviceIndex() const override { return selectedIndex; }
-    void AppendDeviceItem(const std::string& name) override { deviceItems.push_back(Shown(name)); }
+    void AppendDeviceItem(const std::string& name, const std::string& /*address*/) override {
+        deviceItems.push_back(Shown(name));
+    }
 
     void SetDetailField(DetailField field, const std::string& text) override {
         fields[Slot(field)] = Shown(text);

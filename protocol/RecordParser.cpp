@@ -119,8 +119,9 @@ class RecordApplier {
             return true;
         }
         std::string nameText(name);
-        view_.AppendDeviceItem(nameText);
-        devices_.Append(std::move(nameText), std::string(*address));
+        std::string addressText(*address);
+        view_.AppendDeviceItem(nameText, addressText);
+        devices_.Append(std::move(nameText), std::move(addressText));
         return true;
     }
 

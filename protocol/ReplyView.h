@@ -24,8 +24,9 @@ class ReplyView {
 
     // The item index selected in the device list, or -1 when none is.
     virtual int SelectedDeviceIndex() const = 0;
-    // Appends an item to the device list; the selection does not change.
-    virtual void AppendDeviceItem(const std::string& name) = 0;
+    // Appends an item to the device list for the device of that name at that address (the address its
+    // reply gives); the selection does not change.
+    virtual void AppendDeviceItem(const std::string& name, const std::string& address) = 0;
 
     virtual void SetDetailField(DetailField field, const std::string& text) = 0;
     // The field's text read back from the control, as bytes.

@@ -221,7 +221,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
 
     // protocol::ReplyView over the device list, the four address fields and the folder rows.
     int SelectedDeviceIndex() const override;
-    void AppendDeviceItem(const std::string& name) override;
+    void AppendDeviceItem(const std::string& name, const std::string& address) override;
     void SetDetailField(protocol::DetailField field, const std::string& text) override;
     std::string DetailFieldText(protocol::DetailField field) const override;
     bool HasFolderRow(const std::string& caption) const override;

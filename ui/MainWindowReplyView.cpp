@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QTextDocument>
 
 #include "net/DeviceText.h"
 #include "ui/FolderCaptionIndex.h"
@@ -25,8 +26,15 @@ int TfrmMain::SelectedDeviceIndex() const {
     return selected.isEmpty() ? -1 : List_Device->row(selected.front());
 }
 
-void TfrmMain::AppendDeviceItem(const std::string& name) {
-    List_Device->addItem(net::FromDevice(name));
+// The item tells its device's address, in its tooltip and to a screen reader, so that two devices of
+// one name are told apart and a name that the list clips can be read whole.
+void TfrmMain::AppendDeviceItem(const std::string& name, const std::string& address) {
+    auto* item = new QListWidgetItem(net::FromDevice(name));
+    const QString told = item->text() + u'\n' + net::FromDevice(address);
+    item->setData(Qt::AccessibleDescriptionRole, told);
+    // Written out as markup: the name's own markup is shown rather than obeyed, and a long name wraps.
+    item->setToolTip(Qt::convertFromPlainText(told));
+    List_Device->addItem(item);
 }
 
 QLineEdit* TfrmMain::DetailFieldEdit(protocol::DetailField field) const {

@@ -72,6 +72,12 @@ def item_names(container):
     return [child.get_name() for child in children(container) if child.get_role() == Role.LIST_ITEM]
 
 
+def item_descriptions(container):
+    """The accessible description of each list item, by the item's name."""
+    return {child.get_name(): child.get_description() for child in children(container)
+            if child.get_role() == Role.LIST_ITEM}
+
+
 def table_rows(table):
     return [[table.get_accessible_at(row, column).get_name() for column in range(table.get_n_columns())]
             for row in range(table.get_n_rows())]

@@ -32,7 +32,7 @@ void ParseOnPopulatedWindow(std::string_view recordPart, bool applyDetails) {
     corvane::testing::FakeReplyView view;
     for (const char* address : {"10.66.1.20", "10.66.1.21"}) {
         devices.Append("device", address);
-        view.AppendDeviceItem("device");
+        view.AppendDeviceItem("device", address);
     }
     view.selectedIndex = 1;
     corvane::protocol::ParseReplyRecords(recordPart, view, devices, applyDetails);

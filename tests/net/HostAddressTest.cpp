@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 
+#include <cstdint>
+#include <ios>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -44,6 +47,22 @@ INSTANTIATE_TEST_SUITE_P(Table, DottedQuad,
                                            DottedCase{"1..2.3", nullptr}, DottedCase{"0001.2.3.4", nullptr},
                                            DottedCase{" 1.2.3.4", nullptr}, DottedCase{"1.2.3.4 ", nullptr},
                                            DottedCase{"0x7f.0.0.1", nullptr}, DottedCase{"", nullptr}));
+
+// Every value of every octet, each beside others of one, two and three digits, as the C library writes it.
+TEST(DottedText, WritesWhatInetNtopWrites) {
+    for (const std::uint32_t others : {0x00000000U, 0x09090909U, 0x63636363U, 0xFFFFFFFFU, 0x0A64FF01U}) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            for (std::uint32_t octet = 0; octet < 256; ++octet) {
+                const std::uint32_t hostOrder = (others & ~(0xFFU << shift)) | (octet << shift);
+                in_addr raw{};
+                raw.s_addr = htonl(hostOrder);
+                char expected[INET_ADDRSTRLEN] = {};
+                ASSERT_NE(inet_ntop(AF_INET, &raw, expected, sizeof expected), nullptr);
+                ASSERT_EQ(DottedText(raw.s_addr), expected) << std::hex << hostOrder;
+            }
+        }
+    }
+}
 
 TEST(ResolveHost, LocalhostInAnyCaseIsLoopback) {
     for (const char* host : {"localhost", "LOCALHOST", "LocalHost", "lOcAlHoSt"}) {

@@ -1,13 +1,17 @@
 // The read handler on the window: the trace, which datagrams are replies, the records applied to the
 // window's controls, and what follows a reply.
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -45,6 +49,23 @@ std::string FolderRecord(const std::string& folder) {
 
 QString ShownText(const QTableWidget* table, int row, int column) {
     return table->item(row, column)->text();
+}
+
+// The text of the tooltip that the pointer resting on the item brings up, as its label shows it: as
+// markup when it looks like markup.
+QString TooltipOver(QListWidget* list, int row) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QHelpEvent rest(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &rest);
+    const QString text = QToolTip::text();
+    QToolTip::hideText();
+    return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+// What a screen reader hears of the item: its name and its description.
+QStringList HeardOf(QListWidget* list, int row) {
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(list)->child(row);
+    return {item->text(QAccessible::Name), item->text(QAccessible::Description)};
 }
 
 }  // namespace
@@ -130,6 +151,35 @@ class ReplyIntakeTest : public QObject {
         // What the table keeps is read back from the controls: the bytes received, whatever they decode to.
         QCOMPARE(harness.window->Devices.At(0)->LanIP, name.toStdString());
         QCOMPARE(harness.window->Devices.At(0)->Folders.at(0).Folder, name.toStdString());
+    }
+
+    // Beside Store1 at 10.66.1.2, a second device at 10.66.1.3.
+    void eachDeviceItemTellsItsNameAndAddress_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("another name") << QByteArray("Store2") << QStringLiteral("Store2");
+        QTest::newRow("the same name") << QByteArray("Store1") << QStringLiteral("Store1");
+        const QByteArray longName = "Storage in the basement beside the heating, " + QByteArray(80, 'x');
+        QTest::newRow("a name longer than the list is wide") << longName << QString::fromLatin1(longName);
+        QTest::newRow("GBK Chinese") << QByteArray("\xB4\xE6\xB4\xA2 1") << QStringLiteral("存储 1");
+        QTest::newRow("markup stays text")
+            << QByteArray("<b>Store</b><img src=x>") << QStringLiteral("<b>Store</b><img src=x>");
+    }
+    void eachDeviceItemTellsItsNameAndAddress() {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        WindowHarness harness;
+        harness.Activate();
+        harness.window->show();
+        QListWidget* list = harness.window->List_Device;
+        harness.ReceiveScanReply("Store1", "10.66.1.2");
+        harness.ReceiveScanReply(name.toStdString(), "10.66.1.3");
+
+        const QString told = shown + QStringLiteral("\n10.66.1.3");
+        QCOMPARE(TooltipOver(list, 1), told);
+        QCOMPARE(HeardOf(list, 1), QStringList({shown, told}));
+        QCOMPARE(HeardOf(list, 0),
+                 QStringList({QStringLiteral("Store1"), QStringLiteral("Store1\n10.66.1.2")}));
     }
 
     // Two folder names that differ only in bytes that are no text show alike, and are two folders.
