@@ -20,6 +20,13 @@ const std::vector<Command>& Commands() {
          QStringLiteral("watch [--interval SECONDS] [--json] [--color WHEN] [--interface NAME]..."),
          QStringLiteral("Tell each device that appears, changes or leaves, as it happens."), DeclareWatch,
          RunWatch},
+        {QStringLiteral("wake"), QStringLiteral("wake DEVICE [--wait SECONDS] [--no-wait] [--color WHEN]"),
+         QStringLiteral("Wake a sleeping device (Wake-on-LAN) and wait until it answers."), DeclareWake,
+         RunWake},
+        {QStringLiteral("known"), QStringLiteral("known [--json] [--color WHEN]"),
+         QStringLiteral("List the devices corvane-cli remembers."), DeclareKnown, RunKnown},
+        {QStringLiteral("forget"), QStringLiteral("forget DEVICE | --all [--color WHEN]"),
+         QStringLiteral("Forget a remembered device, or all of them."), DeclareForget, RunForget},
     };
     return commands;
 }

@@ -79,4 +79,17 @@ JsonValue DetailsJson(const model::TDeviceInfo& device) {
                               Member{QStringLiteral("folders"), JsonValue::Array(std::move(folders))}});
 }
 
+JsonValue KnownDeviceJson(const memory::KnownDevice& device) {
+    const auto time = [](std::int64_t seconds) {
+        return TimeWithOffset(QDateTime::fromSecsSinceEpoch(seconds));
+    };
+    return JsonValue::Object({Member{QStringLiteral("name"), Text(device.name)},
+                              Member{QStringLiteral("address"), Text(device.address)},
+                              Member{QStringLiteral("interface"), Text(device.interfaceName)},
+                              Member{QStringLiteral("target"), Text(device.target)},
+                              Member{QStringLiteral("mac"), Text(device.mac)},
+                              Member{QStringLiteral("first_seen"), time(device.firstSeen)},
+                              Member{QStringLiteral("last_seen"), time(device.lastSeen)}});
+}
+
 }  // namespace corvane::cli

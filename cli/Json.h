@@ -7,6 +7,7 @@
 #include "cli/DeviceWatch.h"
 #include "cli/Devices.h"
 #include "cli/JsonValue.h"
+#include "cli/memory/KnownDevice.h"
 #include "model/DeviceInfo.h"
 
 namespace corvane::cli {
@@ -31,5 +32,10 @@ JsonValue WatchEventJson(const WatchEvent& event, const QDateTime& time, const R
 // {"name", "address", "lan": {"ip", "mac"}, "wan": {"ip", "mac"}, "access", "folders": [{"name",
 // "space", "free"}]}: the details of one device.
 JsonValue DetailsJson(const model::TDeviceInfo& device);
+
+// One element of known's array for each remembered device, newest first: {"name", "address",
+// "interface", "target", "mac", "first_seen", "last_seen"}; target is what reached a device beyond a
+// router (null on a local subnet), the times are local, as watch's are.
+JsonValue KnownDeviceJson(const memory::KnownDevice& device);
 
 }  // namespace corvane::cli

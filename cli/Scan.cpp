@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/Command.h"
+#include "cli/DeviceMemory.h"
 #include "cli/Devices.h"
 #include "cli/ExitStatus.h"
 #include "cli/Json.h"
@@ -68,10 +69,12 @@ int RunScan(const QCommandLineParser& parser) {
 
     net::UdpEndpoint endpoint;
     Search search(endpoint, addresses, WarnOfSendFailure);
+    DeviceMemory memory;
 
     const Painter painter(stdout);
     search.Start(destinations, [&](const model::TDeviceInfo& device) {
         const ReachedThrough through = InterfaceTowards(device.Address, up);
+        memory.Heard(device, up, TargetFor(device.Address, destinations, up));
         if (json) {
             Write(stdout, FoundDeviceJson(device, through).Line() + '\n');
             return;
@@ -88,6 +91,7 @@ int RunScan(const QCommandLineParser& parser) {
                           '\n');
     });
     search.Listen(wait);
+    memory.Save();
     if (json) {
         Write(stdout, ScanSummaryJson(search.Devices().Count()).Line() + '\n');
     }

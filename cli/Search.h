@@ -34,6 +34,8 @@ class Search {
     void Start(const std::vector<std::string>& destinations = {}, DeviceFound found = {});
     // Handles what arrives for the given time, sending the request again as it goes.
     void Listen(std::chrono::milliseconds time);
+    // Ends the listening under way early (from found, or a timer): the device sought has answered.
+    void StopListening();
 
     const model::DeviceTable& Devices() const { return devices_; }
     const IntakeTally& Tally() const { return tally_; }
@@ -53,6 +55,7 @@ class Search {
     protocol::PlainReplyView view_;  // no device selected: detail records are skipped
     IntakeTally tally_;
     DeviceFound found_;
+    QEventLoop* listening_ = nullptr;
 };
 
 // The details of one device: a GET to its address, waiting for the answer up to a give-up time.

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "cli/Command.h"
+#include "cli/DeviceMemory.h"
 #include "cli/DeviceWatch.h"
 #include "cli/Devices.h"
 #include "cli/ExitStatus.h"
@@ -148,6 +149,7 @@ int RunWatch(const QCommandLineParser& parser) {
     EventPrinter printer(parser.isSet(QStringLiteral("json")), up);
     DeviceWatch watch;
     net::UdpEndpoint endpoint;
+    DeviceMemory memory;
     // Each interface that cannot send, and each way a whole search fails, is told once.
     std::set<std::string> told;
     bool first = true;
@@ -160,6 +162,7 @@ int RunWatch(const QCommandLineParser& parser) {
         watch.BeginSearch();
         try {
             search.Start({}, [&](const model::TDeviceInfo& device) {
+                memory.Heard(device, up);
                 if (const std::optional<WatchEvent> event = watch.Answered(device)) {
                     printer.Print(*event);
                 }
@@ -180,6 +183,7 @@ int RunWatch(const QCommandLineParser& parser) {
         first = false;
         search.Listen(interval);
         endpoint.SetReadHandler({});
+        memory.Save();
         if (stop.Stopped()) {
             break;  // a search cut short tells nobody gone
         }

@@ -80,6 +80,18 @@ STORAGE_1_DOCUMENT = """{
 WAIT = "2"
 
 
+def make_peers_routers():
+    """Every device of the lab answers with the one MAC of its side's veth, as a router would: the peer
+    addresses are put into the neighbour table with it, so corvane-cli takes no device's MAC from there."""
+    links = json.loads(subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "-j", "link", "show"],
+                                      stdout=subprocess.PIPE, text=True, check=True).stdout)
+    for link in links:
+        name = link.get("ifname", "")
+        if re.fullmatch(r"dv[1-3]", name):
+            subprocess.run(["ip", "neigh", "replace", f"10.66.{name[2]}.2", "lladdr", link["address"], "dev",
+                            "cv" + name[2], "nud", "permanent"], check=True)
+
+
 def inside_the_lab():
     name = os.environ.get("LAB_NS", "")
     if not name.startswith("cvlab-c-"):
@@ -99,8 +111,25 @@ def check(what, actual, expected):
 def cli(*arguments, env=None, text=True, stdout=subprocess.PIPE, user=None):
     """corvane-cli run to its end; text=False gives the raw bytes of its output."""
     prefix = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] if user is not None else []
+    if user is not None:
+        env = {"XDG_STATE_HOME": state_folder_of(user), **(env or {})}
     return subprocess.run([*prefix, CLI, *arguments], stdout=stdout, stderr=subprocess.PIPE, text=text,
                           timeout=60, env={**os.environ, **(env or {})})
+
+
+def state_folder_of(user):
+    """A state folder of the case's own that user may write to."""
+    folder = tempfile.mkdtemp(prefix="state-", dir=os.environ["XDG_STATE_HOME"])
+    os.chown(folder, user, user)
+    os.chmod(os.environ["XDG_STATE_HOME"], 0o711)
+    return folder
+
+
+def known(env=None):
+    """What corvane-cli remembers, as known --json lists it."""
+    result = cli("known", "--json", env=env)
+    check("known's status", (result.returncode, result.stderr), (0, ""))
+    return json.loads(result.stdout)
 
 
 def json_lines(stdout):
@@ -925,7 +954,11 @@ if __name__ == "__main__":
     if not inside_the_lab():
         print("skipped: corvane-cli broadcasts, so it runs only inside the lab (tests/lab/lab.sh)")
         sys.exit(77)
-    globals()[sys.argv[2]]()
+    # What corvane-cli remembers stays with the case, and goes with it.
+    with tempfile.TemporaryDirectory(prefix="corvane-state-") as state:
+        os.environ["XDG_STATE_HOME"] = state
+        make_peers_routers()
+        globals()[sys.argv[2]]()
     for failure in FAILURES:
         print(failure, file=sys.stderr)
     sys.exit(1 if FAILURES else 0)
