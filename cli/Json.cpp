@@ -26,13 +26,17 @@ QString TimeWithOffset(const QDateTime& time) {
 
 }  // namespace
 
-JsonValue FoundDeviceJson(const model::TDeviceInfo& device, const ReachedThrough& through) {
+JsonValue FoundDeviceJson(const model::TDeviceInfo& device, const ReachedThrough& through,
+                          const memory::Recognition& recognition) {
     return JsonValue::Object(
         {Member{QStringLiteral("type"), QStringLiteral("device")},
          Member{QStringLiteral("name"), Text(device.Name)},
          Member{QStringLiteral("address"), Text(device.Address)},
          Member{QStringLiteral("interface"), JsonValue::TextOrNull(through.interfaceName)},
-         Member{QStringLiteral("local_address"), JsonValue::TextOrNull(through.localAddress)}});
+         Member{QStringLiteral("local_address"), JsonValue::TextOrNull(through.localAddress)},
+         Member{QStringLiteral("new"),
+                JsonValue::Boolean(recognition.kind == memory::Recognition::Kind::New)},
+         Member{QStringLiteral("moved_from"), Text(recognition.movedFrom)}});
 }
 
 JsonValue ScanSummaryJson(std::size_t devices) {

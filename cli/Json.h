@@ -8,6 +8,7 @@
 #include "cli/Devices.h"
 #include "cli/JsonValue.h"
 #include "cli/memory/KnownDevice.h"
+#include "cli/memory/KnownDevices.h"
 #include "model/DeviceInfo.h"
 
 namespace corvane::cli {
@@ -18,8 +19,11 @@ namespace corvane::cli {
 // folders is [] for a device that shares none.
 
 // One line of scan's stream for each device as it answers:
-// {"type": "device", "name", "address", "interface", "local_address"}.
-JsonValue FoundDeviceJson(const model::TDeviceInfo& device, const ReachedThrough& through);
+// {"type": "device", "name", "address", "interface", "local_address", "new", "moved_from"}: new is true
+// for a device never heard before, moved_from the address a device of its MAC was remembered at (else
+// null).
+JsonValue FoundDeviceJson(const model::TDeviceInfo& device, const ReachedThrough& through,
+                          const memory::Recognition& recognition = {memory::Recognition::Kind::Seen, {}});
 
 // The last line of scan's stream: {"type": "summary", "devices": N}.
 JsonValue ScanSummaryJson(std::size_t devices);

@@ -32,6 +32,8 @@ class Search {
     // Sends the request; throws net::SocketError when the endpoint cannot bind, or no address could
     // send. found is called once for each new device from now on.
     void Start(const std::vector<std::string>& destinations = {}, DeviceFound found = {});
+    // Sends the request just started to each of addresses as well, and its copies with it.
+    void AlsoSearchAt(const std::vector<std::string>& addresses) { sequences_.AlsoSendScanTo(addresses); }
     // Handles what arrives for the given time, sending the request again as it goes.
     void Listen(std::chrono::milliseconds time);
     // Ends the listening under way early (from found, or a timer): the device sought has answered.

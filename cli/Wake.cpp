@@ -76,6 +76,16 @@ std::string RemoteBroadcast(const memory::KnownDevice& device) {
     return net::DottedText(htonl(subnet.Broadcast()));
 }
 
+// The interface's broadcast address, or its subnet's where it was given none of its own.
+std::string SubnetBroadcast(const net::Ipv4Interface& entry) {
+    if (!entry.broadcast.empty()) {
+        return entry.broadcast;
+    }
+    const int prefix = __builtin_popcount(ntohl(net::ParseDottedQuad(entry.netmask).value_or(0)));
+    const net::Ipv4Subnet subnet{ntohl(net::ParseDottedQuad(entry.address).value_or(0)), prefix};
+    return net::DottedText(htonl(subnet.Broadcast()));
+}
+
 std::vector<net::WakeRoute> RoutesFor(const WakeTarget& target, const std::vector<net::Ipv4Interface>& up) {
     if (target.known && !target.known->target.empty()) {
         return {{{}, {RemoteBroadcast(*target.known)}}};
@@ -83,8 +93,8 @@ std::vector<net::WakeRoute> RoutesFor(const WakeTarget& target, const std::vecto
     std::vector<net::WakeRoute> routes;
     for (const net::Ipv4Interface& entry : up) {
         const bool chosen = !target.known || entry.name == target.known->interfaceName;
-        if (chosen && entry.carriesBroadcast && !entry.broadcast.empty()) {
-            routes.push_back({entry.address, {entry.broadcast, "255.255.255.255"}});
+        if (chosen && entry.carriesBroadcast) {
+            routes.push_back({entry.address, {SubnetBroadcast(entry), "255.255.255.255"}});
         }
     }
     // The interface it was heard on has gone: every interface may lead to it now.

@@ -11,11 +11,13 @@
 #include <set>
 
 #include "cli/Command.h"
+#include "cli/DesktopNotifier.h"
 #include "cli/DeviceMemory.h"
 #include "cli/DeviceWatch.h"
 #include "cli/Devices.h"
 #include "cli/ExitStatus.h"
 #include "cli/Json.h"
+#include "cli/RememberedTargets.h"
 #include "cli/Search.h"
 #include "cli/Terminal.h"
 #include "net/LocalAddresses.h"
@@ -131,6 +133,9 @@ void DeclareWatch(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("interface"),
                       QStringLiteral("Search only out of interface NAME; may be given again."),
                       QStringLiteral("NAME")});
+    DeclareNoRemembered(parser);
+    parser.addOption(
+        {QStringLiteral("notify"), QStringLiteral("Show each event as a desktop notification as well.")});
 }
 
 int RunWatch(const QCommandLineParser& parser) {
@@ -147,6 +152,14 @@ int RunWatch(const QCommandLineParser& parser) {
 
     StopOnSignal stop;
     EventPrinter printer(parser.isSet(QStringLiteral("json")), up);
+    const std::unique_ptr<DesktopNotifier> notifier =
+        parser.isSet(QStringLiteral("notify")) ? std::make_unique<DesktopNotifier>() : nullptr;
+    const auto tell = [&](const WatchEvent& event) {
+        printer.Print(event);
+        if (notifier) {
+            Notify(*notifier, event, up);
+        }
+    };
     DeviceWatch watch;
     net::UdpEndpoint endpoint;
     DeviceMemory memory;
@@ -160,11 +173,12 @@ int RunWatch(const QCommandLineParser& parser) {
             }
         });
         watch.BeginSearch();
+        const std::vector<std::string> remembered = RememberedTargets(parser, memory);
         try {
-            search.Start({}, [&](const model::TDeviceInfo& device) {
-                memory.Heard(device, up);
+            StartSearch(search, {}, remembered, [&](const model::TDeviceInfo& device) {
+                memory.Heard(device, up, TargetFor(device.Address, remembered, up));
                 if (const std::optional<WatchEvent> event = watch.Answered(device)) {
-                    printer.Print(*event);
+                    tell(*event);
                 }
             });
         } catch (const net::SocketError& error) {
@@ -188,7 +202,7 @@ int RunWatch(const QCommandLineParser& parser) {
             break;  // a search cut short tells nobody gone
         }
         for (const WatchEvent& event : watch.EndSearch()) {
-            printer.Print(event);
+            tell(event);
         }
     }
     return Done;

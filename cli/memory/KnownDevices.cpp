@@ -13,8 +13,9 @@ Recognition KnownDevices::Merge(const KnownDevice& heard) {
     };
     // Without a MAC of its own, a sighting is the entry at its address under its name, with a MAC or not;
     // with one, only an entry that has none yet may be it as well.
+    // A sighting without a name (details of an address) is whatever device was heard there.
     const auto samePlace = [&](const KnownDevice& entry) {
-        return entry.address == heard.address && entry.name == heard.name &&
+        return entry.address == heard.address && (entry.name == heard.name || heard.name.empty()) &&
                (heard.mac.empty() || entry.mac.empty());
     };
     auto found = std::find_if(entries_.begin(), entries_.end(), sameMac);
@@ -41,9 +42,11 @@ Recognition KnownDevices::Merge(const KnownDevice& heard) {
     }
     const std::int64_t first = std::min(found->firstSeen, heard.firstSeen);
     const std::string mac = heard.mac.empty() ? found->mac : heard.mac;
+    const std::string name = heard.name.empty() ? found->name : heard.name;
     *found = heard;
     found->firstSeen = first;
     found->mac = mac;
+    found->name = name;
     return recognition;
 }
 

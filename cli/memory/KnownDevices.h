@@ -27,7 +27,8 @@ class KnownDevices {
 
     // Takes in a device heard now (its firstSeen and lastSeen the time it was heard): a new entry, or the
     // entry it is, brought up to date. An entry without a MAC at the same address under the same name is
-    // the same device; once its MAC is learnt, the two become one.
+    // the same device; once its MAC is learnt, the two become one. A sighting without a name (the details
+    // of an address) keeps the name remembered.
     Recognition Merge(const KnownDevice& heard);
     // Keeps the bound: the entries heard longest ago go first.
     void Trim(std::size_t bound = Bound);

@@ -95,11 +95,19 @@ TEST(JsonShapeTest, ScanLinesAreADeviceEachThenASummary) {
                   .toStdString(),
               "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"interface\": "
               "\"eth0\", "
-              "\"local_address\": \"192.168.1.5\"}");
+              "\"local_address\": \"192.168.1.5\", \"new\": false, \"moved_from\": null}");
     EXPECT_EQ(
         FoundDeviceJson(Storage(), {}).Line().toStdString(),
         "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"interface\": null, "
-        "\"local_address\": null}");
+        "\"local_address\": null, \"new\": false, \"moved_from\": null}");
+    EXPECT_EQ(FoundDeviceJson(Storage(), {}, {memory::Recognition::Kind::New, {}}).Line().toStdString(),
+              "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"interface\": "
+              "null, \"local_address\": null, \"new\": true, \"moved_from\": null}");
+    EXPECT_EQ(FoundDeviceJson(Storage(), {}, {memory::Recognition::Kind::Moved, "192.168.1.7"})
+                  .Line()
+                  .toStdString(),
+              "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"interface\": "
+              "null, \"local_address\": null, \"new\": false, \"moved_from\": \"192.168.1.7\"}");
     EXPECT_EQ(ScanSummaryJson(2).Line().toStdString(), "{\"type\": \"summary\", \"devices\": 2}");
 }
 
