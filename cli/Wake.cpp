@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include "cli/Command.h"
@@ -100,7 +101,6 @@ std::vector<net::WakeRoute> RoutesFor(const WakeTarget& target, const std::vecto
     // The interface it was heard on has gone: every interface may lead to it now.
     if (routes.empty() && target.known) {
         WakeTarget anywhere = target;
-        anywhere.known->interfaceName.clear();
         anywhere.known.reset();
         return RoutesFor(anywhere, up);
     }
@@ -138,8 +138,7 @@ void TellSent(const protocol::MacAddress& mac, const std::vector<net::WakeRoute>
 // MAC tells. On a terminal a line on standard error shows the time waited.
 class WakeWait {
   public:
-    WakeWait(net::Endpoint& endpoint, const WakeTarget& target, const std::vector<net::Ipv4Interface>& up)
-        : endpoint_(endpoint), target_(target), up_(up) {}
+    WakeWait(net::Endpoint& endpoint, const WakeTarget& target) : endpoint_(endpoint), target_(target) {}
 
     std::optional<model::TDeviceInfo> Run(std::chrono::milliseconds wait) {
         clock_.start();
@@ -200,7 +199,6 @@ class WakeWait {
 
     net::Endpoint& endpoint_;
     const WakeTarget& target_;
-    const std::vector<net::Ipv4Interface>& up_;
     QElapsedTimer clock_;
     std::set<std::string> asked_;  // the addresses whose details were asked already
     std::optional<model::TDeviceInfo> answer_;
@@ -248,7 +246,7 @@ int RunWake(const QCommandLineParser& parser) {
     if (noWait) {
         return Done;
     }
-    WakeWait waiting(endpoint, target, up);
+    WakeWait waiting(endpoint, target);
     const std::optional<model::TDeviceInfo> answer = waiting.Run(wait);
     const double waited = static_cast<double>(waiting.Waited().count()) / 1000.0;
     if (!answer) {
