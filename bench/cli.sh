@@ -5,6 +5,10 @@
 # built in CORVANE_BENCH_BUILD (default build/bench); extra arguments go to the benchmark binary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# corvane-cli remembers the devices it hears: the measured runs keep that in a folder of their own.
+state=$(mktemp -d)
+trap 'rm -rf "$state"' EXIT
+export XDG_STATE_HOME=$state
 
 build=${CORVANE_BENCH_BUILD:-build/bench}
 bench=$build/bench/corvane_cli_bench

@@ -8,6 +8,10 @@
 # comes from CORVANE_BENCH_BUILD (default build/bench), so an older build can be measured the same way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# corvane-cli remembers the devices it hears: the measured runs keep that in a folder of their own.
+state=$(mktemp -d)
+trap 'rm -rf "$state"' EXIT
+export XDG_STATE_HOME=$state
 
 build=${CORVANE_BENCH_BUILD:-build/bench}
 programs=${1:-$build}

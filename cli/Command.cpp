@@ -8,7 +8,8 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {QStringLiteral("scan"),
          QStringLiteral(
-             "scan [--wait SECONDS] [--json] [--color WHEN] [--interface NAME]... [--to ADDRESS]..."),
+             "scan [--wait SECONDS] [--json] [--color WHEN] [--interface NAME]... [--to ADDRESS]... "
+             "[--no-remembered]"),
          QStringLiteral("Find the storage devices on the network."), DeclareScan, RunScan},
         {QStringLiteral("details"), QStringLiteral("details DEVICE [--wait SECONDS] [--json] [--color WHEN]"),
          QStringLiteral("Show a device's addresses and shared folders."), DeclareDetails, RunDetails},
@@ -17,9 +18,17 @@ const std::vector<Command>& Commands() {
         {QStringLiteral("doctor"), QStringLiteral("doctor [--wait SECONDS] [--color WHEN]"),
          QStringLiteral("Explain why devices are not found."), DeclareDoctor, RunDoctor},
         {QStringLiteral("watch"),
-         QStringLiteral("watch [--interval SECONDS] [--json] [--color WHEN] [--interface NAME]..."),
+         QStringLiteral("watch [--interval SECONDS] [--json] [--color WHEN] [--interface NAME]... "
+                        "[--no-remembered] [--notify]"),
          QStringLiteral("Tell each device that appears, changes or leaves, as it happens."), DeclareWatch,
          RunWatch},
+        {QStringLiteral("wake"), QStringLiteral("wake DEVICE [--wait SECONDS] [--no-wait] [--color WHEN]"),
+         QStringLiteral("Wake a sleeping device (Wake-on-LAN) and wait until it answers."), DeclareWake,
+         RunWake},
+        {QStringLiteral("known"), QStringLiteral("known [--json] [--color WHEN]"),
+         QStringLiteral("List the devices corvane-cli remembers."), DeclareKnown, RunKnown},
+        {QStringLiteral("forget"), QStringLiteral("forget DEVICE | --all [--color WHEN]"),
+         QStringLiteral("Forget a remembered device, or all of them."), DeclareForget, RunForget},
     };
     return commands;
 }

@@ -60,5 +60,11 @@ void DeclareDoctor(QCommandLineParser& parser);
 int RunDoctor(const QCommandLineParser& parser);
 void DeclareWatch(QCommandLineParser& parser);
 int RunWatch(const QCommandLineParser& parser);
+void DeclareKnown(QCommandLineParser& parser);
+int RunKnown(const QCommandLineParser& parser);
+void DeclareForget(QCommandLineParser& parser);
+int RunForget(const QCommandLineParser& parser);
+void DeclareWake(QCommandLineParser& parser);
+int RunWake(const QCommandLineParser& parser);
 
 }  // namespace corvane::cli

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/Command.h"
+#include "cli/DeviceMemory.h"
 #include "cli/Devices.h"
 #include "cli/ExitStatus.h"
 #include "cli/Json.h"
@@ -82,6 +83,7 @@ int RunDetails(const QCommandLineParser& parser) {
     if (!details) {
         return NothingAnswered;
     }
+    RememberDetails(*details);
     if (parser.isSet(QStringLiteral("json"))) {
         Write(stdout, DetailsJson(*details).Indented() + QLatin1Char('\n'));
     } else {

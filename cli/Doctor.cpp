@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "cli/Command.h"
+#include "cli/DeviceMemory.h"
 #include "cli/Devices.h"
 #include "cli/ExitStatus.h"
 #include "cli/Firewall.h"
@@ -79,6 +80,7 @@ struct InterfaceSearch {
     std::size_t devices = 0;
     IntakeTally tally;
     QString failure;  // the endpoint's error, when the search could not be made
+    std::vector<model::TDeviceInfo> heard;
 };
 
 InterfaceSearch SearchOn(const net::Ipv4Interface& entry, std::chrono::milliseconds wait) {
@@ -92,6 +94,7 @@ InterfaceSearch SearchOn(const net::Ipv4Interface& entry, std::chrono::milliseco
         endpoint.SetReadHandler({});
         result.devices = search.Devices().Count();
         result.tally = search.Tally();
+        result.heard = search.Devices().Entries();
     } catch (const net::SocketError& error) {
         result.failure =
             QString::fromStdString(error.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
@@ -332,6 +335,13 @@ int RunDoctor(const QCommandLineParser& parser) {
             devices += searches.back().devices;
         }
     }
+    DeviceMemory memory;
+    for (const InterfaceSearch& search : searches) {
+        for (const model::TDeviceInfo& device : search.heard) {
+            memory.Heard(device, interfaces);
+        }
+    }
+    memory.Save();
     ReportFirewall(report, firewall, devices);
     for (const InterfaceSearch& search : searches) {
         ReportSearch(report, QStringLiteral("search ") + search.name, search);

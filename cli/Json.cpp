@@ -26,13 +26,17 @@ QString TimeWithOffset(const QDateTime& time) {
 
 }  // namespace
 
-JsonValue FoundDeviceJson(const model::TDeviceInfo& device, const ReachedThrough& through) {
+JsonValue FoundDeviceJson(const model::TDeviceInfo& device, const ReachedThrough& through,
+                          const memory::Recognition& recognition) {
     return JsonValue::Object(
         {Member{QStringLiteral("type"), QStringLiteral("device")},
          Member{QStringLiteral("name"), Text(device.Name)},
          Member{QStringLiteral("address"), Text(device.Address)},
          Member{QStringLiteral("interface"), JsonValue::TextOrNull(through.interfaceName)},
-         Member{QStringLiteral("local_address"), JsonValue::TextOrNull(through.localAddress)}});
+         Member{QStringLiteral("local_address"), JsonValue::TextOrNull(through.localAddress)},
+         Member{QStringLiteral("new"),
+                JsonValue::Boolean(recognition.kind == memory::Recognition::Kind::New)},
+         Member{QStringLiteral("moved_from"), Text(recognition.movedFrom)}});
 }
 
 JsonValue ScanSummaryJson(std::size_t devices) {
@@ -77,6 +81,19 @@ JsonValue DetailsJson(const model::TDeviceInfo& device) {
                               Member{QStringLiteral("wan"), pair(device.WanIP, device.WanMac)},
                               Member{QStringLiteral("access"), Text(device.AccessUrl)},
                               Member{QStringLiteral("folders"), JsonValue::Array(std::move(folders))}});
+}
+
+JsonValue KnownDeviceJson(const memory::KnownDevice& device) {
+    const auto time = [](std::int64_t seconds) {
+        return TimeWithOffset(QDateTime::fromSecsSinceEpoch(seconds));
+    };
+    return JsonValue::Object({Member{QStringLiteral("name"), Text(device.name)},
+                              Member{QStringLiteral("address"), Text(device.address)},
+                              Member{QStringLiteral("interface"), Text(device.interfaceName)},
+                              Member{QStringLiteral("target"), Text(device.target)},
+                              Member{QStringLiteral("mac"), Text(device.mac)},
+                              Member{QStringLiteral("first_seen"), time(device.firstSeen)},
+                              Member{QStringLiteral("last_seen"), time(device.lastSeen)}});
 }
 
 }  // namespace corvane::cli

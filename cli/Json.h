@@ -7,6 +7,8 @@
 #include "cli/DeviceWatch.h"
 #include "cli/Devices.h"
 #include "cli/JsonValue.h"
+#include "cli/memory/KnownDevice.h"
+#include "cli/memory/KnownDevices.h"
 #include "model/DeviceInfo.h"
 
 namespace corvane::cli {
@@ -17,8 +19,11 @@ namespace corvane::cli {
 // folders is [] for a device that shares none.
 
 // One line of scan's stream for each device as it answers:
-// {"type": "device", "name", "address", "interface", "local_address"}.
-JsonValue FoundDeviceJson(const model::TDeviceInfo& device, const ReachedThrough& through);
+// {"type": "device", "name", "address", "interface", "local_address", "new", "moved_from"}: new is true
+// for a device never heard before, moved_from the address a device of its MAC was remembered at (else
+// null).
+JsonValue FoundDeviceJson(const model::TDeviceInfo& device, const ReachedThrough& through,
+                          const memory::Recognition& recognition = {memory::Recognition::Kind::Seen, {}});
 
 // The last line of scan's stream: {"type": "summary", "devices": N}.
 JsonValue ScanSummaryJson(std::size_t devices);
@@ -31,5 +36,10 @@ JsonValue WatchEventJson(const WatchEvent& event, const QDateTime& time, const R
 // {"name", "address", "lan": {"ip", "mac"}, "wan": {"ip", "mac"}, "access", "folders": [{"name",
 // "space", "free"}]}: the details of one device.
 JsonValue DetailsJson(const model::TDeviceInfo& device);
+
+// One element of known's array for each remembered device, newest first: {"name", "address",
+// "interface", "target", "mac", "first_seen", "last_seen"}; target is what reached a device beyond a
+// router (null on a local subnet), the times are local, as watch's are.
+JsonValue KnownDeviceJson(const memory::KnownDevice& device);
 
 }  // namespace corvane::cli

@@ -20,6 +20,13 @@ JsonValue::JsonValue(const QString& text) : kind_(Kind::Text), text_(text) {}
 
 JsonValue::JsonValue(long long number) : kind_(Kind::Number), number_(number) {}
 
+JsonValue JsonValue::Boolean(bool value) {
+    JsonValue boolean;
+    boolean.kind_ = Kind::Boolean;
+    boolean.number_ = value ? 1 : 0;
+    return boolean;
+}
+
 JsonValue JsonValue::TextOrNull(const QString& text) {
     return text.isEmpty() ? JsonValue() : JsonValue(text);
 }
@@ -57,6 +64,9 @@ void JsonValue::WriteTo(QString& out, int depth, bool indented) const {
     switch (kind_) {
         case Kind::Null:
             out += QStringLiteral("null");
+            return;
+        case Kind::Boolean:
+            out += number_ != 0 ? QStringLiteral("true") : QStringLiteral("false");
             return;
         case Kind::Text:
             out += JsonString(text_);

@@ -20,6 +20,8 @@ class JsonValue {
 
     // An empty text, or none, is null: one rule for every field a device did not give.
     static JsonValue TextOrNull(const QString& text);
+    // Named, not a constructor: a bool would take every pointer and number given by mistake.
+    static JsonValue Boolean(bool value);
     static JsonValue Object(std::initializer_list<Member> members);
     static JsonValue Array(std::vector<JsonValue> elements);
 
@@ -30,7 +32,7 @@ class JsonValue {
     QString Indented() const;
 
   private:
-    enum class Kind { Null, Text, Number, Array, Object };
+    enum class Kind { Null, Boolean, Text, Number, Array, Object };
 
     void WriteTo(QString& out, int depth, bool indented) const;
 

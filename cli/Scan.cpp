@@ -4,9 +4,12 @@
 #include <cstdio>
 
 #include "cli/Command.h"
+#include "cli/DeviceMemory.h"
 #include "cli/Devices.h"
 #include "cli/ExitStatus.h"
 #include "cli/Json.h"
+#include "cli/RememberedTargets.h"
+#include "cli/ScanMarks.h"
 #include "cli/Search.h"
 #include "cli/Terminal.h"
 #include "net/HostAddress.h"
@@ -49,6 +52,7 @@ void DeclareScan(QCommandLineParser& parser) {
                       QStringLiteral("Send the request to ADDRESS (a device, or another subnet's broadcast "
                                      "address) instead of broadcasting; may be given again."),
                       QStringLiteral("ADDRESS")});
+    DeclareNoRemembered(parser);
 }
 
 int RunScan(const QCommandLineParser& parser) {
@@ -68,26 +72,37 @@ int RunScan(const QCommandLineParser& parser) {
 
     net::UdpEndpoint endpoint;
     Search search(endpoint, addresses, WarnOfSendFailure);
+    DeviceMemory memory;
+    const std::vector<std::string> remembered = RememberedTargets(parser, memory);
+    std::vector<std::string> targets = destinations;
+    targets.insert(targets.end(), remembered.begin(), remembered.end());
 
     const Painter painter(stdout);
-    search.Start(destinations, [&](const model::TDeviceInfo& device) {
+    StartSearch(search, destinations, remembered, [&](const model::TDeviceInfo& device) {
         const ReachedThrough through = InterfaceTowards(device.Address, up);
+        const memory::Recognition recognition =
+            memory.Heard(device, up, TargetFor(device.Address, targets, up));
         if (json) {
-            Write(stdout, FoundDeviceJson(device, through).Line() + '\n');
+            Write(stdout, FoundDeviceJson(device, through, recognition).Line() + '\n');
             return;
         }
         if (search.Devices().Count() == 1) {
-            Write(stdout, painter.Paint(DeviceRow(QStringLiteral("ADDRESS"), QStringLiteral("INTERFACE"),
-                                                  QStringLiteral("NAME")),
-                                        Tone::Heading) +
-                              '\n');
+            Write(stdout,
+                  painter.Paint(MarkedRow(QStringLiteral("MARK"),
+                                          DeviceRow(QStringLiteral("ADDRESS"), QStringLiteral("INTERFACE"),
+                                                    QStringLiteral("NAME"))),
+                                Tone::Heading) +
+                      '\n');
         }
-        Write(stdout, DeviceRow(ShownDeviceText(device.Address),
-                                through.interfaceName.isEmpty() ? QStringLiteral("-") : through.interfaceName,
-                                ShownDeviceText(device.Name)) +
+        Write(stdout, MarkedRow(MarkOf(recognition),
+                                DeviceRow(ShownDeviceText(device.Address),
+                                          through.interfaceName.isEmpty() ? QStringLiteral("-")
+                                                                          : through.interfaceName,
+                                          ShownDeviceText(device.Name) + MovedNote(recognition))) +
                           '\n');
     });
     search.Listen(wait);
+    memory.Save();
     if (json) {
         Write(stdout, ScanSummaryJson(search.Devices().Count()).Line() + '\n');
     }

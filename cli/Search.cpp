@@ -42,9 +42,17 @@ void Search::Start(const std::vector<std::string>& destinations, DeviceFound fou
 
 void Search::Listen(std::chrono::milliseconds time) {
     QEventLoop loop;
+    listening_ = &loop;
     repeats_.Start(time);
     RunEventsFor(time, loop);
     repeats_.Stop();
+    listening_ = nullptr;
+}
+
+void Search::StopListening() {
+    if (listening_ != nullptr) {
+        listening_->quit();
+    }
 }
 
 void Search::Read(const std::string& datagram, const net::Binding& binding, const net::Sender& sender) {

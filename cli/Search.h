@@ -32,8 +32,12 @@ class Search {
     // Sends the request; throws net::SocketError when the endpoint cannot bind, or no address could
     // send. found is called once for each new device from now on.
     void Start(const std::vector<std::string>& destinations = {}, DeviceFound found = {});
+    // Sends the request just started to each of addresses as well, and its copies with it.
+    void AlsoSearchAt(const std::vector<std::string>& addresses) { sequences_.AlsoSendScanTo(addresses); }
     // Handles what arrives for the given time, sending the request again as it goes.
     void Listen(std::chrono::milliseconds time);
+    // Ends the listening under way early (from found, or a timer): the device sought has answered.
+    void StopListening();
 
     const model::DeviceTable& Devices() const { return devices_; }
     const IntakeTally& Tally() const { return tally_; }
@@ -53,6 +57,7 @@ class Search {
     protocol::PlainReplyView view_;  // no device selected: detail records are skipped
     IntakeTally tally_;
     DeviceFound found_;
+    QEventLoop* listening_ = nullptr;
 };
 
 // The details of one device: a GET to its address, waiting for the answer up to a give-up time.

@@ -11,10 +11,13 @@
 #include <set>
 
 #include "cli/Command.h"
+#include "cli/DesktopNotifier.h"
+#include "cli/DeviceMemory.h"
 #include "cli/DeviceWatch.h"
 #include "cli/Devices.h"
 #include "cli/ExitStatus.h"
 #include "cli/Json.h"
+#include "cli/RememberedTargets.h"
 #include "cli/Search.h"
 #include "cli/Terminal.h"
 #include "net/LocalAddresses.h"
@@ -133,6 +136,9 @@ void DeclareWatch(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("interface"),
                       QStringLiteral("Search only out of interface NAME; may be given again."),
                       QStringLiteral("NAME")});
+    DeclareNoRemembered(parser);
+    parser.addOption(
+        {QStringLiteral("notify"), QStringLiteral("Show each event as a desktop notification as well.")});
 }
 
 int RunWatch(const QCommandLineParser& parser) {
@@ -149,6 +155,8 @@ int RunWatch(const QCommandLineParser& parser) {
 
     StopOnSignal stop;
     EventPrinter printer(parser.isSet(QStringLiteral("json")), up);
+    const std::unique_ptr<DesktopNotifier> notifier =
+        parser.isSet(QStringLiteral("notify")) ? std::make_unique<DesktopNotifier>() : nullptr;
     DeviceWatch watch;
     // Output that is lost cannot be trusted: as scan does, the watch ends at the first write that fails,
     // and main tells it with status 4.
@@ -156,9 +164,14 @@ int RunWatch(const QCommandLineParser& parser) {
         printer.Print(event);
         if (StandardOutputFailure() != 0) {
             stop.Stop();
+            return;
+        }
+        if (notifier) {
+            Notify(*notifier, event, up);
         }
     };
     net::UdpEndpoint endpoint;
+    DeviceMemory memory;
     // Each interface that cannot send, and each way a whole search fails, is told once.
     std::set<std::string> told;
     bool first = true;
@@ -169,8 +182,10 @@ int RunWatch(const QCommandLineParser& parser) {
             }
         });
         watch.BeginSearch();
+        const std::vector<std::string> remembered = RememberedTargets(parser, memory);
         try {
-            search.Start({}, [&](const model::TDeviceInfo& device) {
+            StartSearch(search, {}, remembered, [&](const model::TDeviceInfo& device) {
+                memory.Heard(device, up, TargetFor(device.Address, remembered, up));
                 if (const std::optional<WatchEvent> event = watch.Answered(device);
                     event && !stop.Stopped()) {
                     tell(*event);
@@ -192,6 +207,7 @@ int RunWatch(const QCommandLineParser& parser) {
         first = false;
         search.Listen(interval);
         endpoint.SetReadHandler({});
+        memory.Save();
         if (stop.Stopped()) {
             break;  // a search cut short tells nobody gone
         }

@@ -6,7 +6,7 @@ _corvane_cli() {
     command=""
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
         case $word in
-        scan | details | open | doctor | watch | help) command=$word; break ;;
+        scan | details | open | doctor | watch | wake | known | forget | help) command=$word; break ;;
         esac
     done
     case $prev in
@@ -21,13 +21,16 @@ _corvane_cli() {
         ;;
     esac
     case $command in
-    "") COMPREPLY=($(compgen -W "scan details open doctor watch help --help --version" -- "$cur")) ;;
-    scan) COMPREPLY=($(compgen -W "--wait --json --color --interface --to --help" -- "$cur")) ;;
+    "") COMPREPLY=($(compgen -W "scan details open doctor watch wake known forget help --help --version" -- "$cur")) ;;
+    scan) COMPREPLY=($(compgen -W "--wait --json --color --interface --to --no-remembered --help" -- "$cur")) ;;
     details) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--wait --json --color --help" -- "$cur")) ;;
     open) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--share --print --color --help" -- "$cur")) ;;
     doctor) COMPREPLY=($(compgen -W "--wait --color --help" -- "$cur")) ;;
-    watch) COMPREPLY=($(compgen -W "--interval --json --color --interface --help" -- "$cur")) ;;
-    help) COMPREPLY=($(compgen -W "scan details open doctor watch" -- "$cur")) ;;
+    watch) COMPREPLY=($(compgen -W "--interval --json --color --interface --no-remembered --notify --help" -- "$cur")) ;;
+    wake) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--wait --no-wait --color --help" -- "$cur")) ;;
+    known) COMPREPLY=($(compgen -W "--json --color --help" -- "$cur")) ;;
+    forget) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--all --color --help" -- "$cur")) ;;
+    help) COMPREPLY=($(compgen -W "scan details open doctor watch wake known forget" -- "$cur")) ;;
     esac
 }
 complete -F _corvane_cli corvane-cli

@@ -9,6 +9,9 @@ _corvane-cli() {
         "open:open a device's management page, or its shared folders"
         'doctor:explain why devices are not found'
         'watch:tell each device that appears, changes or leaves'
+        'wake:wake a sleeping device and wait until it answers'
+        'known:list the devices corvane-cli remembers'
+        'forget:forget a remembered device, or all of them'
         'help:show what a command does and its options'
     )
     common=(
@@ -32,7 +35,8 @@ _corvane-cli() {
             '--wait=[listen for SECONDS (default 3)]:seconds' \
             '--json[print one JSON object a line]' \
             '*--interface=[search only out of interface NAME]:interface:_net_interfaces' \
-            '*--to=[send the request to ADDRESS instead of broadcasting]:address:_hosts'
+            '*--to=[send the request to ADDRESS instead of broadcasting]:address:_hosts' \
+            '--no-remembered[leave out the remembered devices beyond a router]'
         ;;
     details)
         _arguments -S $common \
@@ -54,7 +58,23 @@ _corvane-cli() {
         _arguments -S $common \
             '--interval=[search every SECONDS (default 10)]:seconds' \
             '--json[print one JSON object a line for each event]' \
-            '*--interface=[search only out of interface NAME]:interface:_net_interfaces'
+            '*--interface=[search only out of interface NAME]:interface:_net_interfaces' \
+            '--no-remembered[leave out the remembered devices beyond a router]' \
+            '--notify[show each event as a desktop notification]'
+        ;;
+    wake)
+        _arguments -S $common \
+            '(--no-wait)--wait=[wait up to SECONDS for it to answer (default 120)]:seconds' \
+            '(--wait)--no-wait[send the magic packet and end]' \
+            ':device (a remembered name or address, or a MAC):'
+        ;;
+    known)
+        _arguments -S $common '--json[print them as a JSON array]'
+        ;;
+    forget)
+        _arguments -S $common \
+            '(:)--all[forget every remembered device]' \
+            '(--all):device (a remembered name, address or MAC):'
         ;;
     help)
         (( CURRENT == 2 )) && _describe -t commands 'corvane-cli command' commands

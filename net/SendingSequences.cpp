@@ -88,6 +88,27 @@ void SendingSequences::SendScanTo(std::string& scanToken, const std::vector<std:
     }
 }
 
+void SendingSequences::AlsoSendScanTo(const std::vector<std::string>& destinations) {
+    if (scanRequest_.empty()) {
+        return;
+    }
+    for (const std::string& destination : destinations) {
+        if (SendScanOrTrace(destination)) {
+            scanDestinations_.push_back(destination);
+        }
+    }
+}
+
+bool SendingSequences::SendScanOrTrace(const std::string& destination) {
+    try {
+        endpoint_.Send(scanRequest_, destination, protocol::ProtocolPort);
+        return true;
+    } catch (const SocketError& error) {
+        memo_.Add("Send failed to " + destination + ": " + OneLine(error.what()));
+        return false;
+    }
+}
+
 void SendingSequences::RepeatScan() {
     if (scanRequest_.empty() || !endpoint_.Active()) {
         return;
@@ -95,6 +116,9 @@ void SendingSequences::RepeatScan() {
     if (!scanSources_.empty()) {
         std::optional<SocketError> first;
         SendFromSources(first);
+        for (const std::string& destination : scanDestinations_) {
+            SendScanOrTrace(destination);
+        }
         return;
     }
     // Only the destinations that the first send reached; with none, the listener's own broadcast.

@@ -46,6 +46,9 @@ class SendingSequences {
     // New scan token, the listener, one SCAN from it to each destination (an address or a host name) at
     // port 6666: for devices that a broadcast does not reach, behind a router.
     void SendScanTo(std::string& scanToken, const std::vector<std::string>& destinations);
+    // The latest scan's SCAN to each of destinations as well, and with each of its copies: the devices
+    // beyond a router that an earlier search found. One that cannot be sent to is traced and left out.
+    void AlsoSendScanTo(const std::vector<std::string>& destinations);
     // The latest scan's SCAN once more, the same bytes by the same ways, without rebinding: a copy lost
     // on the way costs nothing when another arrives. Failures are traced and told, never raised; nothing
     // is sent while the endpoint is not listening.
@@ -59,6 +62,9 @@ class SendingSequences {
     // first keeps the first failure.
     std::size_t SendFromSources(std::optional<SocketError>& first);
     void Failed(const std::string& source, const std::string& error);
+    // The scan request to destination; a failure is traced only (a remembered device that no route
+    // leads to now is no fault of the search).
+    bool SendScanOrTrace(const std::string& destination);
 
     Endpoint& endpoint_;
     model::TraceLog& memo_;

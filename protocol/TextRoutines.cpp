@@ -8,20 +8,6 @@ namespace {
 
 constexpr char UpperHexDigits[] = "0123456789ABCDEF";
 
-// The value of one hex digit (either case), or -1.
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 bool IsSpaceOrControl(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
@@ -35,6 +21,19 @@ std::string_view TrimStart(std::string_view text) {
 }
 
 }  // namespace
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
 
 std::vector<std::string> SplitByChar(std::string_view text, char separator) {
     std::vector<std::string> pieces;

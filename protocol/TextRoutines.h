@@ -14,6 +14,9 @@ std::vector<std::string> SplitByChar(std::string_view text, char separator);
 // Two upper-case hex digits and "|" per byte: 0x06 0x0A 0xFF gives "06|0A|FF|".
 std::string HexTranscript(std::string_view bytes);
 
+// The value of one hex digit (either case), or -1.
+int HexDigitValue(char c);
+
 // The bytes that two-digit hex pairs denote; a pair that is not hex gives 0, an odd last digit is ignored.
 std::string HexToText(std::string_view text);
 

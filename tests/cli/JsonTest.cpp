@@ -2,6 +2,8 @@
 // rule for what a device did not give.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "CaseName.h"
 #include "cli/Json.h"
 
@@ -95,12 +97,34 @@ TEST(JsonShapeTest, ScanLinesAreADeviceEachThenASummary) {
                   .toStdString(),
               "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"interface\": "
               "\"eth0\", "
-              "\"local_address\": \"192.168.1.5\"}");
+              "\"local_address\": \"192.168.1.5\", \"new\": false, \"moved_from\": null}");
     EXPECT_EQ(
         FoundDeviceJson(Storage(), {}).Line().toStdString(),
         "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"interface\": null, "
-        "\"local_address\": null}");
+        "\"local_address\": null, \"new\": false, \"moved_from\": null}");
+    EXPECT_EQ(FoundDeviceJson(Storage(), {}, {memory::Recognition::Kind::New, {}}).Line().toStdString(),
+              "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"interface\": "
+              "null, \"local_address\": null, \"new\": true, \"moved_from\": null}");
+    EXPECT_EQ(FoundDeviceJson(Storage(), {}, {memory::Recognition::Kind::Moved, "192.168.1.7"})
+                  .Line()
+                  .toStdString(),
+              "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"interface\": "
+              "null, \"local_address\": null, \"new\": false, \"moved_from\": \"192.168.1.7\"}");
     EXPECT_EQ(ScanSummaryJson(2).Line().toStdString(), "{\"type\": \"summary\", \"devices\": 2}");
+}
+
+TEST(JsonTest, ARememberedDeviceHasItsKeysInOrderAndNullWhereNothingIsKnown) {
+    const memory::KnownDevice device{"", "192.168.1.20", "eth0", "", "Storage-1", 0, 86400};
+    const QString line = KnownDeviceJson(device).Line();
+    // The times are local, as watch's are, in whatever zone the test runs.
+    const QString time = QStringLiteral(R"("\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d")");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\{"name": "Storage-1", "address": "192\.168\.1\.20", )"
+                                                  R"("interface": "eth0", "target": null, "mac": null, )"
+                                                  R"("first_seen": %1, "last_seen": %1\}$)")
+                                       .arg(time))
+                    .match(line)
+                    .hasMatch())
+        << line.toStdString();
 }
 
 }  // namespace

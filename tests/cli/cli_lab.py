@@ -80,6 +80,18 @@ STORAGE_1_DOCUMENT = """{
 WAIT = "2"
 
 
+def make_peers_routers():
+    """Every device of the lab answers with the one MAC of its side's veth, as a router would: the peer
+    addresses are put into the neighbour table with it, so corvane-cli takes no device's MAC from there."""
+    links = json.loads(subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "-j", "link", "show"],
+                                      stdout=subprocess.PIPE, text=True, check=True).stdout)
+    for link in links:
+        name = link.get("ifname", "")
+        if re.fullmatch(r"dv[1-3]", name):
+            subprocess.run(["ip", "neigh", "replace", f"10.66.{name[2]}.2", "lladdr", link["address"], "dev",
+                            "cv" + name[2], "nud", "permanent"], check=True)
+
+
 def inside_the_lab():
     name = os.environ.get("LAB_NS", "")
     if not name.startswith("cvlab-c-"):
@@ -99,8 +111,25 @@ def check(what, actual, expected):
 def cli(*arguments, env=None, text=True, stdout=subprocess.PIPE, user=None):
     """corvane-cli run to its end; text=False gives the raw bytes of its output."""
     prefix = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] if user is not None else []
+    if user is not None:
+        env = {"XDG_STATE_HOME": state_folder_of(user), **(env or {})}
     return subprocess.run([*prefix, CLI, *arguments], stdout=stdout, stderr=subprocess.PIPE, text=text,
                           timeout=60, env={**os.environ, **(env or {})})
+
+
+def state_folder_of(user):
+    """A state folder of the case's own that user may write to."""
+    folder = tempfile.mkdtemp(prefix="state-", dir=os.environ["XDG_STATE_HOME"])
+    os.chown(folder, user, user)
+    os.chmod(os.environ["XDG_STATE_HOME"], 0o711)
+    return folder
+
+
+def known(env=None):
+    """What corvane-cli remembers, as known --json lists it."""
+    result = cli("known", "--json", env=env)
+    check("known's status", (result.returncode, result.stderr), (0, ""))
+    return json.loads(result.stdout)
 
 
 def json_lines(stdout):
@@ -108,19 +137,30 @@ def json_lines(stdout):
     return [json.loads(line) for line in stdout.splitlines()]
 
 
-def scanned_devices(stdout):
-    """The devices of scan --json's stream, after checking that a summary of them ends it."""
+def scanned_devices(stdout, marks=None):
+    """The devices of scan --json's stream, after checking that a summary of them ends it. Their marks
+    ("new" and "moved_from") are taken out of each, and put into marks by address when it is given."""
     lines = json_lines(stdout)
     devices = [line for line in lines if line.get("type") == "device"]
     check("the summary ends the stream", lines[-1:], [{"type": "summary", "devices": len(devices)}])
+    for device in devices:
+        mark = (device.pop("new", "missing"), device.pop("moved_from", "missing"))
+        check("the marks of " + str(device.get("address")), isinstance(mark[0], bool) and mark[1] != "missing",
+              True)
+        if marks is not None:
+            marks[device["address"]] = mark
     return devices
 
 
-def rows(stdout):
-    """The table of scan's text output, each row split into its columns."""
+def rows(stdout, marks=None):
+    """The table of scan's text output, each row split into its columns; the first, the mark, is put into
+    marks by address when it is given."""
     lines = stdout.splitlines()
-    check("the heading", lines[0].split() if lines else [], ["ADDRESS", "INTERFACE", "NAME"])
-    return [line.split(None, 2) for line in lines[1:]]
+    check("the heading", lines[0].split() if lines else [], ["MARK", "ADDRESS", "INTERFACE", "NAME"])
+    table = [line.split(None, 3) for line in lines[1:]]
+    if marks is not None:
+        marks.update({row[1]: row[0] for row in table})
+    return [row[1:] for row in table]
 
 
 def expected_rows(interfaces):
@@ -302,7 +342,7 @@ def json_stream():
         lines = [json.loads(scan.stdout.readline()) for _ in DEVICES]
         check("still listening after the last answer", scan.poll(), None)
         check("each line a device, its keys in order", {tuple(line) for line in lines},
-              {("type", "name", "address", "interface", "local_address")})
+              {("type", "name", "address", "interface", "local_address", "new", "moved_from")})
         check("every device", sorted(line["address"] for line in lines), sorted(d[1] for d in DEVICES))
     finally:
         scan.terminate()
@@ -837,13 +877,15 @@ def scan_skips_point_to_point():
 class Devsim:
     """devsim in the devices' namespace, started and stopped by the test: the devices of a watch come and go."""
 
-    def __init__(self, devices):
+    def __init__(self, devices, log="/dev/null"):
+        """devices: (name, address) pairs, or whole fixture entries."""
         self.fixture = tempfile.NamedTemporaryFile("w", suffix=".json", delete=False)
-        json.dump({"devices": [{"name": name, "address": address, "delay_ms": 0} for name, address in devices]},
+        json.dump({"devices": [device if isinstance(device, dict) else
+                               {"name": device[0], "address": device[1], "delay_ms": 0} for device in devices]},
                   self.fixture)
         self.fixture.close()
         self.process = subprocess.Popen(["ip", "netns", "exec", os.environ["LAB_DEVICES_NS"],
-                                         os.environ["CORVANE_DEVSIM"], "--log", "/dev/null", self.fixture.name],
+                                         os.environ["CORVANE_DEVSIM"], "--log", log, self.fixture.name],
                                         stdout=subprocess.PIPE, text=True)
         check("devsim ready", self.process.stdout.readline(), "ready\n")
 
@@ -933,6 +975,229 @@ def watch_events():
           (2, 'corvane-cli: --interval takes a number of seconds from 1 to 3600, not "0.5"'))
 
 
+def state_file():
+    return os.path.join(os.environ["XDG_STATE_HOME"], "corvane", "known-devices")
+
+
+def remember(*devices):
+    """The memory as an earlier run would have left it: (mac, address, name) each, heard on cv1."""
+    os.makedirs(os.path.dirname(state_file()), mode=0o700, exist_ok=True)
+    with open(state_file(), "w", encoding="utf-8") as out:
+        out.write("corvane-cli known devices 1\n")
+        for mac, address, name in devices:
+            out.write(f"{mac}\t{address}\tcv1\t\t1700000000\t1700000000\t{name}\n")
+
+
+def memory_of_devices():
+    """What scan, details and forget remember and forget, the new devices marked, the file private."""
+    marks = {}
+    result = cli("scan", "--wait", WAIT, "--json")
+    check("the first scan's status", (result.returncode, result.stderr), (0, ""))
+    scanned_devices(result.stdout, marks)
+    check("every device is new at first", sorted(marks.items()),
+          sorted((address, (True, None)) for _, address, _ in DEVICES))
+    marks = {}
+    result = cli("scan", "--wait", WAIT)
+    check("the second scan's status", (result.returncode, result.stderr), (0, ""))
+    rows(result.stdout, marks)
+    check("none is new the second time", sorted(marks.items()), sorted((address, "-") for _, address, _ in DEVICES))
+    check("the folder's and the file's modes", (os.stat(os.path.dirname(state_file())).st_mode & 0o777,
+                                                os.stat(state_file()).st_mode & 0o777), (0o700, 0o600))
+    remembered = known()
+    check("what is remembered", sorted((d["name"], d["address"], d["interface"], d["target"], d["mac"]) for d in remembered),
+          sorted((name, address, "cv1", None, None) for name, address, _ in DEVICES))
+    check("each entry's keys", {tuple(d) for d in remembered},
+          {("name", "address", "interface", "target", "mac", "first_seen", "last_seen")})
+    # A detail answer tells the MAC, of the device remembered already.
+    check("details' status", cli("details", "10.66.1.20", "--wait", WAIT).returncode, 0)
+    detailed = [(d["name"], d["mac"]) for d in known() if d["address"] == "10.66.1.20"]
+    check("the MAC from the details", detailed, [("Storage-1", "00:11:22:33:44:55")])
+    check("still one entry a device", len(known()), len(DEVICES))
+    result = cli("known", "--color", "never")
+    lines = result.stdout.splitlines()
+    check("known's text", (result.returncode, lines[0].split(),
+                           [line.split()[2:] for line in lines[1:] if line.split()[2:3] == ["10.66.1.20"]]),
+          (0, ["LAST", "SEEN", "ADDRESS", "INTERFACE", "MAC", "NAME"],
+           [["10.66.1.20", "cv1", "00:11:22:33:44:55", "Storage-1"]]))
+
+    result = cli("forget", "Twin")
+    check("a name two devices carry", (result.returncode, result.stderr.splitlines()[:1],
+                                       sorted(result.stderr.splitlines()[1:3])),
+          (2, ['corvane-cli: 2 remembered devices are named "Twin"; name one by its address or MAC:'],
+           ["  10.66.1.60  -", "  10.66.3.50  -"]))
+    result = cli("forget", "00-11-22-33-44-55")
+    check("forget by MAC", (result.returncode, result.stdout, result.stderr), (0, "Forgot 1 device.\n", ""))
+    result = cli("forget", "Nobody")
+    check("forget what is not remembered", (result.returncode, result.stderr),
+          (1, 'corvane-cli: no remembered device is "Nobody".\n'))
+    check("forgotten", sorted(d["address"] for d in known()), sorted(a for _, a, _ in DEVICES if a != "10.66.1.20"))
+    result = cli("forget", "--all")
+    check("forget --all", (result.returncode, result.stdout, known()), (0, "Forgot 6 devices.\n", []))
+
+
+def memory_damaged_or_unwritable():
+    """A damaged file is set aside with one warning; a folder that cannot be written gives one warning;
+    the scan does its work and keeps its status either way."""
+    os.makedirs(os.path.dirname(state_file()), mode=0o700)
+    with open(state_file(), "w") as out:
+        out.write("not what corvane-cli writes\n")
+    result = cli("scan", "--wait", WAIT)
+    warnings = result.stderr.splitlines()
+    check("a damaged file: the status and one warning", (result.returncode, len(warnings)), (0, 1))
+    aside = [name for name in os.listdir(os.path.dirname(state_file())) if name.startswith("known-devices.damaged-")]
+    check("set aside", len(aside), 1)
+    check("the warning names where", bool(warnings) and aside != [] and
+          warnings[0].startswith("corvane-cli: warning: " + state_file() + " was damaged") and aside[0] in warnings[0],
+          True)
+    with open(os.path.join(os.path.dirname(state_file()), aside[0]) if aside else os.devnull) as kept:
+        check("kept as it was", kept.read(), "not what corvane-cli writes\n" if aside else "")
+    check("the devices listed anyway", len(rows(result.stdout)), len(DEVICES))
+    check("a new file", len(known()), len(DEVICES))
+
+    blocker = os.path.join(os.environ["XDG_STATE_HOME"], "a-file")
+    open(blocker, "w").close()
+    for arguments in (["scan", "--wait", WAIT], ["details", "10.66.1.20", "--wait", WAIT]):
+        result = cli(*arguments, env={"XDG_STATE_HOME": blocker})
+        warnings = result.stderr.splitlines()
+        check(f"{arguments[0]} with a state folder that cannot be made", (result.returncode, len(warnings)), (0, 1))
+        check(f"{arguments[0]}'s warning", warnings[:1],
+              [f"corvane-cli: warning: cannot make the folder {blocker}/corvane: Not a directory; devices heard "
+               "now are not remembered"])
+    check("scan's output all the same", len(rows(cli("scan", "--wait", WAIT, env={"XDG_STATE_HOME": blocker}).stdout)),
+          len(DEVICES))
+
+
+def devsim_wakes():
+    """The wake-ups devsim has logged: (sender, destination, MAC)."""
+    return [(words[1], words[3], words[5]) for words in devsim_log() if len(words) > 5 and words[4] == "WAKE"]
+
+
+SLEEPER = {"name": "Sleeper", "address": "10.66.1.90", "lan": {"ip": "10.66.1.90", "mac": "00:11:22:33:44:c0"},
+           "delay_ms": 100}
+SENT_ON_CV1 = "Sent the wake-up for 00:11:22:33:44:c0 to 10.66.1.255 and 255.255.255.255 out of cv1.\n"
+
+
+def wake_sleeping_device():
+    """A device remembered by an earlier run is woken by its name, one never seen by its MAC; each answers
+    once awake, and only the magic packet for its MAC wakes it."""
+    subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "addr", "add", "10.66.1.90/24", "dev", "dv1"], check=True)
+    log = os.path.join(os.environ["XDG_STATE_HOME"], "devsim.log")
+    os.environ["LAB_DEVSIM_LOG"] = log
+    devsim = Devsim([SLEEPER], log)
+    try:
+        # Its name from a search, its MAC from its details.
+        check("found while it is awake", cli("scan", "--wait", WAIT).returncode, 0)
+        check("details while it is awake", cli("details", "10.66.1.90", "--wait", WAIT).returncode, 0)
+        devsim.stop()
+        devsim = Devsim([dict(SLEEPER, asleep=True, wake_ms=1500)], log)
+        result = cli("scan", "--wait", WAIT)
+        check("asleep, it answers no search", (result.returncode, result.stdout), (1, ""))
+        result = cli("wake", "Sleeper", "--wait", "30")
+        check("wake by name", (result.returncode, result.stderr), (0, ""))
+        check("what wake tells", result.stdout.splitlines(keepends=True)[:1], [SENT_ON_CV1])
+        check("the answer", bool(re.fullmatch(r"Sleeper answered from 10\.66\.1\.90 after \d+\.\d s\.\n",
+                                              "".join(result.stdout.splitlines(keepends=True)[1:]))), True)
+        check("the magic packets", devsim_wakes(), [("10.66.1.1:6666", "10.66.1.255", "00:11:22:33:44:c0"),
+                                                    ("10.66.1.1:6666", "255.255.255.255", "00:11:22:33:44:c0")])
+        devsim.stop()
+        check("forget --all", cli("forget", "--all").returncode, 0)
+        devsim = Devsim([dict(SLEEPER, asleep=True, wake_ms=1500)], log)
+        result = cli("wake", "00-11-22-33-44-C0", "--wait", "30")
+        check("wake by MAC", (result.returncode, result.stdout.splitlines(keepends=True)[:1], result.stderr),
+              (0, [SENT_ON_CV1], ""))
+        check("remembered with its MAC", [(d["name"], d["address"], d["mac"]) for d in known()],
+              [("Sleeper", "10.66.1.90", "00:11:22:33:44:c0")])
+    finally:
+        devsim.stop()
+
+
+def wake_refusals():
+    """A device that never wakes ends the wait with status 1; a DEVICE that is neither remembered nor a
+    MAC, a name two devices carry and a device remembered without its MAC are refused, sending nothing."""
+    result = cli("wake", "00:11:22:33:44:c1", "--wait", "3")
+    check("a device that never wakes", (result.returncode, result.stderr),
+          (1, "corvane-cli: 00:11:22:33:44:c1 did not answer within 3 s.\n"))
+    check("its magic packets", [wake[1:] for wake in devsim_wakes()],
+          [("10.66.1.255", "00:11:22:33:44:c1"), ("255.255.255.255", "00:11:22:33:44:c1")])
+    # On a terminal, a line shows the time waited as it goes.
+    shown = subprocess.run(["script", "-qec", f"{CLI} wake 00:11:22:33:44:c1 --wait 2", "/dev/null"],
+                           stdout=subprocess.PIPE, timeout=60)
+    check("on a terminal", (shown.returncode, b"\rWaiting for it to answer: 1 s " in shown.stdout), (1, True))
+    remember(("00:11:22:33:44:88", "10.66.3.50", "Twin"), ("00:11:22:33:44:99", "10.66.1.60", "Twin"),
+             ("", "10.66.1.20", "Storage-1"))
+    sent = (len(devsim_wakes()), len(devsim_scans()))
+    for device, error in [
+        ("Nobody", 'corvane-cli: "Nobody" is neither a remembered device nor a MAC address (corvane-cli known lists '
+                   'the remembered ones)'),
+        ("Twin", 'corvane-cli: 2 remembered devices are named "Twin"; name one by its address or MAC:'),
+        ("Storage-1", 'corvane-cli: "Storage-1" is remembered without its MAC address: wake it by its MAC, or ask '
+                      'it with details when it is awake'),
+    ]:
+        result = cli("wake", device, "--wait", "3")
+        check(f"wake {device}", (result.returncode, result.stdout, result.stderr.splitlines()[:1]), (2, "", [error]))
+    check("the list of the two", cli("wake", "Twin").stderr.splitlines()[1:3],
+          ["  10.66.3.50  00:11:22:33:44:88", "  10.66.1.60  00:11:22:33:44:99"])
+    check("nothing sent for them", (len(devsim_wakes()), len(devsim_scans())), sent)
+
+
+def remembered_beyond_router():
+    """A device beyond a router found once with --to is found again by a plain scan and watch, at its
+    last address; --no-remembered leaves it out."""
+    result = cli("scan", "--wait", WAIT, "--to", "10.66.9.20", "--json")
+    check("scan --to", [d["name"] for d in scanned_devices(result.stdout)], ["Remote-Box"])
+    check("remembered beyond the router", [(d["address"], d["interface"], d["target"]) for d in known()],
+          [("10.66.9.20", "cv1", "10.66.9.20")])
+    before = len(devsim_scans())
+    marks = {}
+    result = cli("scan", "--wait", WAIT, "--json")
+    check("a plain scan finds it", (result.returncode, [d["name"] for d in scanned_devices(result.stdout, marks)]),
+          (0, ["Remote-Box"]))
+    check("not new any more", marks, {"10.66.9.20": (False, None)})
+    check("sent to its address, with the copies", devsim_scans()[before:], [("10.66.1.1:6666", "10.66.9.20")] * 3)
+    result = cli("scan", "--wait", WAIT, "--no-remembered")
+    check("--no-remembered", (result.returncode, result.stderr), (1, "corvane-cli: no device answered.\n"))
+    watch = subprocess.Popen([CLI, "watch", "--interval", "1", "--json"], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        event = json.loads(watch.stdout.readline())
+        check("watch finds it", (event["event"], event["name"]), ("added", "Remote-Box"))
+    finally:
+        watch.terminate()
+        watch.wait(timeout=10)
+
+
+def watch_notify():
+    """watch --notify shows each event as a desktop notification too; without a notification service,
+    one warning, and the events go on in the terminal."""
+    record = os.path.join(os.environ["XDG_STATE_HOME"], "notifications")
+    with session_bus() as bus:
+        server = subprocess.Popen([sys.executable, os.path.join(SUPPORT, "fake_notifications.py"), record],
+                                  stdout=subprocess.PIPE, text=True, env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus})
+        check("the notification service ready", server.stdout.readline(), "ready\n")
+        watch = subprocess.Popen([CLI, "watch", "--interval", "1", "--json", "--notify"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True, env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus})
+        try:
+            check("the event in the terminal", json.loads(watch.stdout.readline())["name"], "Storage-1")
+            notification = json.loads(server.stdout.readline())
+            check("the notification", notification,
+                  {"app_name": "corvane-cli", "summary": "Storage-1 added", "body": "10.66.1.20 on cv1"})
+        finally:
+            watch.terminate()
+            check("no warning", (watch.wait(timeout=10), watch.stderr.read()), (0, ""))
+            server.terminate()
+            server.wait(timeout=10)
+    with session_bus() as bus:
+        watch = subprocess.Popen([CLI, "watch", "--interval", "1", "--json", "--notify"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True, env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus})
+        try:
+            check("no service: the event all the same", json.loads(watch.stdout.readline())["name"], "Storage-1")
+            check("one warning", watch.stderr.readline().startswith("corvane-cli: warning: no desktop notifications ("),
+                  True)
+        finally:
+            watch.send_signal(2)
+            check("and no other", (watch.wait(timeout=10), watch.stderr.read()), (0, ""))
+
+
 def thousand_devices():
     """A thousand devices answering one scan within a second: every one listed, none twice."""
     result = cli("scan", "--wait", "3", "--json")
@@ -949,7 +1214,11 @@ if __name__ == "__main__":
     if not inside_the_lab():
         print("skipped: corvane-cli broadcasts, so it runs only inside the lab (tests/lab/lab.sh)")
         sys.exit(77)
-    globals()[sys.argv[2]]()
+    # What corvane-cli remembers stays with the case, and goes with it.
+    with tempfile.TemporaryDirectory(prefix="corvane-state-") as state:
+        os.environ["XDG_STATE_HOME"] = state
+        make_peers_routers()
+        globals()[sys.argv[2]]()
     for failure in FAILURES:
         print(failure, file=sys.stderr)
     sys.exit(1 if FAILURES else 0)

@@ -45,8 +45,10 @@ while IFS='|' read -r line expected; do
     done
 done <<'EOF_CASES'
 corvane-cli d|details doctor
+corvane-cli f|forget
+corvane-cli w|watch wake
 corvane-cli --|--help --version
-corvane-cli scan --|--wait --json --color --interface --to --help
+corvane-cli scan --|--wait --json --color --interface --to --no-remembered --help
 corvane-cli scan --json --i|--interface
 corvane-cli scan --interface lo|lo
 corvane-cli scan --wait |
@@ -58,9 +60,13 @@ corvane-cli open Storage-1 --s|--share
 corvane-cli open Storage-1 --share --p|--print
 corvane-cli open Storage-1 --share Pub|
 corvane-cli help sc|scan
-corvane-cli help w|watch
+corvane-cli help w|watch wake
 corvane-cli doctor --w|--wait
-corvane-cli watch --|--interval --json --color --interface --help
+corvane-cli watch --|--interval --json --color --interface --no-remembered --notify --help
+corvane-cli wake Storage-1 --|--wait --no-wait --color --help
+corvane-cli known --|--json --color --help
+corvane-cli forget --|--all --color --help
+corvane-cli help k|known
 corvane-cli watch --interval |
 EOF_CASES
 exit $((failures > 0))

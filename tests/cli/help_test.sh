@@ -20,7 +20,14 @@ corvane|-platform offscreen --version|0|corvane $version
 corvane|-v|0|corvane $version
 cli|--help|0|Usage: corvane-cli COMMAND [OPTIONS]
 cli|--version|0|corvane-cli $version
-cli|help scan|0|Usage: corvane-cli scan [--wait SECONDS] [--json] [--color WHEN] [--interface NAME]... [--to ADDRESS]...
+cli|help scan|0|Usage: corvane-cli scan [--wait SECONDS] [--json] [--color WHEN] [--interface NAME]... [--to ADDRESS]... [--no-remembered]
+cli|help wake|0|Usage: corvane-cli wake DEVICE [--wait SECONDS] [--no-wait] [--color WHEN]
+cli|wake|2|
+cli|wake a --wait 0.5|2|
+cli|wake a --wait 5 --no-wait|2|
+cli|known extra|2|
+cli|forget|2|
+cli|forget a --all|2|
 cli|help details|0|Usage: corvane-cli details DEVICE [--wait SECONDS] [--json] [--color WHEN]
 cli|open --help|0|Usage: corvane-cli open DEVICE [--share [FOLDER]] [--print] [--color WHEN]
 cli|open a b|2|

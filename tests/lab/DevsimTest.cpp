@@ -183,7 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{
             R"({"devices": [{"name": "A", "address": "10.66.1.20", "malformed": "late"}]})",
             "devices[0].malformed: \"late\" is none of wrong-first-byte, unprintable-echo, wrong-token, "
-            "missing-ip, oversized, empty"}));
+            "missing-ip, oversized, empty"},
+        FixtureCase{R"({"devices": [{"name": "A", "address": "10.66.1.20", "asleep": true}]})",
+                    "devices[0].asleep: a sleeping device needs a lan.mac to be woken by"}));
 
 TEST(DevsimFixtures, TheShippedFixturesLoad) {
     EXPECT_EQ(LoadFixture(DEVSIM_FIXTURES "/small.json").devices.size(), 1u);

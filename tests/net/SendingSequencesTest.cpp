@@ -153,6 +153,30 @@ TEST_F(SendingSequencesTest, RepeatedScanSendsTheSameRequestByTheSameWaysWithout
     EXPECT_EQ(endpoint.sent.size(), 7u) << "a copy after the endpoint was closed";
 }
 
+// Devices remembered beyond a router are asked at their address beside the broadcast, copies included;
+// one that cannot be sent to is traced and left out of the copies.
+TEST_F(SendingSequencesTest, AddressesBesideABroadcastGetItsRequestAndItsCopies) {
+    sequences.SendScanBroadcast(token, 6666);
+    endpoint.failNextSends = 0;
+    sequences.AlsoSendScanTo({"10.66.9.20"});
+    endpoint.failNextSends = 1;
+    sequences.AlsoSendScanTo({"10.66.8.20"});
+    EXPECT_EQ(MemoLines().back(), "Send failed to 10.66.8.20: Socket Error # 101 Network is unreachable.");
+    EXPECT_TRUE(told.empty());
+    sequences.RepeatScan();
+
+    std::vector<std::string> hosts;
+    for (const auto& sent : endpoint.sent) {
+        hosts.push_back(sent.host);
+        EXPECT_EQ(sent.bytes.substr(1, 17), Token);
+    }
+    std::vector<std::string> once(3, "255.255.255.255");
+    once.emplace_back("10.66.9.20");
+    std::vector<std::string> expected = once;
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(hosts, expected);
+}
+
 TEST_F(SendingSequencesTest, DetailQueryGoesFromTheListenerAfterTheCallerIsReady) {
     bool listeningWhenReady = false;
     sequences.SendDetailQuery(token, "nas-one", 6666, [&] {

@@ -95,7 +95,7 @@ Malformation ParseMalformation(const json& object, const std::string& where) {
 Device ParseDevice(const json& value, const std::string& where) {
     RejectUnknownKeys(Object(value, where), where,
                       {"name", "address", "access", "lan", "wan", "folders", "delay_ms", "silent_on_get",
-                       "copies", "malformed"});
+                       "copies", "malformed", "asleep", "wake_ms", "never_wakes"});
     Device device;
     device.name = Text(value, "name", where, true);
     device.address = Text(value, "address", where, true);
@@ -129,6 +129,13 @@ Device ParseDevice(const json& value, const std::string& where) {
     device.silentOnGet = Flag(value, "silent_on_get", where);
     device.copies = Number(value, "copies", where, 1, 1, 100);
     device.malformation = ParseMalformation(value, where);
+    device.asleep = Flag(value, "asleep", where);
+    device.wakeMs = Number(value, "wake_ms", where, 0, 0, 600000);
+    device.neverWakes = Flag(value, "never_wakes", where);
+    if ((device.asleep || device.neverWakes) && !device.hasLan) {
+        Fail(where + ".asleep", "a sleeping device needs a lan.mac to be woken by");
+    }
+    device.asleep = device.asleep || device.neverWakes;
     return device;
 }
 

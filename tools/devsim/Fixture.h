@@ -45,6 +45,11 @@ struct Device {
     bool silentOnGet = false;
     int copies = 1;  // each reply is sent this many times
     Malformation malformation = Malformation::None;
+    // A sleeping device answers nothing until a magic packet for its LAN MAC arrives on UDP port 9, and
+    // then only after wakeMs, as it boots; one that never wakes stays silent all the same.
+    bool asleep = false;
+    int wakeMs = 0;
+    bool neverWakes = false;
 };
 
 struct Fixture {

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <queue>
 #include <vector>
 
@@ -22,6 +25,8 @@ namespace devsim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr std::uint16_t WakePort = 9;
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -114,6 +119,37 @@ void Send(int fd, const Outgoing& reply) {
     }
 }
 
+// The MAC of a magic packet (six 0xFF bytes, then one MAC sixteen times; a password may follow), written
+// as "00:11:22:aa:bb:cc"; empty for any other datagram.
+std::string MagicPacketMac(const std::string& bytes) {
+    constexpr std::size_t MacLength = 6;
+    constexpr std::size_t Copies = 16;
+    if (bytes.size() < MacLength * (Copies + 1) ||
+        bytes.compare(0, MacLength, std::string(MacLength, '\xFF')) != 0) {
+        return {};
+    }
+    const std::string mac = bytes.substr(MacLength, MacLength);
+    for (std::size_t copy = 1; copy < Copies; ++copy) {
+        if (bytes.compare(MacLength * (copy + 1), MacLength, mac) != 0) {
+            return {};
+        }
+    }
+    std::string text;
+    char pair[4] = {};
+    for (const char byte : mac) {
+        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(byte));
+        text += (text.empty() ? "" : ":") + std::string(pair);
+    }
+    return text;
+}
+
+bool SameMac(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 // A well-mixed 64-bit hash (splitmix64's finaliser): the same inputs give the same losses in every run.
 std::uint64_t Mix(std::uint64_t value) {
     value += 0x9E3779B97F4A7C15ULL;
@@ -125,7 +161,32 @@ std::uint64_t Mix(std::uint64_t value) {
 class Simulator {
   public:
     Simulator(const Fixture& fixture, const Options& options, int fd, std::ostream& log)
-        : fixture_(fixture), options_(options), fd_(fd), log_(log), scansSeen_(fixture.devices.size(), 0) {}
+        : fixture_(fixture),
+          options_(options),
+          fd_(fd),
+          log_(log),
+          scansSeen_(fixture.devices.size(), 0),
+          awakeFrom_(fixture.devices.size()) {
+        for (std::size_t index = 0; index < fixture.devices.size(); ++index) {
+            if (!fixture.devices[index].asleep) {
+                awakeFrom_[index] = Clock::time_point::min();
+            }
+        }
+    }
+
+    // A datagram on the wake-up port: a magic packet wakes the sleeping devices of its MAC.
+    void HandleWakeUp(const Received& received) {
+        const std::string mac = MagicPacketMac(received.bytes);
+        log_ << "from " << Text(received.sender.sin_addr) << ":" << ntohs(received.sender.sin_port) << " to "
+             << Text(received.destination) << " WAKE " << (mac.empty() ? "-" : mac) << std::endl;
+        for (std::size_t index = 0; index < fixture_.devices.size(); ++index) {
+            const Device& device = fixture_.devices[index];
+            if (!mac.empty() && device.asleep && !device.neverWakes && !awakeFrom_[index] &&
+                SameMac(device.lan.mac, mac)) {
+                awakeFrom_[index] = Clock::now() + std::chrono::milliseconds(device.wakeMs);
+            }
+        }
+    }
 
     void Handle(const Received& received) {
         const Request request = ParseRequest(received.bytes);
@@ -140,6 +201,9 @@ class Simulator {
         if (request.kind == RequestKind::Scan) {
             std::vector<std::size_t> lost;
             for (std::size_t index = 0; index < fixture_.devices.size(); ++index) {
+                if (!Awake(index)) {
+                    continue;
+                }
                 if (Loses(index)) {
                     lost.push_back(index + 1);
                 } else {
@@ -157,9 +221,9 @@ class Simulator {
             log_ << std::endl;
         } else if (request.kind == RequestKind::Get) {
             log_ << std::endl;
-            for (const Device& device : fixture_.devices) {
-                if (device.address == Text(received.destination)) {
-                    Answer(device, false, request.token, received.sender);
+            for (std::size_t index = 0; index < fixture_.devices.size(); ++index) {
+                if (Awake(index) && fixture_.devices[index].address == Text(received.destination)) {
+                    Answer(fixture_.devices[index], false, request.token, received.sender);
                 }
             }
         } else {
@@ -181,6 +245,8 @@ class Simulator {
     }
 
   private:
+    bool Awake(std::size_t device) const { return awakeFrom_[device] && *awakeFrom_[device] <= Clock::now(); }
+
     // Whether the device misses the SCAN it receives now: decided by its place in the fixture and how
     // many SCANs it has received, so the same requests meet the same losses in every run.
     bool Loses(std::size_t device) {
@@ -207,13 +273,14 @@ class Simulator {
     std::ostream& log_;
     std::uint64_t order_ = 0;
     std::priority_queue<Outgoing, std::vector<Outgoing>, std::greater<>> pending_;
-    std::vector<std::uint64_t> scansSeen_;  // per device
+    std::vector<std::uint64_t> scansSeen_;                     // per device
+    std::vector<std::optional<Clock::time_point>> awakeFrom_;  // none: asleep, no magic packet yet
 };
 
-int OpenSocket(const Options& options) {
+int OpenSocket(const Options& options, std::uint16_t port) {
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_port = htons(options.port);
+    local.sin_port = htons(port);
     if (inet_pton(AF_INET, options.bindAddress.c_str(), &local.sin_addr) != 1) {
         std::cerr << "devsim: --bind " << options.bindAddress << " is not a dotted IPv4 address\n";
         return -1;
@@ -222,7 +289,7 @@ int OpenSocket(const Options& options) {
     const int on = 1;
     if (fd < 0 || setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0 ||
         bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        std::cerr << "devsim: cannot listen on " << options.bindAddress << ":" << options.port << ": "
+        std::cerr << "devsim: cannot listen on " << options.bindAddress << ":" << port << ": "
                   << std::strerror(errno) << "\n";
         if (fd >= 0) {
             close(fd);
@@ -236,27 +303,42 @@ int OpenSocket(const Options& options) {
 
 int RunSimulator(const Fixture& fixture, const Options& options, std::ostream& log) {
     InstallStopHandlers();
-    const int fd = OpenSocket(options);
+    const int fd = OpenSocket(options, options.port);
     if (fd < 0) {
+        return 1;
+    }
+    // The wake-up port is listened on only when a device sleeps.
+    const bool sleeper = std::any_of(fixture.devices.begin(), fixture.devices.end(),
+                                     [](const Device& device) { return device.asleep; });
+    const int wakeFd = sleeper ? OpenSocket(options, WakePort) : -1;
+    if (sleeper && wakeFd < 0) {
+        close(fd);
         return 1;
     }
     std::cout << "ready" << std::endl;
     Simulator simulator(fixture, options, fd, log);
     int timeout = -1;
     while (stopRequested == 0) {
-        pollfd watch{fd, POLLIN, 0};
-        const int ready = poll(&watch, 1, timeout);
+        pollfd watch[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const int ready = poll(watch, sleeper ? 2 : 1, timeout);
         if (ready < 0 && errno != EINTR) {
             std::cerr << "devsim: poll: " << std::strerror(errno) << "\n";
             break;
         }
         Received received{};
+        while (ready > 0 && sleeper && Receive(wakeFd, received)) {
+            simulator.HandleWakeUp(received);
+        }
         while (ready > 0 && Receive(fd, received)) {
             simulator.Handle(received);
         }
+        // A device that wakes answers the next request: nothing is due at its waking itself.
         timeout = simulator.SendDue();
     }
     close(fd);
+    if (wakeFd >= 0) {
+        close(wakeFd);
+    }
     return 0;
 }
 

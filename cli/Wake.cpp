@@ -1,0 +1,273 @@
+// corvane-cli wake: the Wake-on-LAN magic packet for a sleeping device, then a search until it answers.
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "cli/Command.h"
+#include "cli/DeviceMemory.h"
+#include "cli/Devices.h"
+#include "cli/ExitStatus.h"
+#include "cli/Search.h"
+#include "cli/Terminal.h"
+#include "net/HostAddress.h"
+#include "net/Ipv4Subnet.h"
+#include "net/LocalAddresses.h"
+#include "net/UdpEndpoint.h"
+#include "net/WakeSender.h"
+
+namespace corvane::cli {
+namespace {
+
+// A device boots in tens of seconds; two minutes covers a slow one with disks to check.
+constexpr std::chrono::milliseconds DefaultWakeWait{120000};
+// Each search of the wait listens this long, with its copies, before the next begins: a device that
+// comes up between two is heard within a few seconds.
+constexpr std::chrono::milliseconds SearchRound{4000};
+constexpr std::chrono::milliseconds DetailGiveUp{2000};
+
+// The device that DEVICE names: a remembered one, or only its MAC.
+struct WakeTarget {
+    protocol::MacAddress mac{};
+    std::optional<memory::KnownDevice> known;
+};
+
+WakeTarget ChooseTarget(const DeviceMemory& memory, const QString& typed) {
+    const std::vector<const memory::KnownDevice*> named = NamedOnce(memory.Known(), typed);
+    const std::optional<protocol::MacAddress> mac =
+        protocol::ParseMacAddress(typed.toLocal8Bit().toStdString());
+    if (named.empty() && !mac) {
+        throw UsageError(Quoted(typed) +
+                         " is neither a remembered device nor a MAC address (corvane-cli known lists the "
+                         "remembered ones)");
+    }
+    WakeTarget target;
+    if (!named.empty()) {
+        target.known = *named.front();
+        const std::optional<protocol::MacAddress> knownMac = protocol::ParseMacAddress(named.front()->mac);
+        if (!knownMac && !mac) {
+            throw UsageError(Quoted(typed) +
+                             " is remembered without its MAC address: wake it by its MAC, or ask it with "
+                             "details when it is awake");
+        }
+        target.mac = mac ? *mac : *knownMac;
+    } else {
+        target.mac = *mac;
+    }
+    return target;
+}
+
+// The broadcast address of the subnet a device beyond a router is on: the target's when it was a range,
+// else that of the /24 around its address, the usual size of such a subnet.
+std::string RemoteBroadcast(const memory::KnownDevice& device) {
+    net::Ipv4Subnet subnet{ntohl(net::ParseDottedQuad(device.address).value_or(0)), 24};
+    const std::size_t slash = device.target.find('/');
+    if (slash != std::string::npos) {
+        const int prefix = std::atoi(device.target.c_str() + slash + 1);
+        const std::optional<net::Ipv4> network = net::ParseDottedQuad(device.target.substr(0, slash));
+        if (network && prefix >= 8 && prefix <= 30) {
+            subnet = {ntohl(*network), prefix};
+        }
+    }
+    return net::DottedText(htonl(subnet.Broadcast()));
+}
+
+// The interface's broadcast address, or its subnet's where it was given none of its own.
+std::string SubnetBroadcast(const net::Ipv4Interface& entry) {
+    if (!entry.broadcast.empty()) {
+        return entry.broadcast;
+    }
+    const int prefix = __builtin_popcount(ntohl(net::ParseDottedQuad(entry.netmask).value_or(0)));
+    const net::Ipv4Subnet subnet{ntohl(net::ParseDottedQuad(entry.address).value_or(0)), prefix};
+    return net::DottedText(htonl(subnet.Broadcast()));
+}
+
+std::vector<net::WakeRoute> RoutesFor(const WakeTarget& target, const std::vector<net::Ipv4Interface>& up) {
+    if (target.known && !target.known->target.empty()) {
+        return {{{}, {RemoteBroadcast(*target.known)}}};
+    }
+    std::vector<net::WakeRoute> routes;
+    for (const net::Ipv4Interface& entry : up) {
+        const bool chosen = !target.known || entry.name == target.known->interfaceName;
+        if (chosen && entry.carriesBroadcast) {
+            routes.push_back({entry.address, {SubnetBroadcast(entry), "255.255.255.255"}});
+        }
+    }
+    // The interface it was heard on has gone: every interface may lead to it now.
+    if (routes.empty() && target.known) {
+        WakeTarget anywhere = target;
+        anywhere.known.reset();
+        return RoutesFor(anywhere, up);
+    }
+    return routes;
+}
+
+QString InterfaceOf(const std::string& address, const std::vector<net::Ipv4Interface>& up) {
+    for (const net::Ipv4Interface& entry : up) {
+        if (entry.address == address) {
+            return QString::fromStdString(entry.name);
+        }
+    }
+    return QString::fromStdString(address);
+}
+
+void TellSent(const protocol::MacAddress& mac, const std::vector<net::WakeRoute>& routes,
+              const std::vector<net::Ipv4Interface>& up) {
+    for (const net::WakeRoute& route : routes) {
+        QStringList destinations;
+        for (const std::string& destination : route.destinations) {
+            destinations << QString::fromStdString(destination);
+        }
+        const QString where = route.source.empty()
+                                  ? QStringLiteral("(beyond a router; routers often drop such broadcasts)")
+                                  : QStringLiteral("out of ") + InterfaceOf(route.source, up);
+        Write(stdout, QStringLiteral("Sent the wake-up for %1 to %2 %3.\n")
+                          .arg(QString::fromStdString(protocol::MacText(mac)),
+                               destinations.join(QStringLiteral(" and ")), where));
+    }
+}
+
+// Waits for the device to answer: searches one after another, each with its copies, until it does or
+// the time is up. A remembered device is the one that answers from its address or under its name (it
+// may have a new address once awake); one known only by its MAC is asked for its details, whose LAN
+// MAC tells. On a terminal a line on standard error shows the time waited.
+class WakeWait {
+  public:
+    WakeWait(net::Endpoint& endpoint, const WakeTarget& target) : endpoint_(endpoint), target_(target) {}
+
+    std::optional<model::TDeviceInfo> Run(std::chrono::milliseconds wait) {
+        clock_.start();
+        QTimer progress;
+        const bool terminal = ::isatty(STDERR_FILENO) == 1;
+        QObject::connect(&progress, &QTimer::timeout, [this] { ShowWaited(); });
+        if (terminal) {
+            ShowWaited();
+            progress.start(1000);
+        }
+        while (!answer_ && clock_.elapsed() < wait.count()) {
+            Round(std::min(SearchRound, wait - std::chrono::milliseconds(clock_.elapsed())));
+        }
+        if (terminal) {
+            Write(stderr, QStringLiteral("\r%1\r").arg(QString(40, QLatin1Char(' '))));
+        }
+        return answer_;
+    }
+
+    std::chrono::milliseconds Waited() const { return std::chrono::milliseconds(clock_.elapsed()); }
+
+  private:
+    void ShowWaited() {
+        Write(stderr, QStringLiteral("\rWaiting for it to answer: %1 s ").arg(clock_.elapsed() / 1000));
+    }
+
+    void Round(std::chrono::milliseconds time) {
+        const bool beyond = target_.known && !target_.known->target.empty();
+        Search search(endpoint_, {}, WarnOfSendFailure);
+        std::vector<model::TDeviceInfo> candidates;
+        search.Start(beyond ? std::vector<std::string>{target_.known->address} : std::vector<std::string>{},
+                     [&](const model::TDeviceInfo& device) {
+                         if (Matches(device)) {
+                             answer_ = device;
+                             search.StopListening();
+                         } else if (!target_.known && asked_.insert(device.Address).second) {
+                             candidates.push_back(device);
+                             search.StopListening();
+                         }
+                     });
+        search.Listen(time);
+        endpoint_.SetReadHandler({});
+        for (const model::TDeviceInfo& candidate : candidates) {
+            if (answer_) {
+                break;
+            }
+            DetailQuery query(endpoint_, candidate.Name, candidate.Address);
+            if (query.Run(DetailGiveUp) && protocol::ParseMacAddress(query.Device().LanMac) == target_.mac) {
+                answer_ = query.Device();
+            }
+        }
+    }
+
+    bool Matches(const model::TDeviceInfo& device) const {
+        return target_.known &&
+               (device.Address == target_.known->address || device.Name == target_.known->name);
+    }
+
+    net::Endpoint& endpoint_;
+    const WakeTarget& target_;
+    QElapsedTimer clock_;
+    std::set<std::string> asked_;  // the addresses whose details were asked already
+    std::optional<model::TDeviceInfo> answer_;
+};
+
+}  // namespace
+
+void DeclareWake(QCommandLineParser& parser) {
+    parser.setApplicationDescription(QStringLiteral(
+        "Sends the Wake-on-LAN magic packet for DEVICE to UDP port 9: to the broadcast address of the "
+        "interface it was last heard on and to 255.255.255.255 out of it (for a device beyond a router, "
+        "to its subnet's broadcast address, which routers often drop). Then searches until the device "
+        "answers or the wait ends. DEVICE is a remembered device's name or address (corvane-cli known "
+        "lists them), or a MAC address."));
+    parser.addPositionalArgument(QStringLiteral("DEVICE"),
+                                 QStringLiteral("A remembered name or address, or a MAC address."));
+    DeclareWait(parser, QStringLiteral("Wait up to SECONDS for the device to answer (default 120)."));
+    parser.addOption({QStringLiteral("no-wait"), QStringLiteral("Send the magic packet and end.")});
+}
+
+int RunWake(const QCommandLineParser& parser) {
+    const QString typed = DeviceArgument(parser);
+    const std::chrono::milliseconds wait = SecondsOption(parser, QStringLiteral("wait"), DefaultWakeWait, 1);
+    const bool noWait = parser.isSet(QStringLiteral("no-wait"));
+    if (noWait && parser.isSet(QStringLiteral("wait"))) {
+        throw UsageError("--wait and --no-wait cannot be combined");
+    }
+    DeviceMemory memory;
+    const WakeTarget target = ChooseTarget(memory, typed);
+    const std::vector<net::Ipv4Interface> up = net::GetLocalIPv4Interfaces();
+    const std::vector<net::WakeRoute> routes = RoutesFor(target, up);
+    if (routes.empty()) {
+        Write(stderr,
+              QStringLiteral("corvane-cli: no interface carries a broadcast to send the wake-up by.\n"));
+        return NetworkError;
+    }
+    net::UdpEndpoint endpoint;
+    for (const net::WakeFailure& failure : net::SendWakeUp(endpoint, target.mac, routes)) {
+        Write(stderr, QStringLiteral("corvane-cli: warning: the wake-up could not go to %1: %2\n")
+                          .arg(QString::fromStdString(failure.destination),
+                               QString::fromStdString(failure.error)
+                                   .replace(QStringLiteral("\r\n"), QStringLiteral(": "))));
+    }
+    TellSent(target.mac, routes, up);
+    if (noWait) {
+        return Done;
+    }
+    WakeWait waiting(endpoint, target);
+    const std::optional<model::TDeviceInfo> answer = waiting.Run(wait);
+    const double waited = static_cast<double>(waiting.Waited().count()) / 1000.0;
+    if (!answer) {
+        Write(stderr, QStringLiteral("corvane-cli: %1 did not answer within %2 s.\n")
+                          .arg(target.known ? ShownDeviceText(target.known->name)
+                                            : QString::fromStdString(protocol::MacText(target.mac)))
+                          .arg(static_cast<double>(wait.count()) / 1000.0));
+        return NothingAnswered;
+    }
+    Write(stdout, QStringLiteral("%1 answered from %2 after %3 s.\n")
+                      .arg(ShownDeviceText(answer->Name), ShownDeviceText(answer->Address))
+                      .arg(waited, 0, 'f', 1));
+    memory::KnownDevice woken;
+    woken.mac = protocol::MacText(target.mac);
+    woken.address = answer->Address;
+    woken.name = answer->Name;
+    woken.interfaceName = InterfaceTowards(answer->Address, up).interfaceName.toStdString();
+    woken.target = target.known ? target.known->target : std::string();
+    memory.Heard(woken);
+    memory.Save();
+    return Done;
+}
+
+}  // namespace corvane::cli

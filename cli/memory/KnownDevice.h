@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvane::cli::memory {
+
+// One device that corvane-cli has heard, as it remembers it. Texts are bytes as the device sent them.
+struct KnownDevice {
+    std::string mac;            // the LAN MAC as protocol::MacText writes it; empty when never learnt
+    std::string address;        // the address it last answered from
+    std::string interfaceName;  // the local interface it was last heard on; empty when none led there
+    std::string target;         // beyond a router: the target that reached it; empty on a local subnet
+    std::string name;
+    std::int64_t firstSeen = 0;  // seconds since the epoch
+    std::int64_t lastSeen = 0;
+
+    bool operator==(const KnownDevice&) const = default;
+};
+
+}  // namespace corvane::cli::memory

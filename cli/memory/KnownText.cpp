@@ -1,0 +1,127 @@
+#include "cli/memory/KnownText.h"
+
+#include <charconv>
+
+#include "protocol/TextRoutines.h"
+#include "protocol/WakePacket.h"
+
+namespace corvane::cli::memory {
+namespace {
+
+const std::string Heading = "corvane-cli known devices 1";
+constexpr std::size_t FieldCount = 7;
+
+std::string Escape(const std::string& bytes) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '%') {
+            text += '%';
+            text += Digits[byte >> 4];
+            text += Digits[byte & 0x0F];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+[[noreturn]] void Fail(std::size_t line, const std::string& what) {
+    throw KnownTextError("line " + std::to_string(line) + ": " + what);
+}
+
+std::string Unescape(const std::string& text, std::size_t line) {
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) < 0x20) {
+            Fail(line, "a control character that should have been escaped");
+        }
+        if (text[at] != '%') {
+            bytes += text[at];
+            continue;
+        }
+        const int high = at + 2 < text.size() ? protocol::HexDigitValue(text[at + 1]) : -1;
+        const int low = at + 2 < text.size() ? protocol::HexDigitValue(text[at + 2]) : -1;
+        if (high < 0 || low < 0) {
+            Fail(line, "a % that is not followed by two hex digits");
+        }
+        bytes += static_cast<char>(high * 16 + low);
+        at += 2;
+    }
+    return bytes;
+}
+
+std::int64_t Seconds(const std::string& text, std::size_t line) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
+        Fail(line, "\"" + Escape(text) + "\" is not a time");
+    }
+    return value;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
+        fields.push_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+}  // namespace
+
+std::string WriteKnownText(const std::vector<KnownDevice>& devices) {
+    std::string text = Heading + '\n';
+    for (const KnownDevice& device : devices) {
+        text += Escape(device.mac) + '\t' + Escape(device.address) + '\t' + Escape(device.interfaceName) +
+                '\t' + Escape(device.target) + '\t' + std::to_string(device.firstSeen) + '\t' +
+                std::to_string(device.lastSeen) + '\t' + Escape(device.name) + '\n';
+    }
+    return text;
+}
+
+std::vector<KnownDevice> ReadKnownText(const std::string& text) {
+    const std::size_t headingEnd = text.find('\n');
+    if (text.substr(0, headingEnd) != Heading) {
+        throw KnownTextError("line 1: not \"" + Heading + "\"");
+    }
+    std::vector<KnownDevice> devices;
+    std::size_t number = 1;
+    for (std::size_t start = headingEnd + 1; headingEnd != std::string::npos && start < text.size();) {
+        ++number;
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            Fail(number, "cut short: no line end");
+        }
+        const std::vector<std::string> fields = Fields(text.substr(start, end - start));
+        start = end + 1;
+        if (fields.size() != FieldCount) {
+            Fail(number, std::to_string(fields.size()) + " fields, not " + std::to_string(FieldCount));
+        }
+        KnownDevice device;
+        device.mac = Unescape(fields[0], number);
+        if (!device.mac.empty()) {
+            const std::optional<protocol::MacAddress> mac = protocol::ParseMacAddress(device.mac);
+            if (!mac || protocol::MacText(*mac) != device.mac) {
+                Fail(number, "\"" + fields[0] + "\" is not a MAC address");
+            }
+        }
+        device.address = Unescape(fields[1], number);
+        if (device.address.empty()) {
+            Fail(number, "no address");
+        }
+        device.interfaceName = Unescape(fields[2], number);
+        device.target = Unescape(fields[3], number);
+        device.firstSeen = Seconds(fields[4], number);
+        device.lastSeen = Seconds(fields[5], number);
+        device.name = Unescape(fields[6], number);
+        devices.push_back(std::move(device));
+    }
+    return devices;
+}
+
+}  // namespace corvane::cli::memory

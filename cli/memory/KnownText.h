@@ -1,0 +1,23 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/memory/KnownDevice.h"
+
+namespace corvane::cli::memory {
+
+// The memory's file: a first line that names the format and its version, then one line a device with
+// its fields separated by tabs: MAC, address, interface, target, first seen, last seen, name. A byte
+// below 0x20, DEL and % are written as %XX, so any name a device sends fits on its line.
+std::string WriteKnownText(const std::vector<KnownDevice>& devices);
+
+// What is wrong with a file that cannot be taken as the memory: "line 3: 6 fields, not 7".
+class KnownTextError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+std::vector<KnownDevice> ReadKnownText(const std::string& text);
+
+}  // namespace corvane::cli::memory

@@ -1,0 +1,64 @@
+#!/usr/bin/python3
+"""A desktop notification service that writes down what it is asked to show: fake_notifications.py.
+
+Owns org.freedesktop.Notifications on the session bus (DBUS_SESSION_BUS_ADDRESS) and answers Notify,
+GetCapabilities and GetServerInformation as a notification server does. Prints "ready" on standard
+output once it owns the name, then one JSON line for each notification, {"app_name", "summary", "body"},
+before the call is answered. Ends on SIGTERM or when the bus goes.
+"""
+import json
+import signal
+import sys
+
+from gi.repository import Gio, GLib
+
+NAME = "org.freedesktop.Notifications"
+INTERFACE = """<node><interface name="org.freedesktop.Notifications">
+  <method name="Notify">
+    <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+    <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+    <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+  </method>
+  <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+  <method name="GetServerInformation">
+    <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
+    <arg type="s" direction="out"/>
+  </method>
+</interface></node>"""
+
+
+def main():
+    loop = GLib.MainLoop()
+    shown = [0]
+
+    def called(connection, sender, path, interface, method, parameters, invocation):
+        if method == "GetCapabilities":
+            invocation.return_value(GLib.Variant("(as)", (["body"],)))
+        elif method == "GetServerInformation":
+            invocation.return_value(GLib.Variant("(ssss)", ("fake", "corvane tests", "1", "1.2")))
+        else:
+            app_name, _, _, summary, body, _, _, _ = parameters.unpack()
+            print(json.dumps({"app_name": app_name, "summary": summary, "body": body}, ensure_ascii=False),
+                  flush=True)
+            shown[0] += 1
+            invocation.return_value(GLib.Variant("(u)", (shown[0],)))
+
+    def acquired(connection, name):
+        print("ready", flush=True)
+
+    def bus_acquired(connection, name):
+        info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
+        connection.register_object("/org/freedesktop/Notifications", info, called, None, None)
+
+    def lost(connection, name):
+        print(f"fake_notifications: lost or could not own {NAME}", file=sys.stderr)
+        loop.quit()
+
+    Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, bus_acquired, acquired, lost)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
+    loop.run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
