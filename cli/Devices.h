@@ -11,12 +11,13 @@
 #include "model/DeviceInfo.h"
 #include "net/Endpoint.h"
 #include "net/LocalAddresses.h"
+#include "net/QueryTimes.h"
 #include "net/SendingSequences.h"
 
 namespace corvane::cli {
 
-// How long a search listens when nobody says otherwise.
-constexpr std::chrono::milliseconds DefaultSearchTime{3000};
+// How long a search listens when nobody says otherwise: as long as the window's first search.
+constexpr std::chrono::milliseconds DefaultSearchTime = net::SearchListenTime;
 
 // The local interface a device is reached through: its name and the local address.
 struct ReachedThrough {

@@ -23,12 +23,14 @@
 namespace corvane::ui {
 
 TfrmMain::TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLister addresses,
-                   net::TokenSource tokens)
+                   net::TokenSource tokens, net::Clock& clock)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       IdUDPServer1(endpoint),
       boxes_(boxes),
-      sequences_(endpoint, Memo1, std::move(addresses), std::move(tokens)) {
+      session_(endpoint, Memo1, Devices, *this, clock, std::move(addresses), std::move(tokens)) {
+    session_.KeepTokensIn(ScanToken, DetailToken);
+    session_.SetUnsentTokensMatch(true);
     setObjectName(QStringLiteral("TfrmMain"));
     setWindowTitle(QString::fromUtf8(ApplicationTitle));
     setWindowIcon(IconAt(QStringLiteral(":/pictures/corvane.svg"), {16, 32, 64, 128}));
@@ -55,7 +57,7 @@ TfrmMain::TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLis
 
 TfrmMain::~TfrmMain() {
     try {
-        IdUDPServer1.SetReadHandler({});
+        session_.OnAnswer({});
         IdUDPServer1.Deactivate();
     } catch (...) {
         // The program is ending; a socket that fails to close has nothing left to tell.
@@ -67,7 +69,7 @@ void TfrmMain::ConnectEvents() {
     ConnectHandler(Btn_About, &QAbstractButton::clicked, &TfrmMain::Btn_AboutClick);
     ConnectHandler(Btn_Quit, &QAbstractButton::clicked, &TfrmMain::Btn_QuitClick);
     ConnectHandler(List_Device, &ListBox::Click, &TfrmMain::List_DeviceClick);
-    ConnectHandler(JvTimer1, &QTimer::timeout, &TfrmMain::JvTimer1Timer);
+    ConnectHandler(JvTimer1, &net::ClockTimer::timeout, &TfrmMain::JvTimer1Timer);
     ConnectHandler(Btn_Access, &QAbstractButton::clicked, &TfrmMain::Btn_AccessClick);
     ConnectHandler(Btn_Access, &ImageButton::PointerEntered, &TfrmMain::Btn_AccessMouseEnter);
     ConnectHandler(Btn_Access, &ImageButton::PointerLeft, &TfrmMain::Btn_AccessMouseLeave);
@@ -85,10 +87,7 @@ void TfrmMain::ConnectEvents() {
     ConnectHandler(Language_Combobox, &QComboBox::activated, &TfrmMain::Language_ComboboxChange);
     ConnectHandler(noAnswerWait_, &QTimer::timeout, &TfrmMain::NoAnswerWaitTimeout);
     ConnectHandler(activationFallback_, &QTimer::timeout, &TfrmMain::ActivationFallbackTimeout);
-    IdUDPServer1.SetReadHandler(
-        [this](const std::string& datagram, const net::Binding& binding, const net::Sender& /*sender*/) {
-            IdUDPServer1UDPRead(datagram, binding);
-        });
+    session_.OnAnswer([this](const net::SearchSession::Answer& answer) { IdUDPServer1UDPRead(answer); });
 }
 
 bool TfrmMain::event(QEvent* event) {
@@ -174,7 +173,7 @@ void TfrmMain::ForgetDevices() {
     List_Device->clear();
     Devices.Clear();
     UsbList->setRowCount(0);
-    detailTarget_ = -1;
+    session_.Forget();
     devicesDroppedTraced_ = false;
     foldersDroppedTraced_ = false;
 }

@@ -194,7 +194,8 @@ def scan_to_remote_device():
     check("scan --to's status", result.returncode, 0)
     check("scan --to's devices", scanned_devices(result.stdout),
           [{"type": "device", "name": "Remote-Box", "address": "10.66.9.20", "interface": "cv1", "local_address": "10.66.1.1"}])
-    check("SCANs that reached the device, with their copies", devsim_scans(), [("10.66.1.1:6666", "10.66.9.20")] * 3)
+    # A device that answered has no need of the copies, which go only to the targets still silent.
+    check("SCANs that reached the device", devsim_scans(), [("10.66.1.1:6666", "10.66.9.20")])
 
 
 def details_text(stdout):

@@ -142,15 +142,15 @@ TEST_F(SendingSequencesTest, RepeatedScanSendsTheSameRequestByTheSameWaysWithout
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].source, ThreeAddresses[1]);
 
-    sequences.SendScanTo(token, {"10.66.9.20"});
-    sequences.RepeatScan();
-    ASSERT_EQ(endpoint.sent.size(), 7u);
-    EXPECT_EQ(endpoint.sent[6].host, "10.66.9.20");
-    EXPECT_EQ(endpoint.sent[6].bytes, endpoint.sent[5].bytes);
-
     endpoint.Deactivate();
     sequences.RepeatScan();
-    EXPECT_EQ(endpoint.sent.size(), 7u) << "a copy after the endpoint was closed";
+    EXPECT_EQ(endpoint.sent.size(), 5u) << "a copy after the endpoint was closed";
+
+    // The copies of a search that was not broadcast are the session's, for the targets still silent.
+    sequences.OpenScan(token);
+    sequences.SendScanTo(*ParseDottedQuad("10.66.9.20"));
+    sequences.RepeatScan();
+    EXPECT_EQ(endpoint.sent.size(), 6u);
 }
 
 TEST_F(SendingSequencesTest, DetailQueryGoesFromTheListenerAfterTheCallerIsReady) {
@@ -168,7 +168,9 @@ TEST_F(SendingSequencesTest, DetailQueryGoesFromTheListenerAfterTheCallerIsReady
 }
 
 TEST_F(SendingSequencesTest, ScanToAddressesGoesOnceToEachFromTheListenerWithOneToken) {
-    sequences.SendScanTo(token, {"10.66.9.20", "10.77.255.255"});
+    sequences.OpenScan(token);
+    sequences.SendScanTo(*ParseDottedQuad("10.66.9.20"));
+    sequences.SendScanTo(*ParseDottedQuad("10.77.255.255"));
 
     ASSERT_EQ(endpoint.sent.size(), 2u);
     EXPECT_EQ(endpoint.sent[0].host, "10.66.9.20");
