@@ -9,29 +9,12 @@
 #include "cli/Json.h"
 #include "cli/Search.h"
 #include "cli/Terminal.h"
-#include "net/HostAddress.h"
 #include "net/LocalAddresses.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
 
 namespace corvane::cli {
-namespace {
-
-// Each --to as a dotted address, a host name looked up now: one that names no IPv4 host is wrong usage,
-// found before any socket opens.
-std::vector<std::string> Destinations(const QStringList& given) {
-    std::vector<std::string> destinations;
-    for (const QString& to : given) {
-        try {
-            destinations.push_back(net::DottedText(net::ResolveHost(to.toStdString())));
-        } catch (const net::SocketError&) {
-            throw UsageError("--to takes an IPv4 address or a host name, not " + Quoted(to));
-        }
-    }
-    return destinations;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void DeclareScan(QCommandLineParser& parser) {
     parser.setApplicationDescription(
@@ -45,10 +28,7 @@ void DeclareScan(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("interface"),
                       QStringLiteral("Search only out of interface NAME; may be given again."),
                       QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("to"),
-                      QStringLiteral("Send the request to ADDRESS (a device, or another subnet's broadcast "
-                                     "address) instead of broadcasting; may be given again."),
-                      QStringLiteral("ADDRESS")});
+    DeclareTargets(parser);
 }
 
 int RunScan(const QCommandLineParser& parser) {
@@ -58,10 +38,7 @@ int RunScan(const QCommandLineParser& parser) {
     const std::chrono::milliseconds wait = WaitTime(parser, DefaultSearchTime);
     const bool json = parser.isSet(QStringLiteral("json"));
     const QStringList interfaces = parser.values(QStringLiteral("interface"));
-    const std::vector<std::string> destinations = Destinations(parser.values(QStringLiteral("to")));
-    if (!interfaces.isEmpty() && !destinations.empty()) {
-        throw UsageError("--interface and --to cannot be combined: --to sends from wherever the route leads");
-    }
+    std::vector<net::SearchTarget> targets = TargetsOption(parser);
     const std::vector<net::Ipv4Interface> up = net::GetLocalIPv4Interfaces();
     const net::AddressLister addresses =
         interfaces.isEmpty() ? net::AddressLister() : InterfaceAddresses(interfaces, up);
@@ -70,7 +47,8 @@ int RunScan(const QCommandLineParser& parser) {
     Search search(endpoint, addresses, WarnOfSendFailure);
 
     const Painter painter(stdout);
-    search.Start(destinations, [&](const model::TDeviceInfo& device) {
+    const bool broadcast = targets.empty();
+    search.Start(std::move(targets), broadcast, [&](const model::TDeviceInfo& device) {
         const ReachedThrough through = InterfaceTowards(device.Address, up);
         if (json) {
             Write(stdout, FoundDeviceJson(device, through).Line() + '\n');

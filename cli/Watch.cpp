@@ -130,6 +130,7 @@ void DeclareWatch(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("interface"),
                       QStringLiteral("Search only out of interface NAME; may be given again."),
                       QStringLiteral("NAME")});
+    DeclareTargets(parser);
 }
 
 int RunWatch(const QCommandLineParser& parser) {
@@ -140,6 +141,7 @@ int RunWatch(const QCommandLineParser& parser) {
     const std::chrono::milliseconds interval =
         SecondsOption(parser, QStringLiteral("interval"), DefaultInterval, 1);
     const QStringList interfaces = parser.values(QStringLiteral("interface"));
+    const std::vector<net::SearchTarget> targets = TargetsOption(parser);
     const std::vector<net::Ipv4Interface> up = net::GetLocalIPv4Interfaces();
     const net::AddressLister addresses =
         interfaces.isEmpty() ? net::AddressLister() : InterfaceAddresses(interfaces, up);
@@ -159,7 +161,7 @@ int RunWatch(const QCommandLineParser& parser) {
         });
         watch.BeginSearch();
         try {
-            search.Start({}, [&](const model::TDeviceInfo& device) {
+            search.Start(targets, targets.empty(), [&](const model::TDeviceInfo& device) {
                 if (const std::optional<WatchEvent> event = watch.Answered(device)) {
                     printer.Print(*event);
                 }

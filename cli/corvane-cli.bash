@@ -25,8 +25,8 @@ _corvane_cli() {
     scan) COMPREPLY=($(compgen -W "--wait --json --color --interface --to --help" -- "$cur")) ;;
     details) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--wait --json --color --help" -- "$cur")) ;;
     open) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--share --print --color --help" -- "$cur")) ;;
-    doctor) COMPREPLY=($(compgen -W "--wait --color --help" -- "$cur")) ;;
-    watch) COMPREPLY=($(compgen -W "--interval --json --color --interface --help" -- "$cur")) ;;
+    doctor) COMPREPLY=($(compgen -W "--wait --color --to --help" -- "$cur")) ;;
+    watch) COMPREPLY=($(compgen -W "--interval --json --color --interface --to --help" -- "$cur")) ;;
     help) COMPREPLY=($(compgen -W "scan details open doctor watch" -- "$cur")) ;;
     esac
 }

@@ -60,7 +60,7 @@ corvane-cli open Storage-1 --share Pub|
 corvane-cli help sc|scan
 corvane-cli help w|watch
 corvane-cli doctor --w|--wait
-corvane-cli watch --|--interval --json --color --interface --help
+corvane-cli watch --|--interval --json --color --interface --to --help
 corvane-cli watch --interval |
 EOF_CASES
 exit $((failures > 0))

@@ -140,6 +140,9 @@ class Simulator {
         if (request.kind == RequestKind::Scan) {
             std::vector<std::size_t> lost;
             for (std::size_t index = 0; index < fixture_.devices.size(); ++index) {
+                if (options_.routed && fixture_.devices[index].address != Text(received.destination)) {
+                    continue;
+                }
                 if (Loses(index)) {
                     lost.push_back(index + 1);
                 } else {
