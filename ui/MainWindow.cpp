@@ -42,6 +42,7 @@ TfrmMain::TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLis
     BuildControls();
     SetUpKeyboard();
     SetUpContextMenus();
+    SetUpSearchTargets();
     folderCaptions_ = std::make_unique<FolderCaptionIndex>(UsbList);
     noAnswerWait_ = new QTimer(this);
     noAnswerWait_->setSingleShot(true);

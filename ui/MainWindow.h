@@ -76,6 +76,9 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     using ShareOpener =
         std::function<void(const QString& address, std::function<void(const net::ShareOpening&)> done)>;
     void SetShareOpener(ShareOpener opener) { openShare_ = std::move(opener); }
+    // How "Search another network…" looks host names up; the system's resolver unless tests put their
+    // own.
+    void SetHostLookup(net::HostLookup lookup);
     // Whether copies of the latest search's request are still to go.
     bool SearchRepeating() const { return session_.Repeating(); }
 
@@ -158,6 +161,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void Language_ComboboxChange();
     void NoAnswerWaitTimeout();
     void ActivationFallbackTimeout();
+    void SearchAnotherNetwork();
 
     // Runs an event handler; an error that escapes it is shown in the error box and goes no further.
     // While the Refresh wait lasts no handler runs: a command given meanwhile is dropped.
@@ -201,6 +205,8 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     // it back.
     void LockDeviceList();
     void UnlockDeviceList();
+    // Ctrl+L for "Search another network…".
+    void SetUpSearchTargets();
     // The focus chain through the lists, the selector and the image buttons, and the buttons' shortcuts.
     void SetUpKeyboard();
     // Rewrites the sixteen captions in a language, and the accessible names that follow them.
@@ -241,6 +247,9 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     QTimer* activationFallback_ = nullptr;  // single-shot, from the first show until the first activation
     UrlOpener openUrl_;
     ShareOpener openShare_;
+    net::HostLookup hostLookup_;
+    // What was last typed into "Search another network…", for the rest of the run.
+    QString targetsTyped_;
     // Whether the trace already tells of devices, or of folders, dropped over their bound in this search.
     bool devicesDroppedTraced_ = false;
     bool foldersDroppedTraced_ = false;
