@@ -35,7 +35,8 @@ QString DeviceRow(const QString& address, const QString& interfaceName, const QS
 // given twice, one without an IPv4 address or one that carries no broadcast is a UsageError.
 net::AddressLister InterfaceAddresses(const QStringList& names, const std::vector<net::Ipv4Interface>& up);
 
-// Tells on standard error that a search could not go out of one interface; it goes on out of the others.
+// Tells on standard error that a search could not go out of one interface, or reach a target; it goes on
+// out of the others, and to the others.
 void WarnOfSendFailure(const net::SendFailure& failure);
 
 // The device that DEVICE names on the command line: an IPv4 address is taken as it is; anything else is

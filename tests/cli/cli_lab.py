@@ -216,6 +216,16 @@ def scan_range_beyond_router():
     result = cli("scan", "--wait", WAIT, "--to", "10.66.9.20", "--to", "10.66.9.30/32")
     check("an address and a /32", sorted(line.split()[-1] for line in result.stdout.splitlines()[1:]),
           ["Far-Thirty", "Far-Twenty"])
+    # A target that cannot be sent to is told once, however often its SCAN goes; the others are searched.
+    nft("add table inet cvout\n"
+        "add chain inet cvout output { type filter hook output priority 0 ; }\n"
+        "add rule inet cvout output ip daddr 10.66.9.20 udp dport 6666 drop\n")
+    result = cli("scan", "--wait", WAIT, "--to", "10.66.9.20", "--to", "10.66.9.30")
+    nft("delete table inet cvout\n")
+    check("scan's status and the one device", (result.returncode, [row[2] for row in rows(result.stdout)]),
+          (0, ["Far-Thirty"]))
+    check("the warning", result.stderr,
+          "corvane-cli: warning: the search could not reach 10.66.9.20: Socket Error # 1: Operation not permitted.\n")
 
 
 def watch_range_beyond_router():
