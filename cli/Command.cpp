@@ -15,11 +15,11 @@ const std::vector<Command>& Commands() {
          QStringLiteral("Show a device's addresses and shared folders."), DeclareDetails, RunDetails},
         {QStringLiteral("open"), QStringLiteral("open DEVICE [--share [FOLDER]] [--print] [--color WHEN]"),
          QStringLiteral("Open a device's management page, or its shared folders."), DeclareOpen, RunOpen},
-        {QStringLiteral("doctor"), QStringLiteral("doctor [--wait SECONDS] [--color WHEN]"),
+        {QStringLiteral("doctor"), QStringLiteral("doctor [--wait SECONDS] [--color WHEN] [--to ADDRESS]..."),
          QStringLiteral("Explain why devices are not found."), DeclareDoctor, RunDoctor},
         {QStringLiteral("watch"),
          QStringLiteral("watch [--interval SECONDS] [--json] [--color WHEN] [--interface NAME]... "
-                        "[--no-remembered] [--notify]"),
+                        "[--to ADDRESS]... [--no-remembered] [--notify]"),
          QStringLiteral("Tell each device that appears, changes or leaves, as it happens."), DeclareWatch,
          RunWatch},
         {QStringLiteral("wake"), QStringLiteral("wake DEVICE [--wait SECONDS] [--no-wait] [--color WHEN]"),
@@ -44,6 +44,32 @@ const Command* FindCommand(const QString& name) {
 
 void DeclareWait(QCommandLineParser& parser, const QString& description) {
     parser.addOption({QStringLiteral("wait"), description, QStringLiteral("SECONDS")});
+}
+
+void DeclareTargets(QCommandLineParser& parser) {
+    parser.addOption(
+        {QStringLiteral("to"),
+         QStringLiteral("Send the request to ADDRESS instead of broadcasting: a device's address or "
+                        "host name, another subnet's broadcast address, or a range "
+                        "(192.168.2.0/24, at most 4096 addresses); may be given again."),
+         QStringLiteral("ADDRESS")});
+}
+
+std::vector<net::SearchTarget> TargetsOption(const QCommandLineParser& parser) {
+    std::vector<std::string> typed;
+    for (const QString& to : parser.values(QStringLiteral("to"))) {
+        typed.push_back(to.toStdString());
+    }
+    if (!typed.empty() && parser.optionNames().contains(QStringLiteral("interface"))) {
+        throw UsageError("--interface and --to cannot be combined: --to sends from wherever the route leads");
+    }
+    try {
+        return net::ReadTargets(typed);
+    } catch (const net::TargetRefused& refused) {
+        net::TargetProblem problem = refused.Problem();
+        problem.typed = Escaped(QString::fromStdString(problem.typed)).toStdString();
+        throw UsageError("--to " + net::DescribeInEnglish(problem));
+    }
 }
 
 std::string Quoted(const QString& typed) {

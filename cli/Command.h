@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/Terminal.h"
+#include "net/SearchTargets.h"
 
 namespace corvane::cli {
 
@@ -41,6 +42,12 @@ std::chrono::milliseconds SecondsOption(const QCommandLineParser& parser, const 
                                         std::chrono::milliseconds fallback, double least);
 // Its value, or fallback when it is not given; a number of seconds from 0.1 to an hour.
 std::chrono::milliseconds WaitTime(const QCommandLineParser& parser, std::chrono::milliseconds fallback);
+
+// The --to option of scan, watch and doctor: what the search goes to instead of the broadcast.
+void DeclareTargets(QCommandLineParser& parser);
+// Its targets read, host names looked up: one that cannot be searched, more than 4096 addresses in all,
+// or --to beside --interface, is a UsageError, found before any socket opens.
+std::vector<net::SearchTarget> TargetsOption(const QCommandLineParser& parser);
 
 // The --color option, which every command takes, and its value.
 void DeclareColour(QCommandLineParser& parser);

@@ -41,15 +41,6 @@ bool OnLocalSubnet(const std::string& address, const std::vector<net::Ipv4Interf
     return false;
 }
 
-std::string TargetFor(const std::string& address, const std::vector<std::string>& targets,
-                      const std::vector<net::Ipv4Interface>& up) {
-    if (targets.empty() || OnLocalSubnet(address, up)) {
-        return {};
-    }
-    const auto same = std::find(targets.begin(), targets.end(), address);
-    return same != targets.end() ? *same : targets.front();
-}
-
 memory::KnownDevices::NameMatch NameMatching(const QString& typed) {
     return [typed, bytes = typed.toLocal8Bit().toStdString()](const std::string& name) {
         return name == bytes || ShownDeviceText(name) == typed;
@@ -78,7 +69,8 @@ std::vector<const memory::KnownDevice*> NamedOnce(const memory::KnownDevices& kn
 void RememberDetails(const model::TDeviceInfo& details) {
     const std::vector<net::Ipv4Interface> up = net::GetLocalIPv4Interfaces();
     DeviceMemory memory;
-    memory.Heard(details, up, TargetFor(details.Address, {details.Address}, up));
+    // A device asked by its address beyond a router is remembered with that address as its target.
+    memory.Heard(details, up, OnLocalSubnet(details.Address, up) ? std::string() : details.Address);
     memory.Save();
 }
 

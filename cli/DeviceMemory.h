@@ -57,11 +57,6 @@ memory::KnownDevices::NameMatch NameMatching(const QString& typed);
 // that lists them by address and MAC, so the user can name one.
 std::vector<const memory::KnownDevice*> NamedOnce(const memory::KnownDevices& known, const QString& typed);
 
-// What reached a device at address, for the memory: nothing on a local subnet or for a broadcast (no
-// targets), else the target of targets that is that address, else the first.
-std::string TargetFor(const std::string& address, const std::vector<std::string>& targets,
-                      const std::vector<net::Ipv4Interface>& up);
-
 // Whether address is on the subnet of one of the interfaces: reached without a router.
 bool OnLocalSubnet(const std::string& address, const std::vector<net::Ipv4Interface>& up);
 

@@ -122,6 +122,13 @@ QString DeviceRow(const QString& address, const QString& interfaceName, const QS
 }
 
 void WarnOfSendFailure(const net::SendFailure& failure) {
+    if (!failure.destination.empty()) {
+        Write(stderr, QStringLiteral("corvane-cli: warning: the search could not reach %1: %2\n")
+                          .arg(QString::fromStdString(failure.destination),
+                               QString::fromStdString(failure.error)
+                                   .replace(QStringLiteral("\r\n"), QStringLiteral(": "))));
+        return;
+    }
     QString name = QStringLiteral("an interface");
     for (const net::Ipv4Interface& entry : net::GetLocalIPv4Interfaces()) {
         if (entry.address == failure.source) {

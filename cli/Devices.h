@@ -11,12 +11,13 @@
 #include "model/DeviceInfo.h"
 #include "net/Endpoint.h"
 #include "net/LocalAddresses.h"
+#include "net/QueryTimes.h"
 #include "net/SendingSequences.h"
 
 namespace corvane::cli {
 
-// How long a search listens when nobody says otherwise.
-constexpr std::chrono::milliseconds DefaultSearchTime{3000};
+// How long a search listens when nobody says otherwise: as long as the window's first search.
+constexpr std::chrono::milliseconds DefaultSearchTime = net::SearchListenTime;
 
 // The local interface a device is reached through: its name and the local address.
 struct ReachedThrough {
@@ -34,7 +35,8 @@ QString DeviceRow(const QString& address, const QString& interfaceName, const QS
 // given twice, one without an IPv4 address or one that carries no broadcast is a UsageError.
 net::AddressLister InterfaceAddresses(const QStringList& names, const std::vector<net::Ipv4Interface>& up);
 
-// Tells on standard error that a search could not go out of one interface; it goes on out of the others.
+// Tells on standard error that a search could not go out of one interface, or reach a target; it goes on
+// out of the others, and to the others.
 void WarnOfSendFailure(const net::SendFailure& failure);
 
 // Whether what was typed names a device text (a device's or a folder's name): the bytes the device sent,

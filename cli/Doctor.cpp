@@ -15,6 +15,7 @@
 #include "cli/Devices.h"
 #include "cli/ExitStatus.h"
 #include "cli/Firewall.h"
+#include "cli/RememberedTargets.h"
 #include "cli/Search.h"
 #include "cli/Terminal.h"
 #include "net/HostAddress.h"
@@ -100,6 +101,66 @@ InterfaceSearch SearchOn(const net::Ipv4Interface& entry, std::chrono::milliseco
             QString::fromStdString(error.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
     }
     return result;
+}
+
+// What the targets of --to answered, one by one.
+struct TargetReply {
+    QString typed;
+    bool range = false;
+    std::size_t addresses = 0;
+    std::size_t answered = 0;  // of its addresses
+};
+
+// One search to every target at once, instead of the broadcast; answers from an address that no target
+// holds (a broadcast address is answered by the devices of its subnet) are counted in elsewhere.
+InterfaceSearch SearchTo(const std::vector<net::SearchTarget>& targets, std::chrono::milliseconds wait,
+                         std::vector<TargetReply>& replies, std::size_t& elsewhere) {
+    InterfaceSearch result;
+    result.name = QStringLiteral("--to");
+    try {
+        net::UdpEndpoint endpoint;
+        Search search(endpoint, {});
+        search.Start(targets, false);
+        search.Listen(wait);
+        result.devices = search.Devices().Count();
+        result.tally = search.Tally();
+        std::size_t fromTargets = 0;
+        for (const net::SearchTarget& target : targets) {
+            TargetReply reply{QString::fromStdString(target.typed), target.range, target.addresses.size(), 0};
+            for (const net::Ipv4 address : target.addresses) {
+                reply.answered += search.Session().Answered(address) ? 1 : 0;
+            }
+            fromTargets += reply.answered;
+            replies.push_back(reply);
+        }
+        elsewhere = result.devices > fromTargets ? result.devices - fromTargets : 0;
+    } catch (const net::SocketError& error) {
+        result.failure =
+            QString::fromStdString(error.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+    }
+    return result;
+}
+
+void ReportTargets(Report& report, const std::vector<TargetReply>& replies, std::size_t elsewhere) {
+    for (const TargetReply& reply : replies) {
+        const QString label = QStringLiteral("target ") + Escaped(reply.typed);
+        if (reply.answered > 0) {
+            report.Line(label, Verdict::Ok,
+                        reply.range ? QStringLiteral("%1 of its %2 addresses answered")
+                                          .arg(reply.answered)
+                                          .arg(reply.addresses)
+                                    : QStringLiteral("answered"));
+        } else if (!reply.range && elsewhere > 0) {
+            report.Line(label, Verdict::Ok,
+                        QStringLiteral("answered by %1 devices at other addresses, as a broadcast address is")
+                            .arg(elsewhere));
+        } else {
+            report.Line(
+                label, Verdict::Fail,
+                QStringLiteral("no answer: a router or its firewall may stop unicast to UDP port 6666"),
+                QStringLiteral("check the address, and that the router lets UDP 6666 through both ways"));
+        }
+    }
 }
 
 QString EchoText(const std::string& echo) {
@@ -307,6 +368,7 @@ void DeclareDoctor(QCommandLineParser& parser) {
                        "buffer limit, the firewall, and a live search out of each interface, then names the "
                        "most likely cause. Some checks say more when run as root."));
     DeclareWait(parser, QStringLiteral("Listen SECONDS on each interface (default 3)."));
+    DeclareTargets(parser);
 }
 
 int RunDoctor(const QCommandLineParser& parser) {
@@ -314,8 +376,14 @@ int RunDoctor(const QCommandLineParser& parser) {
         throw UsageError("doctor takes no argument: " + Quoted(parser.positionalArguments().front()));
     }
     const std::chrono::milliseconds wait = WaitTime(parser, DefaultSearchTime);
+    const std::vector<net::SearchTarget> targets = TargetsOption(parser);
     const std::vector<net::Ipv4Interface> interfaces = net::GetLocalIPv4Interfaces();
     int labelWidth = 16;
+    for (const net::SearchTarget& target : targets) {
+        labelWidth = std::max(
+            labelWidth,
+            DisplayWidth(QStringLiteral("target ") + Escaped(QString::fromStdString(target.typed))) + 2);
+    }
     for (const net::Ipv4Interface& entry : interfaces) {
         labelWidth = std::max(
             labelWidth, DisplayWidth(QStringLiteral("search ") + QString::fromStdString(entry.name)) + 2);
@@ -335,10 +403,16 @@ int RunDoctor(const QCommandLineParser& parser) {
             devices += searches.back().devices;
         }
     }
+    std::vector<TargetReply> replies;
+    std::size_t elsewhere = 0;
+    if (!targets.empty()) {
+        searches.push_back(SearchTo(targets, wait, replies, elsewhere));
+        devices += searches.back().devices;
+    }
     DeviceMemory memory;
     for (const InterfaceSearch& search : searches) {
         for (const model::TDeviceInfo& device : search.heard) {
-            memory.Heard(device, interfaces);
+            memory.Heard(device, interfaces, TargetFor(device.Address, targets, interfaces));
         }
     }
     memory.Save();
@@ -346,6 +420,7 @@ int RunDoctor(const QCommandLineParser& parser) {
     for (const InterfaceSearch& search : searches) {
         ReportSearch(report, QStringLiteral("search ") + search.name, search);
     }
+    ReportTargets(report, replies, elsewhere);
     if (interfaces.empty()) {
         cause = QStringLiteral("No IPv4 interface is up, so a search reaches no device.");
     }

@@ -23,13 +23,12 @@ std::string RefusalReason(protocol::DatagramVerdict verdict) {
     return "answer";
 }
 
-bool IntakeTally::Take(const std::string& datagram, const net::Binding& binding, const net::Sender& sender,
-                       const std::string& token, std::string& recordPart) {
-    if (datagram.starts_with(protocol::ENQ + token)) {
-        return false;
+void IntakeTally::Count(const std::string& datagram, const net::Sender& sender,
+                        const protocol::IntakeCheck& check, const std::string& scanToken) {
+    if (!scanToken.empty() && datagram.starts_with(protocol::ENQ + scanToken)) {
+        return;
     }
     ++datagrams;
-    protocol::IntakeCheck check = protocol::CheckDatagram(datagram, binding.ip, binding.port, token, token);
     if (check.verdict != protocol::DatagramVerdict::Accepted) {
         ++refused;
         refusedAsOtherSearch += check.verdict == protocol::DatagramVerdict::NoMatch ? 1 : 0;
@@ -42,11 +41,9 @@ bool IntakeTally::Take(const std::string& datagram, const net::Binding& binding,
                     look.command ? std::string(look.command->substr(0, 16)) : std::string("malformed");
             }
         }
-        return false;
+        return;
     }
     ++answers;
-    recordPart = std::move(check.recordPart);
-    return true;
 }
 
 }  // namespace corvane::cli

@@ -29,11 +29,10 @@ struct IntakeTally {
     std::size_t refusedAsOtherSearch = 0;  // echoes of an older search or of another finder's
     std::vector<Refused> firstRefused;     // at most RefusedKept
 
-    // Checks a datagram against token, counts it, and returns the record part when it is an answer.
-    // The token stands for both of the window's tokens: a command line has one request out at a time.
-    // The search's own request, which comes back to the listener as a broadcast does, is not counted.
-    bool Take(const std::string& datagram, const net::Binding& binding, const net::Sender& sender,
-              const std::string& token, std::string& recordPart);
+    // Counts a datagram as the search's intake checked it. The search's own request (scanToken), which
+    // comes back to the listener as a broadcast does, is not counted.
+    void Count(const std::string& datagram, const net::Sender& sender, const protocol::IntakeCheck& check,
+               const std::string& scanToken);
 };
 
 }  // namespace corvane::cli

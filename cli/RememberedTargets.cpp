@@ -1,5 +1,7 @@
 #include "cli/RememberedTargets.h"
 
+#include <algorithm>
+
 namespace corvane::cli {
 
 void DeclareNoRemembered(QCommandLineParser& parser) {
@@ -8,22 +10,45 @@ void DeclareNoRemembered(QCommandLineParser& parser) {
                                      "search (no --to, no --interface) asks at their last address.")});
 }
 
-std::vector<std::string> RememberedTargets(const QCommandLineParser& parser, const DeviceMemory& memory) {
-    // Of the options that were given: watch has no --to.
-    const QStringList given = parser.optionNames();
-    if (given.contains(QStringLiteral("no-remembered")) || given.contains(QStringLiteral("to")) ||
-        given.contains(QStringLiteral("interface"))) {
-        return {};
+SearchGoal SearchGoalOf(const std::vector<net::SearchTarget>& typed, const QCommandLineParser& parser,
+                        const DeviceMemory& memory) {
+    if (!typed.empty()) {
+        return {typed, false};
     }
-    return memory.Known().AddressesBeyondRouters();
+    SearchGoal goal;
+    if (parser.isSet(QStringLiteral("no-remembered")) || parser.isSet(QStringLiteral("interface"))) {
+        return goal;
+    }
+    // Remembered addresses are never looked up, and one that no longer reads as an address is passed
+    // over: the memory must not make a search fail.
+    const net::HostLookup noLookup = [](const std::string&) { return std::optional<net::Ipv4>(); };
+    std::size_t addresses = 0;
+    for (const std::string& address : memory.Known().AddressesBeyondRouters()) {
+        if (addresses >= net::MaxSearchAddresses) {
+            break;
+        }
+        try {
+            for (net::SearchTarget& target : net::ReadTargets({address}, noLookup)) {
+                addresses += target.addresses.size();
+                goal.targets.push_back(std::move(target));
+            }
+        } catch (const net::TargetRefused&) {
+        }
+    }
+    return goal;
 }
 
-void StartSearch(Search& search, const std::vector<std::string>& destinations,
-                 const std::vector<std::string>& remembered, Search::DeviceFound found) {
-    search.Start(destinations, std::move(found));
-    if (destinations.empty()) {
-        search.AlsoSearchAt(remembered);
+std::string TargetFor(const std::string& address, const std::vector<net::SearchTarget>& targets,
+                      const std::vector<net::Ipv4Interface>& up) {
+    if (targets.empty() || OnLocalSubnet(address, up)) {
+        return {};
     }
+    const std::optional<net::Ipv4> ip = net::ParseDottedQuad(address);
+    const auto holder = std::find_if(targets.begin(), targets.end(), [&](const net::SearchTarget& target) {
+        return ip &&
+               std::find(target.addresses.begin(), target.addresses.end(), *ip) != target.addresses.end();
+    });
+    return holder != targets.end() ? holder->typed : targets.front().typed;
 }
 
 }  // namespace corvane::cli

@@ -12,29 +12,12 @@
 #include "cli/ScanMarks.h"
 #include "cli/Search.h"
 #include "cli/Terminal.h"
-#include "net/HostAddress.h"
 #include "net/LocalAddresses.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
 
 namespace corvane::cli {
-namespace {
-
-// Each --to as a dotted address, a host name looked up now: one that names no IPv4 host is wrong usage,
-// found before any socket opens.
-std::vector<std::string> Destinations(const QStringList& given) {
-    std::vector<std::string> destinations;
-    for (const QString& to : given) {
-        try {
-            destinations.push_back(net::DottedText(net::ResolveHost(to.toStdString())));
-        } catch (const net::SocketError&) {
-            throw UsageError("--to takes an IPv4 address or a host name, not " + Quoted(to));
-        }
-    }
-    return destinations;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void DeclareScan(QCommandLineParser& parser) {
     parser.setApplicationDescription(
@@ -48,10 +31,7 @@ void DeclareScan(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("interface"),
                       QStringLiteral("Search only out of interface NAME; may be given again."),
                       QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("to"),
-                      QStringLiteral("Send the request to ADDRESS (a device, or another subnet's broadcast "
-                                     "address) instead of broadcasting; may be given again."),
-                      QStringLiteral("ADDRESS")});
+    DeclareTargets(parser);
     DeclareNoRemembered(parser);
 }
 
@@ -62,10 +42,7 @@ int RunScan(const QCommandLineParser& parser) {
     const std::chrono::milliseconds wait = WaitTime(parser, DefaultSearchTime);
     const bool json = parser.isSet(QStringLiteral("json"));
     const QStringList interfaces = parser.values(QStringLiteral("interface"));
-    const std::vector<std::string> destinations = Destinations(parser.values(QStringLiteral("to")));
-    if (!interfaces.isEmpty() && !destinations.empty()) {
-        throw UsageError("--interface and --to cannot be combined: --to sends from wherever the route leads");
-    }
+    const std::vector<net::SearchTarget> typed = TargetsOption(parser);
     const std::vector<net::Ipv4Interface> up = net::GetLocalIPv4Interfaces();
     const net::AddressLister addresses =
         interfaces.isEmpty() ? net::AddressLister() : InterfaceAddresses(interfaces, up);
@@ -73,15 +50,13 @@ int RunScan(const QCommandLineParser& parser) {
     net::UdpEndpoint endpoint;
     Search search(endpoint, addresses, WarnOfSendFailure);
     DeviceMemory memory;
-    const std::vector<std::string> remembered = RememberedTargets(parser, memory);
-    std::vector<std::string> targets = destinations;
-    targets.insert(targets.end(), remembered.begin(), remembered.end());
+    const SearchGoal goal = SearchGoalOf(typed, parser, memory);
 
     const Painter painter(stdout);
-    StartSearch(search, destinations, remembered, [&](const model::TDeviceInfo& device) {
+    search.Start(goal.targets, goal.broadcast, [&](const model::TDeviceInfo& device) {
         const ReachedThrough through = InterfaceTowards(device.Address, up);
         const memory::Recognition recognition =
-            memory.Heard(device, up, TargetFor(device.Address, targets, up));
+            memory.Heard(device, up, TargetFor(device.Address, goal.targets, up));
         if (json) {
             Write(stdout, FoundDeviceJson(device, through, recognition).Line() + '\n');
             return;

@@ -1,24 +1,26 @@
 #include "cli/Search.h"
 
 #include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <utility>
 
-#include "protocol/ControlBytes.h"
-#include "protocol/RecordParser.h"
-
 namespace corvane::cli {
 
-Search::Search(net::Endpoint& endpoint, net::AddressLister addresses, SendFailed sendFailed)
-    : endpoint_(endpoint),
-      sequences_(endpoint, memo_, std::move(addresses)),
+Search::Search(net::Endpoint& endpoint, net::AddressLister addresses, SendFailed sendFailed,
+               net::Clock& clock)
+    : session_(endpoint, memo_, devices_, view_, clock, std::move(addresses)),
       sendFailed_(std::move(sendFailed)) {
-    sequences_.SetSendFailureSink([this](const net::SendFailure& failure) {
+    session_.SetSendFailureSink([this](const net::SendFailure& failure) {
+        // A target that cannot be reached is told once for each way it fails, not once for each address
+        // of its range.
         const bool known =
-            std::any_of(sendFailures_.begin(), sendFailures_.end(),
-                        [&](const net::SendFailure& told) { return told.source == failure.source; });
+            std::any_of(sendFailures_.begin(), sendFailures_.end(), [&](const net::SendFailure& told) {
+                return told.source == failure.source &&
+                       (told.destination.empty()
+                            ? failure.destination.empty()
+                            : !failure.destination.empty() && told.error == failure.error);
+            });
         if (known) {
             return;
         }
@@ -27,25 +29,36 @@ Search::Search(net::Endpoint& endpoint, net::AddressLister addresses, SendFailed
             sendFailed_(failure);
         }
     });
+    session_.OnDatagram(
+        [this](const std::string& datagram, const net::Sender& sender, const protocol::IntakeCheck& check) {
+            tally_.Count(datagram, sender, check, session_.ScanToken());
+        });
+    session_.OnAnswer([this](const net::SearchSession::Answer& answer) {
+        for (std::size_t index = answer.firstNew; index < devices_.Count(); ++index) {
+            if (found_) {
+                found_(devices_.Entries()[index]);
+            }
+        }
+    });
 }
 
 void Search::Start(const std::vector<std::string>& destinations, DeviceFound found) {
+    Start(net::ReadTargets(destinations), destinations.empty(), std::move(found));
+}
+
+void Search::Start(std::vector<net::SearchTarget> targets, bool broadcast, DeviceFound found) {
     found_ = std::move(found);
-    endpoint_.SetReadHandler([this](const std::string& datagram, const net::Binding& binding,
-                                    const net::Sender& sender) { Read(datagram, binding, sender); });
-    if (destinations.empty()) {
-        sequences_.SendScanBroadcast(token_, protocol::ProtocolPort);
-    } else {
-        sequences_.SendScanTo(token_, destinations);
-    }
+    session_.SetTargets(std::move(targets));
+    // The copies are timed from the start of the listening.
+    session_.Start(std::chrono::milliseconds(0), broadcast);
 }
 
 void Search::Listen(std::chrono::milliseconds time) {
     QEventLoop loop;
     listening_ = &loop;
-    repeats_.Start(time);
-    RunEventsFor(time, loop);
-    repeats_.Stop();
+    session_.RestartCopies(time);
+    RunEventsFor(time, loop, session_.TheClock());
+    session_.StopCopies();
     listening_ = nullptr;
 }
 
@@ -55,22 +68,9 @@ void Search::StopListening() {
     }
 }
 
-void Search::Read(const std::string& datagram, const net::Binding& binding, const net::Sender& sender) {
-    std::string recordPart;
-    if (!tally_.Take(datagram, binding, sender, token_, recordPart)) {
-        return;
-    }
-    const std::size_t before = devices_.Count();
-    protocol::ParseReplyRecords(recordPart, view_, devices_);
-    for (std::size_t index = before; index < devices_.Count(); ++index) {
-        if (found_) {
-            found_(devices_.Entries()[index]);
-        }
-    }
-}
-
-DetailQuery::DetailQuery(net::Endpoint& endpoint, const std::string& name, const std::string& address)
-    : endpoint_(endpoint), sequences_(endpoint, memo_) {
+DetailQuery::DetailQuery(net::Endpoint& endpoint, const std::string& name, const std::string& address,
+                         net::Clock& clock)
+    : session_(endpoint, memo_, devices_, view_, clock) {
     devices_.Append(name, address);
     view_.selectedIndex = 0;
 }
@@ -78,29 +78,24 @@ DetailQuery::DetailQuery(net::Endpoint& endpoint, const std::string& name, const
 bool DetailQuery::Run(std::chrono::milliseconds giveUp) {
     QEventLoop loop;
     bool answered = false;
-    endpoint_.SetReadHandler(
-        [&](const std::string& datagram, const net::Binding& binding, const net::Sender& sender) {
-            std::string recordPart;
-            // As in the window, the first answer that parses to its end ends the query.
-            if (tally_.Take(datagram, binding, sender, token_, recordPart) &&
-                protocol::ParseReplyRecords(recordPart, view_, devices_)) {
-                answered = true;
-                loop.quit();
-            }
-        });
-    sequences_.SendDetailQuery(token_, Device().Address, protocol::ProtocolPort);
-    RunEventsFor(giveUp, loop);
-    endpoint_.SetReadHandler({});
+    // As in the window, the first answer that parses to its end ends the query.
+    session_.OnAnswer([&](const net::SearchSession::Answer& answer) {
+        if (answer.toDetailQuery && answer.parsed) {
+            answered = true;
+            loop.quit();
+        }
+    });
+    session_.QueryDetails(0, Device().Address);
+    RunEventsFor(giveUp, loop, session_.TheClock());
+    session_.OnAnswer({});
     return answered;
 }
 
-void RunEventsFor(std::chrono::milliseconds time, QEventLoop& loop) {
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    // A coarse timer may end up to 5 % early; a wait of S seconds listens at least S seconds.
-    deadline.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(time);
+void RunEventsFor(std::chrono::milliseconds time, QEventLoop& loop, net::Clock& clock) {
+    // The clock's alarm is precise: a coarse timer may end up to 5 % early, and a wait of S seconds
+    // listens at least S seconds.
+    const std::unique_ptr<net::Clock::Alarm> deadline = clock.NewAlarm([&loop] { loop.quit(); });
+    deadline->RingAt(clock.Now() + time);
     loop.exec();
 }
 

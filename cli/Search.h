@@ -8,32 +8,35 @@
 #include "cli/Intake.h"
 #include "model/DeviceTable.h"
 #include "model/TraceLog.h"
+#include "net/Clock.h"
 #include "net/Endpoint.h"
-#include "net/ScanRepeats.h"
-#include "net/SendingSequences.h"
+#include "net/SearchSession.h"
+#include "net/SearchTargets.h"
 #include "protocol/PlainReplyView.h"
 
 class QEventLoop;
 
 namespace corvane::cli {
 
-// One search, as the window makes it: a SCAN out of every interface that addresses lists (or to each
-// of destinations instead of the broadcast), then listening on port 6666 for the answers while copies
-// of the request go out again.
+// One search, as the window makes it: a SCAN out of every interface that addresses lists and to each
+// target, or to the targets instead of the broadcast, then listening on port 6666 for the answers while
+// copies of the request go out again.
 class Search {
   public:
     using DeviceFound = std::function<void(const model::TDeviceInfo&)>;
     using SendFailed = std::function<void(const net::SendFailure&)>;
 
-    // sendFailed hears once of each local address that the request could not leave by, while it left
-    // by others.
-    Search(net::Endpoint& endpoint, net::AddressLister addresses, SendFailed sendFailed = {});
+    // sendFailed hears once of each local address, and of each error towards the targets, that the
+    // request could not leave by, while it left by others.
+    Search(net::Endpoint& endpoint, net::AddressLister addresses, SendFailed sendFailed = {},
+           net::Clock& clock = net::SystemClock());
 
     // Sends the request; throws net::SocketError when the endpoint cannot bind, or no address could
-    // send. found is called once for each new device from now on.
+    // send. found is called once for each new device from now on. destinations (addresses or host
+    // names) stand in for the broadcast: net::TargetRefused for one that cannot be searched.
     void Start(const std::vector<std::string>& destinations = {}, DeviceFound found = {});
-    // Sends the request just started to each of addresses as well, and its copies with it.
-    void AlsoSearchAt(const std::vector<std::string>& addresses) { sequences_.AlsoSendScanTo(addresses); }
+    // The same with targets already read; broadcast false sends to them alone.
+    void Start(std::vector<net::SearchTarget> targets, bool broadcast, DeviceFound found = {});
     // Handles what arrives for the given time, sending the request again as it goes.
     void Listen(std::chrono::milliseconds time);
     // Ends the listening under way early (from found, or a timer): the device sought has answered.
@@ -42,19 +45,15 @@ class Search {
     const model::DeviceTable& Devices() const { return devices_; }
     const IntakeTally& Tally() const { return tally_; }
     const std::vector<net::SendFailure>& SendFailures() const { return sendFailures_; }
+    const net::SearchSession& Session() const { return session_; }
 
   private:
-    void Read(const std::string& datagram, const net::Binding& binding, const net::Sender& sender);
-
-    net::Endpoint& endpoint_;
     model::TraceLog memo_;  // the endpoint's trace, which nobody reads here either
-    net::SendingSequences sequences_;
-    net::ScanRepeats repeats_{sequences_};
-    SendFailed sendFailed_;
-    std::vector<net::SendFailure> sendFailures_;
-    std::string token_;
     model::DeviceTable devices_;
     protocol::PlainReplyView view_;  // no device selected: detail records are skipped
+    net::SearchSession session_;
+    SendFailed sendFailed_;
+    std::vector<net::SendFailure> sendFailures_;
     IntakeTally tally_;
     DeviceFound found_;
     QEventLoop* listening_ = nullptr;
@@ -63,7 +62,8 @@ class Search {
 // The details of one device: a GET to its address, waiting for the answer up to a give-up time.
 class DetailQuery {
   public:
-    DetailQuery(net::Endpoint& endpoint, const std::string& name, const std::string& address);
+    DetailQuery(net::Endpoint& endpoint, const std::string& name, const std::string& address,
+                net::Clock& clock = net::SystemClock());
 
     // True when the device answered in time; throws net::SocketError when the request cannot go out.
     bool Run(std::chrono::milliseconds giveUp);
@@ -72,16 +72,13 @@ class DetailQuery {
     const model::TDeviceInfo& Device() const { return *devices_.At(0); }
 
   private:
-    net::Endpoint& endpoint_;
     model::TraceLog memo_;
-    net::SendingSequences sequences_;
-    std::string token_;
     model::DeviceTable devices_;
     protocol::PlainReplyView view_;
-    IntakeTally tally_;
+    net::SearchSession session_;
 };
 
-// Runs loop for time, or until something quits it earlier.
-void RunEventsFor(std::chrono::milliseconds time, QEventLoop& loop);
+// Runs loop for time on clock, or until something quits it earlier.
+void RunEventsFor(std::chrono::milliseconds time, QEventLoop& loop, net::Clock& clock = net::SystemClock());
 
 }  // namespace corvane::cli

@@ -136,6 +136,7 @@ void DeclareWatch(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("interface"),
                       QStringLiteral("Search only out of interface NAME; may be given again."),
                       QStringLiteral("NAME")});
+    DeclareTargets(parser);
     DeclareNoRemembered(parser);
     parser.addOption(
         {QStringLiteral("notify"), QStringLiteral("Show each event as a desktop notification as well.")});
@@ -149,6 +150,7 @@ int RunWatch(const QCommandLineParser& parser) {
     const std::chrono::milliseconds interval =
         SecondsOption(parser, QStringLiteral("interval"), DefaultInterval, 1);
     const QStringList interfaces = parser.values(QStringLiteral("interface"));
+    const std::vector<net::SearchTarget> targets = TargetsOption(parser);
     const std::vector<net::Ipv4Interface> up = net::GetLocalIPv4Interfaces();
     const net::AddressLister addresses =
         interfaces.isEmpty() ? net::AddressLister() : InterfaceAddresses(interfaces, up);
@@ -182,10 +184,11 @@ int RunWatch(const QCommandLineParser& parser) {
             }
         });
         watch.BeginSearch();
-        const std::vector<std::string> remembered = RememberedTargets(parser, memory);
+        // A device found beyond a router by one search is asked at its address by the next.
+        const SearchGoal goal = SearchGoalOf(targets, parser, memory);
         try {
-            StartSearch(search, {}, remembered, [&](const model::TDeviceInfo& device) {
-                memory.Heard(device, up, TargetFor(device.Address, remembered, up));
+            search.Start(goal.targets, goal.broadcast, [&](const model::TDeviceInfo& device) {
+                memory.Heard(device, up, TargetFor(device.Address, goal.targets, up));
                 if (const std::optional<WatchEvent> event = watch.Answered(device);
                     event && !stop.Stopped()) {
                     tell(*event);

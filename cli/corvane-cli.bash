@@ -25,8 +25,8 @@ _corvane_cli() {
     scan) COMPREPLY=($(compgen -W "--wait --json --color --interface --to --no-remembered --help" -- "$cur")) ;;
     details) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--wait --json --color --help" -- "$cur")) ;;
     open) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--share --print --color --help" -- "$cur")) ;;
-    doctor) COMPREPLY=($(compgen -W "--wait --color --help" -- "$cur")) ;;
-    watch) COMPREPLY=($(compgen -W "--interval --json --color --interface --no-remembered --notify --help" -- "$cur")) ;;
+    doctor) COMPREPLY=($(compgen -W "--wait --color --to --help" -- "$cur")) ;;
+    watch) COMPREPLY=($(compgen -W "--interval --json --color --interface --to --no-remembered --notify --help" -- "$cur")) ;;
     wake) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--wait --no-wait --color --help" -- "$cur")) ;;
     known) COMPREPLY=($(compgen -W "--json --color --help" -- "$cur")) ;;
     forget) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--all --color --help" -- "$cur")) ;;

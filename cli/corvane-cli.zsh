@@ -35,7 +35,7 @@ _corvane-cli() {
             '--wait=[listen for SECONDS (default 3)]:seconds' \
             '--json[print one JSON object a line]' \
             '*--interface=[search only out of interface NAME]:interface:_net_interfaces' \
-            '*--to=[send the request to ADDRESS instead of broadcasting]:address:_hosts' \
+            '*--to=[send the request to ADDRESS or a range instead of broadcasting]:address:_hosts' \
             '--no-remembered[leave out the remembered devices beyond a router]'
         ;;
     details)
@@ -52,13 +52,15 @@ _corvane-cli() {
             '::folder (with --share, one of the device'"'"'s folders):'
         ;;
     doctor)
-        _arguments -S $common '--wait=[listen SECONDS on each interface (default 3)]:seconds'
+        _arguments -S $common '--wait=[listen SECONDS on each interface (default 3)]:seconds' \
+            '*--to=[search ADDRESS or a range as well, and tell whether it answered]:address:_hosts'
         ;;
     watch)
         _arguments -S $common \
             '--interval=[search every SECONDS (default 10)]:seconds' \
             '--json[print one JSON object a line for each event]' \
             '*--interface=[search only out of interface NAME]:interface:_net_interfaces' \
+            '*--to=[send the request to ADDRESS or a range instead of broadcasting]:address:_hosts' \
             '--no-remembered[leave out the remembered devices beyond a router]' \
             '--notify[show each event as a desktop notification]'
         ;;

@@ -1,6 +1,6 @@
 #include "net/ScanRepeats.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace corvane::net {
 namespace {
@@ -11,11 +11,8 @@ constexpr std::chrono::milliseconds AnswerTime{500};
 
 }  // namespace
 
-ScanRepeats::ScanRepeats(SendingSequences& sequences) : sequences_(sequences) {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { SendDue(); });
-}
+ScanRepeats::ScanRepeats(std::function<void()> sendCopy, Clock& clock)
+    : sendCopy_(std::move(sendCopy)), clock_(clock), alarm_(clock.NewAlarm([this] { SendDue(); })) {}
 
 std::vector<std::chrono::milliseconds> ScanRepeats::Schedule(std::chrono::milliseconds listening) {
     std::vector<std::chrono::milliseconds> times;
@@ -30,12 +27,12 @@ std::vector<std::chrono::milliseconds> ScanRepeats::Schedule(std::chrono::millis
 void ScanRepeats::Start(std::chrono::milliseconds listening) {
     due_ = Schedule(listening);
     next_ = 0;
-    clock_.start();
+    started_ = clock_.Now();
     Arm();
 }
 
 void ScanRepeats::Stop() {
-    timer_.stop();
+    alarm_->Cancel();
     due_.clear();
     next_ = 0;
 }
@@ -44,7 +41,7 @@ void ScanRepeats::SendDue() {
     if (!Running()) {
         return;
     }
-    const std::chrono::milliseconds elapsed{clock_.elapsed()};
+    const std::chrono::milliseconds elapsed = clock_.Now() - started_;
     bool due = false;
     // Copies that a held wait made late go as one: the devices would answer each alike.
     while (Running() && due_[next_] <= elapsed) {
@@ -52,16 +49,15 @@ void ScanRepeats::SendDue() {
         due = true;
     }
     if (due) {
-        sequences_.RepeatScan();
+        sendCopy_();
     }
     Arm();
 }
 
 void ScanRepeats::Arm() {
-    timer_.stop();
+    alarm_->Cancel();
     if (Running()) {
-        const std::chrono::milliseconds elapsed{clock_.elapsed()};
-        timer_.start(std::max(std::chrono::milliseconds(0), due_[next_] - elapsed));
+        alarm_->RingAt(started_ + due_[next_]);
     }
 }
 

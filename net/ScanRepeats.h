@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QTimer>
-
 #include <chrono>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <vector>
 
-#include "net/SendingSequences.h"
+#include "net/Clock.h"
 
 namespace corvane::net {
 
@@ -16,7 +15,8 @@ namespace corvane::net {
 // Devices answer each copy; the device table lists a device once all the same.
 class ScanRepeats {
   public:
-    explicit ScanRepeats(SendingSequences& sequences);
+    // sendCopy sends the search's request once more, by the ways the search chose.
+    explicit ScanRepeats(std::function<void()> sendCopy, Clock& clock = SystemClock());
     ScanRepeats(const ScanRepeats&) = delete;
     ScanRepeats& operator=(const ScanRepeats&) = delete;
 
@@ -36,9 +36,10 @@ class ScanRepeats {
   private:
     void Arm();
 
-    SendingSequences& sequences_;
-    QTimer timer_;
-    QElapsedTimer clock_;
+    std::function<void()> sendCopy_;
+    Clock& clock_;
+    std::unique_ptr<Clock::Alarm> alarm_;
+    std::chrono::milliseconds started_{0};
     std::vector<std::chrono::milliseconds> due_;
     std::size_t next_ = 0;
 };

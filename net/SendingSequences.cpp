@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "net/HostAddress.h"
 #include "net/LocalAddresses.h"
 #include "net/SocketError.h"
 #include "protocol/ControlBytes.h"
@@ -62,9 +63,10 @@ void SendingSequences::SendScanBroadcast(std::string& scanToken, std::uint32_t l
     // The token is renewed before rebinding, so a late reply to the previous scan no longer matches.
     scanToken = tokens_();
     scanRequest_.clear();
-    scanDestinations_.clear();
+    scanBroadcast_ = false;
     BindLocalInterfaces(listenPort);
     scanRequest_ = protocol::BuildRequest(scanToken, protocol::CommandScan);
+    scanBroadcast_ = true;
     if (scanSources_.empty()) {
         endpoint_.Send(scanRequest_, BroadcastAddress, protocol::ProtocolPort);
         return;
@@ -75,63 +77,32 @@ void SendingSequences::SendScanBroadcast(std::string& scanToken, std::uint32_t l
     }
 }
 
-void SendingSequences::SendScanTo(std::string& scanToken, const std::vector<std::string>& destinations) {
+void SendingSequences::OpenScan(std::string& scanToken) {
     scanToken = tokens_();
     scanRequest_.clear();
     scanSources_.clear();
-    scanDestinations_.clear();
+    scanBroadcast_ = false;
     ReopenListener();
     scanRequest_ = protocol::BuildRequest(scanToken, protocol::CommandScan);
-    for (const std::string& destination : destinations) {
-        endpoint_.Send(scanRequest_, destination, protocol::ProtocolPort);
-        scanDestinations_.push_back(destination);
-    }
 }
 
-void SendingSequences::AlsoSendScanTo(const std::vector<std::string>& destinations) {
-    if (scanRequest_.empty()) {
-        return;
-    }
-    for (const std::string& destination : destinations) {
-        if (SendScanOrTrace(destination)) {
-            scanDestinations_.push_back(destination);
-        }
-    }
-}
-
-bool SendingSequences::SendScanOrTrace(const std::string& destination) {
-    try {
-        endpoint_.Send(scanRequest_, destination, protocol::ProtocolPort);
-        return true;
-    } catch (const SocketError& error) {
-        memo_.Add("Send failed to " + destination + ": " + OneLine(error.what()));
-        return false;
-    }
+void SendingSequences::SendScanTo(Ipv4 address) {
+    endpoint_.Send(scanRequest_, DottedText(address), protocol::ProtocolPort);
 }
 
 void SendingSequences::RepeatScan() {
-    if (scanRequest_.empty() || !endpoint_.Active()) {
+    if (!scanBroadcast_ || scanRequest_.empty() || !endpoint_.Active()) {
         return;
     }
     if (!scanSources_.empty()) {
         std::optional<SocketError> first;
         SendFromSources(first);
-        for (const std::string& destination : scanDestinations_) {
-            SendScanOrTrace(destination);
-        }
         return;
     }
-    // Only the destinations that the first send reached; with none, the listener's own broadcast.
-    std::vector<std::string> destinations = scanDestinations_;
-    if (destinations.empty()) {
-        destinations.emplace_back(BroadcastAddress);
-    }
-    for (const std::string& destination : destinations) {
-        try {
-            endpoint_.Send(scanRequest_, destination, protocol::ProtocolPort);
-        } catch (const SocketError& error) {
-            Failed("", error.what());
-        }
+    try {
+        endpoint_.Send(scanRequest_, BroadcastAddress, protocol::ProtocolPort);
+    } catch (const SocketError& error) {
+        Failed({"", error.what(), {}});
     }
 }
 
@@ -146,7 +117,7 @@ std::size_t SendingSequences::SendFromSources(std::optional<SocketError>& first)
                 first = error;
             }
             ++failures;
-            Failed(source, error.what());
+            Failed({source, error.what(), {}});
         }
     }
     return failures;
@@ -163,11 +134,14 @@ void SendingSequences::SendDetailQuery(std::string& detailToken, const std::stri
     endpoint_.Send(request, destination, ToPort(listenPort));
 }
 
-void SendingSequences::Failed(const std::string& source, const std::string& error) {
-    memo_.Add("Send failed from " + (source.empty() ? std::string("0.0.0.0") : source) + ": " +
-              OneLine(error));
+void SendingSequences::Failed(const SendFailure& failure) {
+    memo_.Add("Send failed " +
+              (failure.destination.empty()
+                   ? "from " + (failure.source.empty() ? std::string("0.0.0.0") : failure.source)
+                   : "to " + failure.destination) +
+              ": " + OneLine(failure.error));
     if (failed_) {
-        failed_({source, error});
+        failed_(failure);
     }
 }
 

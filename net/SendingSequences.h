@@ -8,6 +8,7 @@
 
 #include "model/TraceLog.h"
 #include "net/Endpoint.h"
+#include "net/HostAddress.h"
 #include "net/SocketError.h"
 
 namespace corvane::net {
@@ -17,8 +18,9 @@ using TokenSource = std::function<std::string()>;
 
 // A search request that could not leave by one local address while it left by others.
 struct SendFailure {
-    std::string source;  // the local address, dotted
-    std::string error;   // the endpoint's error text
+    std::string source;       // the local address, dotted; empty for a send from the listener
+    std::string error;        // the endpoint's error text
+    std::string destination;  // a search target's address, dotted; empty for a broadcast
 };
 using SendFailureSink = std::function<void(const SendFailure&)>;
 
@@ -43,13 +45,12 @@ class SendingSequences {
     // that cannot send is traced and told to the sink, and the others go on; only when none could send
     // does the search fail, with the first source's error.
     void SendScanBroadcast(std::string& scanToken, std::uint32_t listenPort);
-    // New scan token, the listener, one SCAN from it to each destination (an address or a host name) at
-    // port 6666: for devices that a broadcast does not reach, behind a router.
-    void SendScanTo(std::string& scanToken, const std::vector<std::string>& destinations);
-    // The latest scan's SCAN to each of destinations as well, and with each of its copies: the devices
-    // beyond a router that an earlier search found. One that cannot be sent to is traced and left out.
-    void AlsoSendScanTo(const std::vector<std::string>& destinations);
-    // The latest scan's SCAN once more, the same bytes by the same ways, without rebinding: a copy lost
+    // New scan token and the listener, for a search that goes only where the caller sends it (SendScanTo):
+    // no broadcast, so its copies (RepeatScan) send nothing either.
+    void OpenScan(std::string& scanToken);
+    // The latest scan's SCAN from the listener to address at port 6666; failures are raised.
+    void SendScanTo(Ipv4 address);
+    // The latest scan's broadcast once more, the same bytes by the same ways, without rebinding: a copy lost
     // on the way costs nothing when another arrives. Failures are traced and told, never raised; nothing
     // is sent while the endpoint is not listening.
     void RepeatScan();
@@ -57,25 +58,23 @@ class SendingSequences {
     void SendDetailQuery(std::string& detailToken, const std::string& destination, std::uint32_t listenPort,
                          const std::function<void()>& beforeSend = {});
 
+    // Traces a failed send and tells the sink.
+    void Failed(const SendFailure& failure);
+
   private:
     // Sends the scan request from every source and returns how many sends failed, each traced and told;
     // first keeps the first failure.
     std::size_t SendFromSources(std::optional<SocketError>& first);
-    void Failed(const std::string& source, const std::string& error);
-    // The scan request to destination; a failure is traced only (a remembered device that no route
-    // leads to now is no fault of the search).
-    bool SendScanOrTrace(const std::string& destination);
-
     Endpoint& endpoint_;
     model::TraceLog& memo_;
     AddressLister addresses_;
     TokenSource tokens_;
     SendFailureSink failed_;
     // The latest scan, for its repeats: the request, and either the local addresses it leaves from
-    // (broadcast) or the destinations it goes to.
+    // (none: the listener's own broadcast), and whether it was broadcast at all.
     std::string scanRequest_;
     std::vector<std::string> scanSources_;
-    std::vector<std::string> scanDestinations_;
+    bool scanBroadcast_ = false;
 };
 
 }  // namespace corvane::net

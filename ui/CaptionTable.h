@@ -32,6 +32,39 @@ inline constexpr std::array<const char*, LanguageCount> NoAnswerNotice = {
     "一節：man corvane",
 };
 
+// The dialog "Search another network…", which sends a search to addresses beyond a router.
+using LanguageText = std::array<const char*, LanguageCount>;
+inline constexpr LanguageText SearchTargetsTitle = {"Search another network…", "搜寻其他网络…",
+                                                    "搜尋其他網路…"};
+inline constexpr LanguageText SearchTargetsHelp = {
+    "Type an address, a host name, a subnet's broadcast address or a range such as 192.168.2.0/24 (at most "
+    "4096 addresses). Separate several with spaces.",
+    "输入地址、主机名称、子网的广播地址，或如 192.168.2.0/24 的网段（最多 4096 "
+    "个地址）。多个之间以空格分隔。",
+    "輸入位址、主機名稱、子網路的廣播位址，或如 192.168.2.0/24 的網段（最多 4096 "
+    "個位址）。多個之間以空格分隔。",
+};
+// The example in the empty field, the same in every language.
+inline constexpr const char* SearchTargetsExample = "192.168.2.0/24  nas.example.lan  10.0.5.20";
+inline constexpr LanguageText SearchTargetsSearch = {"&Search", "搜寻(&S)", "搜尋(&S)"};
+inline constexpr LanguageText SearchTargetsCancel = {"Cancel", "取消", "取消"};
+// Why the typed targets cannot be searched; %1 is the target, %2 how many addresses it holds.
+inline constexpr LanguageText TargetsEmptyText = {"Type at least one address, host name or range.",
+                                                  "请至少输入一个地址、主机名称或网段。",
+                                                  "請至少輸入一個位址、主機名稱或網段。"};
+inline constexpr LanguageText TargetMalformedText = {
+    "%1 is not an IPv4 address, a host name or a range such as 192.168.2.0/24.",
+    "%1 不是 IPv4 地址、主机名称或如 192.168.2.0/24 的网段。",
+    "%1 不是 IPv4 位址、主機名稱或如 192.168.2.0/24 的網段。",
+};
+inline constexpr LanguageText TargetNotLookedUpText = {"%1 could not be looked up.", "无法查询主机名称 %1。",
+                                                       "無法查詢主機名稱 %1。"};
+inline constexpr LanguageText TargetTooWideText = {
+    "%1 holds %2 addresses; a search reaches at most 4096 (a /20).",
+    "%1 含有 %2 个地址；一次搜寻最多 4096 个（一个 /20）。",
+    "%1 含有 %2 個位址；一次搜尋最多 4096 個（一個 /20）。",
+};
+
 // The language of a selector item index: 1 and 2 are Chinese, anything else (no selection included)
 // English.
 Language LanguageOfItem(int itemIndex);

@@ -26,12 +26,14 @@
 namespace corvane::ui {
 
 TfrmMain::TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLister addresses,
-                   net::TokenSource tokens)
+                   net::TokenSource tokens, net::Clock& clock)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       IdUDPServer1(endpoint),
       boxes_(boxes),
-      sequences_(endpoint, Memo1, std::move(addresses), std::move(tokens)) {
+      session_(endpoint, Memo1, Devices, *this, clock, std::move(addresses), std::move(tokens)) {
+    session_.KeepTokensIn(ScanToken, DetailToken);
+    session_.SetUnsentTokensMatch(true);
     setObjectName(QStringLiteral("TfrmMain"));
     setWindowTitle(QString::fromUtf8(ApplicationTitle));
     setWindowIcon(IconAt(QStringLiteral(":/pictures/corvane.svg"), {16, 32, 64, 128}));
@@ -43,6 +45,7 @@ TfrmMain::TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLis
     BuildControls();
     SetUpKeyboard();
     SetUpContextMenus();
+    SetUpSearchTargets();
     folderCaptions_ = std::make_unique<FolderCaptionIndex>(UsbList);
     noAnswerWait_ = new QTimer(this);
     noAnswerWait_->setSingleShot(true);
@@ -58,7 +61,7 @@ TfrmMain::TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLis
 
 TfrmMain::~TfrmMain() {
     try {
-        IdUDPServer1.SetReadHandler({});
+        session_.OnAnswer({});
         IdUDPServer1.Deactivate();
     } catch (...) {
         // The program is ending; a socket that fails to close has nothing left to tell.
@@ -70,7 +73,7 @@ void TfrmMain::ConnectEvents() {
     ConnectHandler(Btn_About, &QAbstractButton::clicked, &TfrmMain::Btn_AboutClick);
     ConnectHandler(Btn_Quit, &QAbstractButton::clicked, &TfrmMain::Btn_QuitClick);
     ConnectHandler(List_Device, &ListBox::Click, &TfrmMain::List_DeviceClick);
-    ConnectHandler(JvTimer1, &QTimer::timeout, &TfrmMain::JvTimer1Timer);
+    ConnectHandler(JvTimer1, &net::ClockTimer::timeout, &TfrmMain::JvTimer1Timer);
     ConnectHandler(Btn_Access, &QAbstractButton::clicked, &TfrmMain::Btn_AccessClick);
     ConnectHandler(Btn_Access, &ImageButton::PointerEntered, &TfrmMain::Btn_AccessMouseEnter);
     ConnectHandler(Btn_Access, &ImageButton::PointerLeft, &TfrmMain::Btn_AccessMouseLeave);
@@ -88,10 +91,7 @@ void TfrmMain::ConnectEvents() {
     ConnectHandler(Language_Combobox, &QComboBox::activated, &TfrmMain::Language_ComboboxChange);
     ConnectHandler(noAnswerWait_, &QTimer::timeout, &TfrmMain::NoAnswerWaitTimeout);
     ConnectHandler(activationFallback_, &QTimer::timeout, &TfrmMain::ActivationFallbackTimeout);
-    IdUDPServer1.SetReadHandler(
-        [this](const std::string& datagram, const net::Binding& binding, const net::Sender& /*sender*/) {
-            IdUDPServer1UDPRead(datagram, binding);
-        });
+    session_.OnAnswer([this](const net::SearchSession::Answer& answer) { IdUDPServer1UDPRead(answer); });
 }
 
 bool TfrmMain::event(QEvent* event) {
@@ -187,7 +187,7 @@ void TfrmMain::ForgetDevices() {
     // No device, no page to open: a search that then fails to bind leaves it so.
     Btn_Access->setEnabled(false);
     UsbList->setRowCount(0);
-    detailTarget_ = -1;
+    session_.Forget();
     devicesDroppedTraced_ = false;
     foldersDroppedTraced_ = false;
 }

@@ -16,8 +16,10 @@
 
 #include "model/DeviceTable.h"
 #include "model/TraceLog.h"
+#include "net/Clock.h"
 #include "net/Endpoint.h"
-#include "net/ScanRepeats.h"
+#include "net/QueryTimes.h"
+#include "net/SearchSession.h"
 #include "net/SendingSequences.h"
 #include "net/ShareOpener.h"
 #include "protocol/ReplyView.h"
@@ -48,10 +50,11 @@ class Picture;
 class TfrmMain : public QWidget, private protocol::ReplyView {
     Q_OBJECT
   public:
-    // The endpoint and the boxes must outlive the window. addresses and tokens default to the local
-    // interface list and the clock.
+    // The endpoint, the boxes and the clock must outlive the window. addresses and tokens default to
+    // the local interface list and the time of day; clock, which times the search's copies, the Refresh
+    // wait and the detail query's ticks, to the system's.
     TfrmMain(net::Endpoint& endpoint, MessageBoxes& boxes, net::AddressLister addresses = {},
-             net::TokenSource tokens = {});
+             net::TokenSource tokens = {}, net::Clock& clock = net::SystemClock());
     ~TfrmMain() override;
 
     // How long each of the 101 steps of the Refresh wait lasts; tests shorten it.
@@ -77,8 +80,11 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     // holders found in /proc (net::PortInUseMessage) unless tests put their own.
     using PortInUseTeller = std::function<QString(std::uint16_t port)>;
     void SetPortInUseTeller(PortInUseTeller teller) { tellPortInUse_ = std::move(teller); }
+    // How "Search another network…" looks host names up; the system's resolver unless tests put their
+    // own.
+    void SetHostLookup(net::HostLookup lookup);
     // Whether copies of the latest search's request are still to go.
-    bool SearchRepeating() const { return scanRepeats_.Running(); }
+    bool SearchRepeating() const { return session_.Repeating(); }
 
     // The window's state, named as the rest of the program knows it.
     QString ActivatedFlag;  // "Y" once the first activation has run to its end
@@ -127,7 +133,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     QTableWidget* UsbList = nullptr;
     QComboBox* Language_Combobox = nullptr;
     QProgressBar* JvProgressBar1 = nullptr;
-    QTimer* JvTimer1 = nullptr;
+    net::ClockTimer* JvTimer1 = nullptr;
     net::Endpoint& IdUDPServer1;
 
   protected:
@@ -148,7 +154,8 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void Btn_QuitClick();
     void Btn_RefreshClick();
     void Btn_AboutClick();
-    void IdUDPServer1UDPRead(const std::string& datagram, const net::Binding& binding);
+    // What the read handler does after the search session has checked an answer and read its records.
+    void IdUDPServer1UDPRead(const net::SearchSession::Answer& answer);
     void List_DeviceClick();
     void JvTimer1Timer();
     void Btn_AccessClick();
@@ -158,6 +165,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void Language_ComboboxChange();
     void NoAnswerWaitTimeout();
     void ActivationFallbackTimeout();
+    void SearchAnotherNetwork();
 
     // Runs an event handler; an error that escapes it is shown in the error box and goes no further.
     // While the Refresh wait lasts no handler runs: a command given meanwhile is dropped.
@@ -204,6 +212,8 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     // it back.
     void LockDeviceList();
     void UnlockDeviceList();
+    // Ctrl+L for "Search another network…".
+    void SetUpSearchTargets();
     // The focus chain through the lists, the selector and the image buttons, and the buttons' shortcuts.
     void SetUpKeyboard();
     // Rewrites the sixteen captions in a language, and the accessible names that follow them.
@@ -234,19 +244,20 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     QLineEdit* DetailFieldEdit(protocol::DetailField field) const;
 
     MessageBoxes& boxes_;
-    net::SendingSequences sequences_;
-    // The copies of the latest search's SCAN, until a device is selected or the search is replaced.
-    net::ScanRepeats scanRepeats_{sequences_};
+    // The search with its copies, until a device is selected or the search is replaced, and the detail
+    // query.
+    net::SearchSession session_;
     std::unique_ptr<FolderCaptionIndex> folderCaptions_;  // the captions of UsbList, for the folder test
     std::chrono::milliseconds refreshStepDelay_{100};
-    std::chrono::milliseconds firstSearchWait_{3000};
+    std::chrono::milliseconds firstSearchWait_ = net::SearchListenTime;
     QTimer* noAnswerWait_ = nullptr;        // single-shot: no timer runs while the window is idle
     QTimer* activationFallback_ = nullptr;  // single-shot, from the first show until the first activation
     AddressOpener openUrl_;
     AddressOpener openShare_;
     PortInUseTeller tellPortInUse_;
-    // The item index of the device that the current GET request went to; -1 once the list is emptied.
-    int detailTarget_ = -1;
+    net::HostLookup hostLookup_;
+    // What was last typed into "Search another network…", for the rest of the run.
+    QString targetsTyped_;
     // Whether the trace already tells of devices, or of folders, dropped over their bound in this search.
     bool devicesDroppedTraced_ = false;
     bool foldersDroppedTraced_ = false;

@@ -17,9 +17,7 @@ void TfrmMain::FormActivate() {
     DetailMode = false;
     LanguageIndex = 0;
     ForgetDevices();
-    scanRepeats_.Stop();
-    sequences_.SendScanBroadcast(ScanToken, ListenPort);
-    scanRepeats_.Start(firstSearchWait_);
+    session_.Start(firstSearchWait_, true, ListenPort);
     Btn_Access->setEnabled(false);
     Btn_FileShare->setEnabled(false);
     ActivatedFlag = QStringLiteral("Y");
@@ -41,7 +39,7 @@ void TfrmMain::ActivationFallbackTimeout() {
 }
 
 void TfrmMain::Btn_QuitClick() {
-    scanRepeats_.Stop();
+    session_.StopCopies();
     IdUDPServer1.Deactivate();
     close();
 }

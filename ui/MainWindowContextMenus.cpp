@@ -69,10 +69,13 @@ void TfrmMain::AddMenuEntry(QMenu& menu, const MenuText& text, bool enabled, std
 }
 
 // What the entries do is decided when the menu opens: a device listed or a folder shown meanwhile does
-// not change what the user chose from.
+// not change what the user chose from. Away from any device, the menu offers the search alone.
 void TfrmMain::ShowDeviceMenu(int row, const QPoint& at) {
     const model::TDeviceInfo* device = Devices.At(row);
     if (device == nullptr) {
+        QMenu* menu = NewContextMenu("DeviceMenu");
+        AddMenuEntry(*menu, SearchAnotherNetworkText, true, [this] { SearchAnotherNetwork(); });
+        menu->popup(List_Device->viewport()->mapToGlobal(at));
         return;
     }
     const QString address = net::FromDevice(device->Address);
@@ -84,6 +87,8 @@ void TfrmMain::ShowDeviceMenu(int row, const QPoint& at) {
     AddMenuEntry(*menu, CopyLanMacText, !lanMac.isEmpty(), [lanMac] { CopyText(lanMac); });
     AddMenuEntry(*menu, OpenManagementPageText, !page.isEmpty(), [this, page] { OpenManagementPage(page); });
     AddMenuEntry(*menu, OpenSharesText, shares.has_value(), [this, shares] { OpenShare(shares.value()); });
+    menu->addSeparator();
+    AddMenuEntry(*menu, SearchAnotherNetworkText, true, [this] { SearchAnotherNetwork(); });
     menu->popup(List_Device->viewport()->mapToGlobal(at));
 }
 

@@ -1,5 +1,5 @@
-// Every datagram the endpoint receives comes here: its trace, the checks against the current tokens,
-// the records of an accepted reply, and what follows a detail reply.
+// What follows an accepted reply, once the search session has traced it, checked it against the current
+// tokens and read its records.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -7,8 +7,6 @@
 #include <QTimer>
 
 #include "net/DeviceText.h"
-#include "protocol/RecordParser.h"
-#include "protocol/ReplyIntake.h"
 #include "protocol/TextRoutines.h"
 #include "ui/CaptionTable.h"
 #include "ui/ImageButton.h"
@@ -17,27 +15,13 @@
 
 namespace corvane::ui {
 
-void TfrmMain::IdUDPServer1UDPRead(const std::string& datagram, const net::Binding& binding) {
+void TfrmMain::IdUDPServer1UDPRead(const net::SearchSession::Answer& answer) {
     try {
-        protocol::IntakeCheck check =
-            protocol::CheckDatagram(datagram, binding.ip, binding.port, ScanToken, DetailToken);
-        Memo1.Add(std::move(check.trace));
-        if (check.verdict != protocol::DatagramVerdict::Accepted) {
+        // An answer to the search from a device already listed tells nothing new: it must not end a
+        // detail query nor bring its notice back.
+        if (!answer.parsed || answer.repeatsAnAnswer) {
             return;
         }
-        // An answer to the GET request belongs to the device it was sent to: once another device is
-        // selected, its details would be written into that device's entry and shown as its own.
-        const bool applyDetailRecords = !check.matchesDetail || detailTarget_ == SelectedDeviceIndex();
-        // A search's request goes out more than once, and each device answers every copy. An answer to
-        // the search from a device already listed tells nothing new: it must not end a detail query nor
-        // bring its notice back.
-        const bool repeatsAnAnswer =
-            !check.matchesDetail && protocol::NamesListedDevice(check.recordPart, Devices);
-        if (!protocol::ParseReplyRecords(check.recordPart, *this, Devices, applyDetailRecords) ||
-            repeatsAnAnswer) {
-            return;
-        }
-
         if (!JvProgressBar1->isHidden()) {
             // The reply ends the detail query that is running.
             JvProgressBar1->hide();

@@ -253,11 +253,11 @@ void TfrmMain::BuildControls() {
     JvProgressBar1->setTextVisible(false);
     JvProgressBar1->hide();
 
-    JvTimer1 = new QTimer(this);
+    // On the search's clock, whose alarms are precise: a coarse timer may tick up to 5 % early, and the
+    // query is given up by counting ticks.
+    JvTimer1 = new net::ClockTimer(session_.TheClock(), this);
     JvTimer1->setObjectName(QStringLiteral("JvTimer1"));
     JvTimer1->setInterval(net::DetailTickInterval);
-    // A coarse timer may tick up to 5 % early, and the query is given up by counting ticks.
-    JvTimer1->setTimerType(Qt::PreciseTimer);
 
     NameControlsByCaptions();
 }

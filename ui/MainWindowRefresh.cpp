@@ -55,19 +55,17 @@ void TfrmMain::Btn_RefreshClick() {
     Edt_WAN_IP->clear();
     DetailMode = false;
     ForgetDevices();
-    scanRepeats_.Stop();
-    sequences_.SendScanBroadcast(ScanToken, ListenPort);
-    scanRepeats_.Start(RefreshSteps * refreshStepDelay_);
+    session_.Start(RefreshSteps * refreshStepDelay_, true, ListenPort);
     Btn_Access->setEnabled(false);
 
     const QString title = QString::fromUtf8(
         PickByLanguage(Language_Combobox->currentIndex(), {"Search..", "查询..", "搜尋中.."}));
     {
         const TimedWaitHold hold(*this);
-        // The copies of the SCAN go out during the wait, which holds every timer.
-        TfrmProgressBarDlg::ShowTimedProgress(title, RefreshSteps - 1, 0,
-                                              static_cast<std::uint32_t>(refreshStepDelay_.count()), this,
-                                              [this] { scanRepeats_.SendDue(); });
+        // The copies of the SCAN and the sweep of a range go out during the wait, which holds every timer.
+        TfrmProgressBarDlg::ShowTimedProgress(
+            title, RefreshSteps - 1, 0, static_cast<std::uint32_t>(refreshStepDelay_.count()), this,
+            [this] { session_.SendDue(); }, &session_.TheClock());
         Btn_FileShare->setEnabled(false);
     }
     // The answers held during the wait are handed over as soon as the window is back in its event loop:

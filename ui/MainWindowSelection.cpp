@@ -29,7 +29,7 @@ void TfrmMain::List_DeviceClick() {
     }
     // The search has been answered well enough for the user to pick; more copies of its request would
     // only bring answers that interrupt what the user is doing.
-    scanRepeats_.Stop();
+    session_.StopCopies();
     if (device->DetailsKnown) {
         ShowKnownDetails(*device);
         return;
@@ -43,10 +43,9 @@ void TfrmMain::List_DeviceClick() {
     Edt_WAN_IP->clear();
     DetailMode = true;
     UsbList->setRowCount(0);
-    detailTarget_ = SelectedDeviceIndex();
     // A copy: replies handled while the listener reopens may grow Devices under the reference.
     const std::string address = device->Address;
-    sequences_.SendDetailQuery(DetailToken, address, ListenPort, [this] {
+    session_.QueryDetails(SelectedDeviceIndex(), address, ListenPort, [this] {
         // Running before the datagram leaves, so that even an instant answer finds the query started.
         JvProgressBar1->setValue(0);
         JvProgressBar1->show();

@@ -17,6 +17,10 @@ inline constexpr MenuText OpenManagementPageText = {"Open management &page", "�
                                                     "進入管理網頁(&P)"};
 inline constexpr MenuText OpenSharesText = {"Open &shares", "打开分享资料夹(&S)", "開啟分享資料夾(&S)"};
 
+// At the end of the device list's menu, also on its empty space.
+inline constexpr MenuText SearchAnotherNetworkText = {"Search another &network…", "搜寻其他网络(&N)…",
+                                                      "搜尋其他網路(&N)…"};
+
 // On a folder row of the folder list.
 inline constexpr MenuText OpenFolderText = {"&Open", "打开(&O)", "開啟(&O)"};
 inline constexpr MenuText CopyShareAddressText = {"Copy share &address", "复制分享地址(&A)",

@@ -4,6 +4,8 @@
 #include <QProgressBar>
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -44,7 +46,8 @@ TfrmProgressBarDlg::TfrmProgressBarDlg(QWidget* centreOver)
 
 void TfrmProgressBarDlg::ShowTimedProgress(const QString& title, int maximum, int minimum,
                                            std::uint32_t delayMs, QWidget* centreOver,
-                                           const std::function<void()>& everyStep) {
+                                           const std::function<void()>& meanwhile, net::Clock* clock) {
+    net::Clock& sleeper = clock != nullptr ? *clock : net::SystemClock();
     CheckRange(maximum, minimum);
     TfrmProgressBarDlg dialog(centreOver);
     dialog.setWindowTitle(title);
@@ -54,13 +57,19 @@ void TfrmProgressBarDlg::ShowTimedProgress(const QString& title, int maximum, in
     PaintOnly();
     // 64 bits, so that a maximum of INT_MAX still ends the loop.
     for (std::int64_t position = minimum; position <= maximum; ++position) {
-        QThread::msleep(delayMs);
+        if (meanwhile) {
+            for (std::uint32_t slept = 0; slept < delayMs;) {
+                const std::uint32_t slice = std::min(SliceMs, delayMs - slept);
+                sleeper.Sleep(std::chrono::milliseconds(slice));
+                slept += slice;
+                meanwhile();
+            }
+        } else {
+            sleeper.Sleep(std::chrono::milliseconds(delayMs));
+        }
         dialog.ProgressBar1->setValue(static_cast<int>(position));
         dialog.repaint();
         PaintOnly();
-        if (everyStep) {
-            everyStep();
-        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "net/Clock.h"
+
 class QProgressBar;
 
 namespace corvane::ui {
@@ -20,9 +22,14 @@ class TfrmProgressBarDlg : public QDialog {
     // delayMs, sets the bar to p and repaints; then releases the dialog. The calling thread handles no
     // input, timer or socket event meanwhile: they wait until the call has returned. Throws
     // std::invalid_argument, before showing anything, for a negative maximum or a minimum above it.
-    // everyStep, when given, runs after each step: the one piece of work that goes on during the wait.
+    // meanwhile, when given, runs every few milliseconds of the wait, whose sleep it cuts into slices: the
+    // one piece of work that goes on during the wait. clock, the system's by default, holds the thread.
     static void ShowTimedProgress(const QString& title, int maximum, int minimum, std::uint32_t delayMs,
-                                  QWidget* centreOver = nullptr, const std::function<void()>& everyStep = {});
+                                  QWidget* centreOver = nullptr, const std::function<void()>& meanwhile = {},
+                                  net::Clock* clock = nullptr);
+
+    // The longest slice of the wait's sleep between two runs of meanwhile.
+    static constexpr std::uint32_t SliceMs = 4;
 
     QProgressBar* ProgressBar1;
 };

@@ -236,7 +236,66 @@ def scan_to_remote_device():
     check("scan --to's status", result.returncode, 0)
     check("scan --to's devices", scanned_devices(result.stdout),
           [{"type": "device", "name": "Remote-Box", "address": "10.66.9.20", "interface": "cv1", "local_address": "10.66.1.1"}])
-    check("SCANs that reached the device, with their copies", devsim_scans(), [("10.66.1.1:6666", "10.66.9.20")] * 3)
+    # A device that answered has no need of the copies, which go only to the targets still silent.
+    check("SCANs that reached the device", devsim_scans(), [("10.66.1.1:6666", "10.66.9.20")])
+
+
+BEYOND_ROUTER = [("Far-Ten", "10.66.9.10"), ("Far-Thirty", "10.66.9.30"), ("Far-Twenty", "10.66.9.20")]
+
+
+def scan_range_beyond_router():
+    """A range is swept address by address through the default route; each device is listed once, by its
+    own address, and an address that answered gets no copy. A broadcast does not get there."""
+    result = cli("scan", "--wait", WAIT)
+    check("a broadcast past the router", (result.returncode, result.stdout), (1, ""))
+    result = cli("scan", "--wait", WAIT, "--to", "10.66.9.0/24", "--json")
+    check("scan --to RANGE's status", (result.returncode, result.stderr), (0, ""))
+    check("its devices", sorted((device["name"], device["address"]) for device in scanned_devices(result.stdout)),
+          BEYOND_ROUTER)
+    swept = searches()[-1]
+    check("the SCANs that reached the devices, one each", sorted(swept),
+          [("10.66.1.1:6666", address) for _, address in sorted(BEYOND_ROUTER, key=lambda device: device[1])])
+    result = cli("scan", "--wait", WAIT, "--to", "10.66.9.20", "--to", "10.66.9.30/32")
+    check("an address and a /32", sorted(line.split()[-1] for line in result.stdout.splitlines()[1:]),
+          ["Far-Thirty", "Far-Twenty"])
+    # A target that cannot be sent to is told once, however often its SCAN goes; the others are searched.
+    nft("add table inet cvout\n"
+        "add chain inet cvout output { type filter hook output priority 0 ; }\n"
+        "add rule inet cvout output ip daddr 10.66.9.20 udp dport 6666 drop\n")
+    result = cli("scan", "--wait", WAIT, "--to", "10.66.9.20", "--to", "10.66.9.30")
+    nft("delete table inet cvout\n")
+    check("scan's status and the one device", (result.returncode, [row[2] for row in rows(result.stdout)]),
+          (0, ["Far-Thirty"]))
+    check("the warning", result.stderr,
+          "corvane-cli: warning: the search could not reach 10.66.9.20: Socket Error # 1: Operation not permitted.\n")
+
+
+def watch_range_beyond_router():
+    """watch --to RANGE tells each device beyond the router as it appears."""
+    import signal
+    watch = subprocess.Popen([CLI, "watch", "--interval", "2", "--json", "--to", "10.66.9.0/24"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        lines = [json.loads(watch.stdout.readline()) for _ in range(3)]
+        check("devices appearing", sorted((line["event"], line["name"], line["address"]) for line in lines),
+              [("added", name, address) for name, address in BEYOND_ROUTER])
+        watch.send_signal(signal.SIGTERM)
+        check("SIGTERM ends it", (watch.wait(timeout=10), watch.stderr.read()), (0, ""))
+    finally:
+        if watch.poll() is None:
+            watch.kill()
+            watch.wait()
+
+
+def doctor_targets_beyond_router():
+    """doctor --to tells of each target whether it answered, and what may stop one that did not."""
+    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.0/24", "--to", "10.66.9.99")
+    check("doctor's status", result.returncode, 0)
+    lines = [" ".join(line.split()) for line in result.stdout.splitlines()]
+    check("the range", [line for line in lines if line.startswith("target 10.66.9.0/24")],
+          ["target 10.66.9.0/24 ok 3 of its 254 addresses answered"])
+    check("the silent address", [line for line in lines if line.startswith("target 10.66.9.99")],
+          ["target 10.66.9.99 FAIL no answer: a router or its firewall may stop unicast to UDP port 6666"])
 
 
 def details_text(stdout):
@@ -571,7 +630,21 @@ def usage_before_sockets():
     would fail with status 3. What the user typed is escaped as device texts are."""
     with port_held():
         for arguments, error in [
-            (["scan", "--to", "300.1.1.1"], '--to takes an IPv4 address or a host name, not "300.1.1.1"'),
+            (["scan", "--to", "300.1.1.1"],
+             "--to 300.1.1.1 is not an IPv4 address, a host name or a range such as 192.168.2.0/24 (a prefix "
+             "length of 0 to 32)"),
+            (["scan", "--to", "10.66.9.0/33"],
+             "--to 10.66.9.0/33 is not an IPv4 address, a host name or a range such as 192.168.2.0/24 (a prefix "
+             "length of 0 to 32)"),
+            (["watch", "--to", "10.66.0.0/19"],
+             "--to 10.66.0.0/19 holds 8190 addresses; a search reaches at most 4096 (a /20)"),
+            (["scan", "--to", "10.66.8.0/21", "--to", "10.66.16.0/21", "--to", "10.66.24.0/29"],
+             "--to 10.66.8.0/21 10.66.16.0/21 10.66.24.0/29 holds 4098 addresses; a search reaches at most 4096 "
+             "(a /20)"),
+            (["doctor", "--to", "nosuch-nas.lan"], "--to nosuch-nas.lan could not be looked up"),
+            (["watch", "--to", "nosuch-nas.lan\x1b"],
+             "--to nosuch-nas.lan\\x1b is not an IPv4 address, a host name or a range such as 192.168.2.0/24 "
+             "(a prefix length of 0 to 32)"),
             (["scan", "--interface", "cv1", "--interface", "cv1"], '--interface "cv1" is given twice'),
             (["scan", "--wait", "0.05"], '--wait takes a number of seconds from 0.1 to 3600, not "0.05"'),
             (["details", "10.66.1.20", "--wait", "0.01"],
@@ -1153,7 +1226,8 @@ def remembered_beyond_router():
     check("a plain scan finds it", (result.returncode, [d["name"] for d in scanned_devices(result.stdout, marks)]),
           (0, ["Remote-Box"]))
     check("not new any more", marks, {"10.66.9.20": (False, None)})
-    check("sent to its address, with the copies", devsim_scans()[before:], [("10.66.1.1:6666", "10.66.9.20")] * 3)
+    # It answered the first request, so no copy follows.
+    check("sent to its address", devsim_scans()[before:], [("10.66.1.1:6666", "10.66.9.20")])
     result = cli("scan", "--wait", WAIT, "--no-remembered")
     check("--no-remembered", (result.returncode, result.stderr), (1, "corvane-cli: no device answered.\n"))
     watch = subprocess.Popen([CLI, "watch", "--interval", "1", "--json"], stdout=subprocess.PIPE,

@@ -62,7 +62,7 @@ corvane-cli open Storage-1 --share Pub|
 corvane-cli help sc|scan
 corvane-cli help w|watch wake
 corvane-cli doctor --w|--wait
-corvane-cli watch --|--interval --json --color --interface --no-remembered --notify --help
+corvane-cli watch --|--interval --json --color --interface --to --no-remembered --notify --help
 corvane-cli wake Storage-1 --|--wait --no-wait --color --help
 corvane-cli known --|--json --color --help
 corvane-cli forget --|--all --color --help

@@ -1,18 +1,16 @@
-// When the copies of a search's request go, and that they go by the ways of the request itself.
+// When the copies of a search's request go.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QThread>
-#include <QTimer>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "model/TraceLog.h"
 #include "net/ScanRepeats.h"
-#include "support/FakeEndpoint.h"
+#include "support/VirtualClock.h"
 
 namespace corvane::net {
 namespace {
@@ -43,42 +41,52 @@ TEST(ScanRepeatsTest, CopiesGoAtDoublingIntervalsWhileTheirAnswersHaveTimeToCome
     }
 }
 
-TEST(ScanRepeatsTest, CopiesGoOnTheirOwnUntilStoppedAndWhatAHeldWaitMadeLateGoesAtOnce) {
+// On the system's clock: the copy at half a second goes by itself, once the event loop gets to it.
+TEST(ScanRepeatsTest, ACopyGoesOnItsOwnAtItsRealTime) {
     int argc = 1;
     char name[] = "corvane_net_tests";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
-    testing::FakeEndpoint endpoint;
-    model::TraceLog memo;
-    SendingSequences sequences(endpoint, memo, [] { return std::vector<std::string>{"10.66.1.1"}; });
-    ScanRepeats repeats(sequences);
-    std::string token;
-    sequences.SendScanBroadcast(token, 6666);
+    int copies = 0;
+    QEventLoop loop;
+    ScanRepeats repeats([&] {
+        ++copies;
+        loop.quit();
+    });
+    QElapsedTimer clock;
+    clock.start();
 
     repeats.Start(milliseconds(1000));
-    EXPECT_TRUE(repeats.Running());
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds(800), &loop, &QEventLoop::quit);
     loop.exec();
-    EXPECT_EQ(endpoint.sent.size(), 2u) << "the copy at half a second";
+
+    EXPECT_EQ(copies, 1);
+    EXPECT_GE(clock.elapsed(), 500);
     EXPECT_FALSE(repeats.Running());
+}
+
+TEST(ScanRepeatsTest, CopiesGoUntilStoppedAndWhatAHeldWaitMadeLateGoesAtOnce) {
+    testing::VirtualClock clock;
+    std::vector<milliseconds> copies;
+    ScanRepeats repeats([&] { copies.push_back(clock.Now()); }, clock);
+
+    repeats.Start(milliseconds(10100));
+    clock.Advance(milliseconds(2000));
+    EXPECT_EQ(copies, (std::vector<milliseconds>{milliseconds(500), milliseconds(1500)}));
 
     // A wait that holds every timer calls SendDue as it goes: the copies due by then go, as one.
-    repeats.Start(milliseconds(3000));
+    clock.Sleep(milliseconds(1000));
     repeats.SendDue();
-    EXPECT_EQ(endpoint.sent.size(), 2u) << "a copy before its time";
-    QThread::msleep(1600);
+    EXPECT_EQ(copies.size(), 2u) << "a copy before its time";
+    clock.Sleep(milliseconds(5000));
     repeats.SendDue();
-    EXPECT_EQ(endpoint.sent.size(), 3u);
+    EXPECT_EQ(copies.size(), 3u) << "the copies at 3.5 and 7.5 s, late, go as one";
+    EXPECT_FALSE(repeats.Running());
 
+    repeats.Start(milliseconds(3000));
     repeats.Stop();
-    const std::size_t sent = endpoint.sent.size();
+    clock.Advance(milliseconds(5000));
     repeats.SendDue();
-    EXPECT_EQ(endpoint.sent.size(), sent) << "a copy after the search was stopped";
-    for (const auto& copy : endpoint.sent) {
-        EXPECT_EQ(copy.bytes, endpoint.sent.front().bytes);
-        EXPECT_EQ(copy.from.ip, "10.66.1.1");
-    }
+    EXPECT_EQ(copies.size(), 3u) << "a copy after the search was stopped";
 }
 
 }  // namespace

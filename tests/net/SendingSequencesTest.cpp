@@ -142,39 +142,15 @@ TEST_F(SendingSequencesTest, RepeatedScanSendsTheSameRequestByTheSameWaysWithout
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].source, ThreeAddresses[1]);
 
-    sequences.SendScanTo(token, {"10.66.9.20"});
-    sequences.RepeatScan();
-    ASSERT_EQ(endpoint.sent.size(), 7u);
-    EXPECT_EQ(endpoint.sent[6].host, "10.66.9.20");
-    EXPECT_EQ(endpoint.sent[6].bytes, endpoint.sent[5].bytes);
-
     endpoint.Deactivate();
     sequences.RepeatScan();
-    EXPECT_EQ(endpoint.sent.size(), 7u) << "a copy after the endpoint was closed";
-}
+    EXPECT_EQ(endpoint.sent.size(), 5u) << "a copy after the endpoint was closed";
 
-// Devices remembered beyond a router are asked at their address beside the broadcast, copies included;
-// one that cannot be sent to is traced and left out of the copies.
-TEST_F(SendingSequencesTest, AddressesBesideABroadcastGetItsRequestAndItsCopies) {
-    sequences.SendScanBroadcast(token, 6666);
-    endpoint.failNextSends = 0;
-    sequences.AlsoSendScanTo({"10.66.9.20"});
-    endpoint.failNextSends = 1;
-    sequences.AlsoSendScanTo({"10.66.8.20"});
-    EXPECT_EQ(MemoLines().back(), "Send failed to 10.66.8.20: Socket Error # 101 Network is unreachable.");
-    EXPECT_TRUE(told.empty());
+    // The copies of a search that was not broadcast are the session's, for the targets still silent.
+    sequences.OpenScan(token);
+    sequences.SendScanTo(*ParseDottedQuad("10.66.9.20"));
     sequences.RepeatScan();
-
-    std::vector<std::string> hosts;
-    for (const auto& sent : endpoint.sent) {
-        hosts.push_back(sent.host);
-        EXPECT_EQ(sent.bytes.substr(1, 17), Token);
-    }
-    std::vector<std::string> once(3, "255.255.255.255");
-    once.emplace_back("10.66.9.20");
-    std::vector<std::string> expected = once;
-    expected.insert(expected.end(), once.begin(), once.end());
-    EXPECT_EQ(hosts, expected);
+    EXPECT_EQ(endpoint.sent.size(), 6u);
 }
 
 TEST_F(SendingSequencesTest, DetailQueryGoesFromTheListenerAfterTheCallerIsReady) {
@@ -192,7 +168,9 @@ TEST_F(SendingSequencesTest, DetailQueryGoesFromTheListenerAfterTheCallerIsReady
 }
 
 TEST_F(SendingSequencesTest, ScanToAddressesGoesOnceToEachFromTheListenerWithOneToken) {
-    sequences.SendScanTo(token, {"10.66.9.20", "10.77.255.255"});
+    sequences.OpenScan(token);
+    sequences.SendScanTo(*ParseDottedQuad("10.66.9.20"));
+    sequences.SendScanTo(*ParseDottedQuad("10.77.255.255"));
 
     ASSERT_EQ(endpoint.sent.size(), 2u);
     EXPECT_EQ(endpoint.sent[0].host, "10.66.9.20");

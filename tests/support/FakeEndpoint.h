@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -58,13 +59,14 @@ class FakeEndpoint : public net::Endpoint {
     }
 
     // Hands a datagram to the read handler, or queues it while delivery is held.
-    void Receive(const std::string& datagram, const net::Binding& binding = {"0.0.0.0", 6666}) {
+    void Receive(const std::string& datagram, const net::Binding& binding = {"0.0.0.0", 6666},
+                 const net::Sender& sender = {"10.66.1.20", 6666}) {
         if (held) {
             queued.push_back({datagram, binding});
             return;
         }
         if (handler) {
-            handler(datagram, binding, {"10.66.1.20", 6666});
+            handler(datagram, binding, sender);
         }
     }
 
@@ -86,6 +88,7 @@ class FakeEndpoint : public net::Endpoint {
     bool active = false;
     bool held = false;
     net::ReadHandler handler;
+    std::function<void()> onSend;  // after each datagram sent
     std::vector<std::pair<std::string, net::Binding>> queued;
 
   private:
@@ -104,6 +107,9 @@ class FakeEndpoint : public net::Endpoint {
             from.ip = source;
         }
         sent.push_back({index, from, bytes, host, port});
+        if (onSend) {
+            onSend();
+        }
     }
 };
 

@@ -143,10 +143,14 @@ class ContextMenuTest : public QObject {
         QVERIFY(menu != nullptr);
         QCOMPARE(MenuHarness::Entries(menu),
                  (QStringList{"Copy &address", "Copy LAN &MAC (disabled)", "Open management &page (disabled)",
-                              "Open &shares"}));
+                              "Open &shares", "", "Search another &network…"}));
         menu->close();
 
-        QVERIFY(harness.RightClick(harness.window->List_Device, -1) == nullptr);
+        // Below the devices, only the search beyond the router is offered.
+        menu = harness.RightClick(harness.window->List_Device, -1);
+        QVERIFY(menu != nullptr);
+        QCOMPARE(MenuHarness::Entries(menu), QStringList{"Search another &network…"});
+        menu->close();
         QVERIFY(harness.RightClick(harness.window->UsbList, -1) == nullptr);
     }
 
@@ -192,17 +196,26 @@ class ContextMenuTest : public QObject {
         QTest::addColumn<int>("language");
         QTest::addColumn<QStringList>("deviceEntries");
         QTest::addColumn<QStringList>("folderEntries");
-        QTest::newRow("English") << 0
-                                 << QStringList{"Copy &address", "Copy LAN &MAC", "Open management &page",
-                                                "Open &shares"}
+        QTest::newRow("English") << 0 << QStringList{"Copy &address",
+                                                     "Copy LAN &MAC",
+                                                     "Open management &page",
+                                                     "Open &shares",
+                                                     "",
+                                                     "Search another &network…"}
                                  << QStringList{"&Open", "Copy share &address"};
-        QTest::newRow("Simplified Chinese") << 1
-                                            << QStringList{"复制地址(&A)", "复制对内网卡网卡号码(&M)",
-                                                           "进入管理网页(&P)", "打开分享资料夹(&S)"}
+        QTest::newRow("Simplified Chinese") << 1 << QStringList{"复制地址(&A)",
+                                                                "复制对内网卡网卡号码(&M)",
+                                                                "进入管理网页(&P)",
+                                                                "打开分享资料夹(&S)",
+                                                                "",
+                                                                "搜寻其他网络(&N)…"}
                                             << QStringList{"打开(&O)", "复制分享地址(&A)"};
-        QTest::newRow("Traditional Chinese") << 2
-                                             << QStringList{"複製位址(&A)", "複製對內網卡網卡號碼(&M)",
-                                                            "進入管理網頁(&P)", "開啟分享資料夾(&S)"}
+        QTest::newRow("Traditional Chinese") << 2 << QStringList{"複製位址(&A)",
+                                                                 "複製對內網卡網卡號碼(&M)",
+                                                                 "進入管理網頁(&P)",
+                                                                 "開啟分享資料夾(&S)",
+                                                                 "",
+                                                                 "搜尋其他網路(&N)…"}
                                              << QStringList{"開啟(&O)", "複製分享位址(&A)"};
     }
     void theMenusSpeakTheInterfaceLanguage() {

@@ -13,6 +13,8 @@
 #include "DetailReplies.h"
 #include "FolderRows.h"
 #include "WindowHarness.h"
+#include "net/QueryTimes.h"
+#include "support/VirtualClock.h"
 #include "ui/ImageButton.h"
 
 using corvane::testing::Details;
@@ -27,10 +29,9 @@ using corvane::testing::WindowHarness;
 namespace {
 
 // An activated window listing Store1 (10.66.1.2) and Store2 (10.66.1.3), nothing selected, nothing sent
-// since the scan, and JvTimer1 ticking every millisecond.
-struct TwoDevices : WindowHarness {
-    TwoDevices() {
-        window->SetDetailTickInterval(std::chrono::milliseconds(1));
+// since the scan, on a clock of its own.
+struct TwoDevices : corvane::testing::VirtualClock, WindowHarness {
+    TwoDevices() : WindowHarness({"10.66.1.1"}, this) {
         Activate();
         ReceiveScanReply("Store1", "10.66.1.2");
         ReceiveScanReply("Store2", "10.66.1.3");
@@ -44,9 +45,10 @@ struct TwoDevices : WindowHarness {
         boxes.shown.clear();
     }
 
+    // The give-up time passes, and the 41st tick with it.
     bool WaitUntilGivenUp() {
-        // The bound only ends a broken run: a loaded machine can hold 41 short ticks back for seconds.
-        return QTest::qWaitFor([this] { return window->JvProgressBar1->isHidden(); }, 60000);
+        Advance(corvane::net::DetailGiveUpTime);
+        return window->JvProgressBar1->isHidden();
     }
 };
 
@@ -197,14 +199,17 @@ class DeviceSelectionTest : public QObject {
         };
         std::vector<Tick> ticks;
         // Connected after the window's own handler, so it sees each tick's outcome.
-        QObject::connect(window.JvTimer1, &QTimer::timeout, [&] {
+        QObject::connect(window.JvTimer1, &corvane::net::ClockTimer::timeout, [&] {
             ticks.push_back({window.JvProgressBar1->value(), window.JvProgressBar1->isHidden(),
                              window.List_Device->isEnabled()});
         });
 
         harness.ClickDevice(0);
-        QVERIFY(harness.WaitUntilGivenUp());
-        QTest::qWait(30);  // a stopped timer ticks no more
+        harness.Advance(corvane::net::DetailGiveUpTime - std::chrono::milliseconds(1));
+        QCOMPARE(ticks.size(), std::size_t{40});
+        harness.Advance(std::chrono::milliseconds(1));
+        QVERIFY(window.JvProgressBar1->isHidden());
+        harness.Advance(std::chrono::seconds(10));  // a stopped timer ticks no more
 
         QCOMPARE(ticks.size(), std::size_t{41});
         for (std::size_t k = 1; k <= ticks.size(); ++k) {
@@ -247,7 +252,6 @@ class DeviceSelectionTest : public QObject {
 
         QVERIFY(harness.window->JvTimer1->isActive());
         QCOMPARE(harness.window->JvTimer1->interval(), 200);
-        QCOMPARE(harness.window->JvTimer1->timerType(), Qt::PreciseTimer);
         QVERIFY(!harness.window->JvTimer1->isSingleShot());
     }
 

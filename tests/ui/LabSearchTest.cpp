@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeMessageBoxes.h"
-#include "net/UdpEndpoint.h"
+#include "LabWindow.h"
 #include "support/InsideTheLab.h"
 #include "ui/MainWindow.h"
 
@@ -66,25 +65,7 @@ bool RunNft(const QString& commands) {
     return nft.waitForFinished(10000) && nft.exitStatus() == QProcess::NormalExit && nft.exitCode() == 0;
 }
 
-struct LabWindow {
-    LabWindow() {
-        window.show();
-        active = QTest::qWaitForWindowActive(&window);
-    }
-    QStringList Listed() const {
-        QStringList names;
-        for (int row = 0; row < window.List_Device->count(); ++row) {
-            names << window.List_Device->item(row)->text();
-        }
-        names.sort();
-        return names;
-    }
-
-    corvane::net::UdpEndpoint endpoint;
-    corvane::testing::FakeMessageBoxes boxes;
-    corvane::ui::TfrmMain window{endpoint, boxes};
-    bool active = false;
-};
+using corvane::testing::LabWindow;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "WaitDialogWatcher.h"
 #include "WindowHarness.h"
+#include "support/VirtualClock.h"
 #include "ui/ImageButton.h"
 #include "ui/ProgressDialog.h"
 
@@ -163,7 +164,26 @@ class RefreshTest : public QObject {
     }
 
     // The copies of the search's request go during the wait, which holds every timer: at 0.5, 1.5, 3.5
-    // and 7.5 seconds.
+    // and 7.5 seconds of it.
+    void theCopiesGoAtTheirTimesDuringTheWait() {
+        corvane::testing::VirtualClock clock;
+        WindowHarness harness({"10.66.1.1"}, &clock);
+        harness.Activate();
+        harness.window->SetRefreshStepDelay(std::chrono::milliseconds(100));
+        std::vector<std::chrono::milliseconds> sentAt;
+        harness.endpoint.onSend = [&] { sentAt.push_back(clock.Slept()); };
+
+        harness.window->Btn_Refresh->click();
+
+        QCOMPARE(clock.Slept(), std::chrono::milliseconds(10100));
+        const std::vector<std::chrono::milliseconds> expected = {
+            std::chrono::milliseconds(0), std::chrono::milliseconds(500), std::chrono::milliseconds(1500),
+            std::chrono::milliseconds(3500), std::chrono::milliseconds(7500)};
+        QCOMPARE(sentAt, expected);
+        QVERIFY(!harness.window->SearchRepeating());
+    }
+
+    // The one Refresh at its real length.
     void theWaitLastsItsFullLengthWhileTheRequestGoesAgain() {
         WindowHarness harness;
         harness.Activate();

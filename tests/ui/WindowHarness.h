@@ -24,12 +24,14 @@ inline std::string TestToken(int n) {
 }
 
 // The main window over a fake endpoint and answered boxes, with fixed local addresses and tokens
-// TestToken(1), TestToken(2), ...
+// TestToken(1), TestToken(2), ...; its search's timing on clock, when given, else the system's.
 struct WindowHarness {
-    explicit WindowHarness(std::vector<std::string> localAddresses = {"10.66.1.1"})
+    explicit WindowHarness(std::vector<std::string> localAddresses = {"10.66.1.1"},
+                           net::Clock* clock = nullptr)
         : addresses(std::move(localAddresses)) {
         window = std::make_unique<ui::TfrmMain>(
-            endpoint, boxes, [this] { return addresses; }, [this] { return TestToken(++tokensMade); });
+            endpoint, boxes, [this] { return addresses; }, [this] { return TestToken(++tokensMade); },
+            clock != nullptr ? *clock : net::SystemClock());
         window->SetRefreshStepDelay(std::chrono::milliseconds(0));
         window->SetPortInUseTeller([](std::uint16_t port) { return PortInUseText(port); });
     }

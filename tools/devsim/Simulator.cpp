@@ -201,7 +201,8 @@ class Simulator {
         if (request.kind == RequestKind::Scan) {
             std::vector<std::size_t> lost;
             for (std::size_t index = 0; index < fixture_.devices.size(); ++index) {
-                if (!Awake(index)) {
+                if (!Awake(index) ||
+                    (options_.routed && fixture_.devices[index].address != Text(received.destination))) {
                     continue;
                 }
                 if (Loses(index)) {

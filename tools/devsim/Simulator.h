@@ -15,6 +15,9 @@ struct Options {
     // broadcasts. Which ones follows from the seed alone, so a run can be repeated exactly.
     unsigned scanLossPercent = 0;
     std::uint64_t lossSeed = 1;
+    // Devices behind a router: a broadcast never reaches them, and each answers only the SCANs sent
+    // to its own address, as a subnet swept address by address sees them.
+    bool routed = false;
 };
 
 // Listens on one UDP socket and answers as the fixture's devices would, until SIGINT or SIGTERM.

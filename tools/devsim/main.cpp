@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: devsim [--port N] [--bind ADDRESS] [--log FILE] FIXTURE\n"
+    "usage: devsim [--port N] [--bind ADDRESS] [--routed] [--log FILE] FIXTURE\n"
     "       devsim --addresses FIXTURE\n"
     "\n"
     "Answers SCAN and GET requests on UDP as the devices described in FIXTURE (JSON) would.\n"
@@ -22,6 +22,8 @@ constexpr const char* Usage =
     "  --log FILE      where the log lines go\n"
     "  --lose-scans PERCENT  each device misses that share of the SCAN requests it receives\n"
     "  --seed N        which ones it misses (default 1): the same seed, the same losses\n"
+    "  --routed        the devices stand behind a router: deaf to broadcasts, and a SCAN sent to one\n"
+    "                  device's address is answered by that device alone\n"
     "  --addresses     print each device's address on a line of its own, then exit\n"
     "Replies are sent from each device's own address, which must be on an interface of this host.\n"
     "Exit status: 0 stopped by SIGINT or SIGTERM, 1 cannot listen, 2 bad usage or bad fixture.\n";
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (argument == "--addresses") {
             listAddresses = true;
+        } else if (argument == "--routed") {
+            options.routed = true;
         } else if (argument == "--port" && hasValue) {
             const std::string value = argv[++index];
             char* end = nullptr;

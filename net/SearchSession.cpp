@@ -1,0 +1,183 @@
+#include "net/SearchSession.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "protocol/RecordParser.h"
+
+namespace corvane::net {
+namespace {
+
+// Longer than any echo, so it matches none: a token that was never sent.
+const std::string NeverSent(protocol::TokenLength + 1, '-');
+
+}  // namespace
+
+SearchSession::SearchSession(Endpoint& endpoint, model::TraceLog& memo, model::DeviceTable& devices,
+                             protocol::ReplyView& view, Clock& clock, AddressLister addresses,
+                             TokenSource tokens)
+    : endpoint_(endpoint),
+      memo_(memo),
+      devices_(devices),
+      view_(view),
+      clock_(clock),
+      sequences_(endpoint, memo, std::move(addresses), std::move(tokens)),
+      repeats_([this] { SendCopy(); }, clock),
+      sweepAlarm_(clock.NewAlarm([this] { SendDue(); })) {
+    endpoint_.SetReadHandler([this](const std::string& datagram, const Binding& binding,
+                                    const Sender& sender) { Read(datagram, binding, sender); });
+}
+
+SearchSession::~SearchSession() {
+    endpoint_.SetReadHandler({});
+}
+
+void SearchSession::KeepTokensIn(std::string& scanToken, std::string& detailToken) {
+    scanToken_ = &scanToken;
+    detailToken_ = &detailToken;
+}
+
+void SearchSession::Start(std::chrono::milliseconds listening, bool broadcast, std::uint32_t listenPort) {
+    StopCopies();
+    searching_ = false;
+    answeredFrom_.clear();
+    unicasts_ = 0;
+    if (broadcast) {
+        sequences_.SendScanBroadcast(*scanToken_, listenPort);
+    } else {
+        sequences_.OpenScan(*scanToken_);
+    }
+    searching_ = true;
+    nextBatch_ = clock_.Now();
+    QueueTargets(targets_, false);
+    std::optional<SocketError> first;
+    std::size_t sent = 0;
+    const std::size_t failures = SendBatches(first, sent);
+    // A search that goes nowhere but to its targets fails as a send does, when not one of them could be
+    // reached: there is no route, say.
+    if (!broadcast && first && sent == failures) {
+        pending_.clear();
+        throw *first;
+    }
+    repeats_.Start(listening);
+}
+
+void SearchSession::AddTargets(std::vector<SearchTarget> targets, std::chrono::milliseconds listening) {
+    targets_.insert(targets_.end(), targets.begin(), targets.end());
+    if (!searching_ || !endpoint_.Active()) {
+        Start(listening);
+        return;
+    }
+    QueueTargets(targets, false);
+    std::optional<SocketError> first;
+    std::size_t sent = 0;
+    SendBatches(first, sent);
+    repeats_.Start(listening);
+}
+
+void SearchSession::StopCopies() {
+    repeats_.Stop();
+    pending_.clear();
+    sweepAlarm_->Cancel();
+}
+
+void SearchSession::SendDue() {
+    repeats_.SendDue();
+    std::optional<SocketError> first;
+    std::size_t sent = 0;
+    SendBatches(first, sent);
+}
+
+void SearchSession::SendCopy() {
+    sequences_.RepeatScan();
+    QueueTargets(targets_, true);
+    std::optional<SocketError> first;
+    std::size_t sent = 0;
+    SendBatches(first, sent);
+}
+
+void SearchSession::QueueTargets(const std::vector<SearchTarget>& targets, bool onlySilent) {
+    const std::set<Ipv4> waiting(pending_.begin(), pending_.end());
+    for (const SearchTarget& target : targets) {
+        for (const Ipv4 address : target.addresses) {
+            if ((!onlySilent || !Answered(address)) && waiting.count(address) == 0) {
+                pending_.push_back(address);
+            }
+        }
+    }
+}
+
+std::size_t SearchSession::SendBatches(std::optional<SocketError>& first, std::size_t& sent) {
+    std::size_t failures = 0;
+    // A held wait that calls in late sends what fell due meanwhile, still one batch per pause of its
+    // own time, so the burst stays as small as the pace makes it.
+    while (!pending_.empty() && nextBatch_ <= clock_.Now()) {
+        for (std::size_t index = 0; index < SweepBatch && !pending_.empty(); ++index) {
+            const Ipv4 address = pending_.front();
+            pending_.pop_front();
+            ++sent;
+            ++unicasts_;
+            try {
+                sequences_.SendScanTo(address);
+            } catch (const SocketError& error) {
+                if (!first) {
+                    first = error;
+                }
+                ++failures;
+                sequences_.Failed({"", error.what(), DottedText(address)});
+            }
+        }
+        nextBatch_ += SweepPause;
+        if (nextBatch_ < clock_.Now()) {
+            break;  // behind: the rest goes at the next call
+        }
+    }
+    if (nextBatch_ < clock_.Now()) {
+        nextBatch_ = clock_.Now() + SweepPause;
+    }
+    if (pending_.empty()) {
+        sweepAlarm_->Cancel();
+    } else {
+        sweepAlarm_->RingAt(nextBatch_);
+    }
+    return failures;
+}
+
+void SearchSession::QueryDetails(int deviceIndex, const std::string& address, std::uint32_t port,
+                                 const std::function<void()>& beforeSend) {
+    detailTarget_ = deviceIndex;
+    sequences_.SendDetailQuery(*detailToken_, address, port, beforeSend);
+}
+
+void SearchSession::Read(const std::string& datagram, const Binding& binding, const Sender& sender) {
+    const std::string& scan = unsentTokensMatch_ || !scanToken_->empty() ? *scanToken_ : NeverSent;
+    const std::string& detail = unsentTokensMatch_ || !detailToken_->empty() ? *detailToken_ : NeverSent;
+    protocol::IntakeCheck check = protocol::CheckDatagram(datagram, binding.ip, binding.port, scan, detail);
+    if (watcher_) {
+        watcher_(datagram, sender, check);
+    }
+    memo_.Add(std::move(check.trace));
+    if (check.verdict != protocol::DatagramVerdict::Accepted) {
+        return;
+    }
+    if (check.matchesScan) {
+        if (const std::optional<Ipv4> from = ParseDottedQuad(sender.ip)) {
+            answeredFrom_.insert(*from);
+        }
+    }
+    Answer answer;
+    answer.toSearch = check.matchesScan;
+    answer.toDetailQuery = check.matchesDetail;
+    // An answer to the GET request belongs to the device it was sent to: once another device is
+    // selected, its details would be written into that device's entry and shown as its own.
+    const bool applyDetailRecords = !check.matchesDetail || detailTarget_ == view_.SelectedDeviceIndex();
+    // A search's request goes out more than once, and each device answers every copy.
+    answer.repeatsAnAnswer = !check.matchesDetail && protocol::NamesListedDevice(check.recordPart, devices_);
+    answer.firstNew = devices_.Count();
+    answer.parsed = protocol::ParseReplyRecords(check.recordPart, view_, devices_, applyDetailRecords);
+    if (answered_) {
+        answered_(answer);
+    }
+}
+
+}  // namespace corvane::net

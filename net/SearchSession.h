@@ -1,0 +1,142 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/DeviceTable.h"
+#include "model/TraceLog.h"
+#include "net/Clock.h"
+#include "net/Endpoint.h"
+#include "net/ScanRepeats.h"
+#include "net/SearchTargets.h"
+#include "net/SendingSequences.h"
+#include "protocol/ControlBytes.h"
+#include "protocol/ReplyIntake.h"
+#include "protocol/ReplyView.h"
+
+namespace corvane::net {
+
+// A search and the detail queries beside it, for the window and every command alike: the held port,
+// the SCAN out of every interface and to each target, the copies while it listens, the GET to one
+// device, and the intake of every answer into the device table through a ReplyView. Both tokens are
+// live at once, so a detail query does not end the search that listed its device.
+class SearchSession {
+  public:
+    // What an accepted answer brought, told after its records went into the table.
+    struct Answer {
+        bool toSearch = false;         // echoes the scan token
+        bool toDetailQuery = false;    // echoes the detail token
+        bool parsed = false;           // its records were read to their end
+        bool repeatsAnAnswer = false;  // a search's answer naming a device already listed
+        std::size_t firstNew = 0;      // the table's index where the devices it added begin
+    };
+    using AnswerHandler = std::function<void(const Answer&)>;
+    // Every datagram, checked, before anything is done with it.
+    using DatagramWatcher =
+        std::function<void(const std::string& datagram, const Sender& sender, const protocol::IntakeCheck&)>;
+
+    // The session answers every datagram the endpoint receives while it lives. The endpoint, memo,
+    // devices, view and clock must outlive it.
+    SearchSession(Endpoint& endpoint, model::TraceLog& memo, model::DeviceTable& devices,
+                  protocol::ReplyView& view, Clock& clock = SystemClock(), AddressLister addresses = {},
+                  TokenSource tokens = {});
+    ~SearchSession();
+    SearchSession(const SearchSession&) = delete;
+    SearchSession& operator=(const SearchSession&) = delete;
+
+    // The tokens live where the front end keeps them (the window's members); by default in the session.
+    void KeepTokensIn(std::string& scanToken, std::string& detailToken);
+    const std::string& ScanToken() const { return *scanToken_; }
+    const std::string& DetailToken() const { return *detailToken_; }
+    // The window matches a token not yet sent, empty, as it always has: before the first GET a datagram
+    // of 18 bytes or fewer echoes the empty detail token. A command has no use for that: off by default.
+    void SetUnsentTokensMatch(bool match) { unsentTokensMatch_ = match; }
+
+    void SetSendFailureSink(SendFailureSink sink) { sequences_.SetSendFailureSink(std::move(sink)); }
+    void OnAnswer(AnswerHandler handler) { answered_ = std::move(handler); }
+    void OnDatagram(DatagramWatcher watcher) { watcher_ = std::move(watcher); }
+
+    // Where every search goes besides the broadcast, from the next search (or AddTargets) on.
+    void SetTargets(std::vector<SearchTarget> targets) { targets_ = std::move(targets); }
+    const std::vector<SearchTarget>& Targets() const { return targets_; }
+
+    // A new search: a new scan token, the SCAN out of every interface (unless broadcast is false) at
+    // listenPort, and to every address of the targets, a range swept at a pace a small router keeps up
+    // with; then the copies while it listens, to the targets only where no answer came from. Throws
+    // SocketError when the endpoint cannot bind, or when nothing could be sent at all.
+    void Start(std::chrono::milliseconds listening, bool broadcast = true,
+               std::uint32_t listenPort = protocol::ProtocolPort);
+    // Adds targets to the search under way, with its token, and sends to them at once; the copies
+    // start over for listening. Without a search under way, starts one.
+    void AddTargets(std::vector<SearchTarget> targets, std::chrono::milliseconds listening);
+    // The copies start over for a search that listens that long from now.
+    void RestartCopies(std::chrono::milliseconds listening) { repeats_.Start(listening); }
+    // No more copies and no more of the sweep.
+    void StopCopies();
+    bool Repeating() const { return repeats_.Running() || !pending_.empty(); }
+    // Sends what of the copies and the sweep is due by now: a wait that holds every timer calls this as
+    // it goes.
+    void SendDue();
+
+    // New detail token, the listener, and a GET to the device at deviceIndex of the table; its answer
+    // is applied to that device only while it is the view's selected one. beforeSend runs just before
+    // the request leaves.
+    void QueryDetails(int deviceIndex, const std::string& address,
+                      std::uint32_t port = protocol::ProtocolPort,
+                      const std::function<void()>& beforeSend = {});
+    // The table was emptied: a late detail answer has no device to go to.
+    void Forget() { detailTarget_ = -1; }
+
+    // How many unicast SCANs the latest search has sent, copies included.
+    std::size_t UnicastsSent() const { return unicasts_; }
+    // The target addresses that have answered the latest search.
+    bool Answered(Ipv4 address) const { return answeredFrom_.count(address) > 0; }
+    Clock& TheClock() { return clock_; }
+    SendingSequences& Sequences() { return sequences_; }
+
+    // The most unicast SCANs sent in one go, and the pause between two such goes: a /24 leaves in about
+    // an eighth of a second, a /20 in two.
+    static constexpr std::size_t SweepBatch = 8;
+    static constexpr std::chrono::milliseconds SweepPause{4};
+
+  private:
+    void Read(const std::string& datagram, const Binding& binding, const Sender& sender);
+    // Queues the targets' addresses that have not answered, then sends the first batch.
+    void QueueTargets(const std::vector<SearchTarget>& targets, bool onlySilent);
+    // Sends the batches due by now; returns how many sends failed and the first failure.
+    std::size_t SendBatches(std::optional<SocketError>& first, std::size_t& sent);
+    void SendCopy();
+
+    Endpoint& endpoint_;
+    model::TraceLog& memo_;
+    model::DeviceTable& devices_;
+    protocol::ReplyView& view_;
+    Clock& clock_;
+    SendingSequences sequences_;
+    ScanRepeats repeats_;
+    std::unique_ptr<Clock::Alarm> sweepAlarm_;
+    std::string ownScanToken_;
+    std::string ownDetailToken_;
+    std::string* scanToken_ = &ownScanToken_;
+    std::string* detailToken_ = &ownDetailToken_;
+    bool unsentTokensMatch_ = false;
+    AnswerHandler answered_;
+    DatagramWatcher watcher_;
+    std::vector<SearchTarget> targets_;
+    std::deque<Ipv4> pending_;
+    std::chrono::milliseconds nextBatch_{0};
+    std::set<Ipv4> answeredFrom_;
+    std::size_t unicasts_ = 0;
+    bool searching_ = false;
+    int detailTarget_ = -1;
+};
+
+}  // namespace corvane::net

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/HostAddress.h"
+
+namespace corvane::net {
+
+// Where a search goes beside the broadcast out of every interface, for devices behind a router: an IPv4
+// address, a host name (looked up when read), a subnet's broadcast address, or a range written as a
+// prefix ("192.168.2.0/24"), which is swept address by address.
+struct SearchTarget {
+    std::string typed;            // as the user wrote it
+    std::vector<Ipv4> addresses;  // the one address, or every host address of a range
+    bool range = false;
+};
+
+// The most addresses one search sends to, all its targets together: a /20.
+constexpr std::size_t MaxSearchAddresses = 4096;
+
+// Why a target was refused. Each front end words it in its own language.
+struct TargetProblem {
+    enum class Kind {
+        Malformed,    // neither an address, a name nor a range; a range's prefix length is not 0 to 32
+        NotLookedUp,  // a host name that names no IPv4 host
+        TooWide,      // more than MaxSearchAddresses addresses
+    };
+    Kind kind = Kind::Malformed;
+    std::string typed;            // the target it is about; for TooWide over several, all of them
+    std::uint64_t addresses = 0;  // for TooWide: how many it holds
+};
+
+class TargetRefused : public std::invalid_argument {
+  public:
+    explicit TargetRefused(TargetProblem problem);
+    const TargetProblem& Problem() const { return problem_; }
+
+  private:
+    TargetProblem problem_;
+};
+
+// The words of corvane-cli, in English: "nas.lan could not be looked up".
+std::string DescribeInEnglish(const TargetProblem& problem);
+
+// A host name's first IPv4 address, or none; tests stand their own in for the system's resolver.
+using HostLookup = std::function<std::optional<Ipv4>(const std::string& name)>;
+std::optional<Ipv4> LookUpHost(const std::string& name);
+
+// Targets as a line of the window's field: separated by spaces, commas or semicolons.
+std::vector<std::string> SplitTargets(std::string_view line);
+
+// Reads each typed target, looking host names up; throws TargetRefused for the first one that cannot
+// be searched, and when all of them together hold more than MaxSearchAddresses addresses. An address
+// named twice is sent to once.
+std::vector<SearchTarget> ReadTargets(const std::vector<std::string>& typed,
+                                      const HostLookup& lookup = LookUpHost);
+
+}  // namespace corvane::net

@@ -1,0 +1,149 @@
+// The search session on a clock of the test's own: the sweep of a range and its pace, the copies that
+// go only where no answer came from, and a detail query beside the search.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "model/DeviceTable.h"
+#include "model/TraceLog.h"
+#include "net/SearchSession.h"
+#include "protocol/PlainReplyView.h"
+#include "protocol/Request.h"
+#include "support/FakeEndpoint.h"
+#include "support/VirtualClock.h"
+
+namespace corvane::net {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::string Answer(const std::string& token, const std::string& name, const std::string& address) {
+    return "\x06" + token + "\x01" + "DEVICE\x02" + name + "\x03\x01" + "IP\x02" + address + "\x03\x04";
+}
+
+class SearchSessionTest : public ::testing::Test {
+  protected:
+    std::vector<SearchTarget> Targets(const std::vector<std::string>& typed) {
+        return ReadTargets(typed, [](const std::string&) { return std::nullopt; });
+    }
+    std::size_t UnicastsSent() const {
+        std::size_t count = 0;
+        for (const auto& sent : endpoint.sent) {
+            count += sent.host != "255.255.255.255" ? 1 : 0;
+        }
+        return count;
+    }
+    void AnswerFrom(const std::string& address, const std::string& name) {
+        endpoint.Receive(Answer(session.ScanToken(), name, address), {"0.0.0.0", 6666}, {address, 6666});
+    }
+
+    testing::VirtualClock clock;
+    testing::FakeEndpoint endpoint;
+    model::TraceLog memo;
+    model::DeviceTable devices;
+    protocol::PlainReplyView view;
+    SearchSession session{endpoint, memo,  devices,
+                          view,     clock, [] { return std::vector<std::string>{"10.66.1.1"}; }};
+};
+
+// A /24 leaves well within a second, never more than a batch at one moment.
+TEST_F(SearchSessionTest, ARangeIsSweptAtAPaceAfterTheBroadcast) {
+    session.SetTargets(Targets({"10.66.9.0/24"}));
+    std::vector<milliseconds> sentAt;
+    endpoint.onSend = [&] { sentAt.push_back(clock.Now()); };
+
+    session.Start(milliseconds(3000));
+    EXPECT_EQ(endpoint.sent[0].host, "255.255.255.255");
+    EXPECT_EQ(UnicastsSent(), SearchSession::SweepBatch);
+    clock.Advance(milliseconds(300));
+
+    ASSERT_EQ(UnicastsSent(), 254u);
+    EXPECT_EQ(endpoint.sent[1].host, "10.66.9.1");
+    EXPECT_EQ(endpoint.sent.back().host, "10.66.9.254");
+    EXPECT_LT(sentAt.back(), milliseconds(200));
+    for (const auto& sent : endpoint.sent) {
+        EXPECT_EQ(sent.bytes, endpoint.sent[0].bytes);
+        EXPECT_EQ(sent.port, 6666);
+    }
+    for (std::size_t index = 0; index + SearchSession::SweepBatch + 1 < sentAt.size(); ++index) {
+        EXPECT_GT(sentAt[index + SearchSession::SweepBatch + 1], sentAt[index]) << "a burst at " << index;
+    }
+}
+
+TEST_F(SearchSessionTest, CopiesGoOnlyToTheAddressesThatHaveNotAnswered) {
+    session.SetTargets(Targets({"10.66.9.8/29", "10.66.8.7"}));
+    session.Start(milliseconds(3000), false);
+    clock.Advance(milliseconds(100));
+    ASSERT_EQ(UnicastsSent(), 7u);
+    AnswerFrom("10.66.9.10", "Two");
+    AnswerFrom("10.66.8.7", "Alone");
+    endpoint.sent.clear();
+
+    clock.Advance(milliseconds(500));
+
+    std::vector<std::string> copies;
+    for (const auto& sent : endpoint.sent) {
+        copies.push_back(sent.host);
+    }
+    EXPECT_EQ(copies,
+              (std::vector<std::string>{"10.66.9.9", "10.66.9.11", "10.66.9.12", "10.66.9.13", "10.66.9.14"}))
+        << "no broadcast, and nothing to those that answered";
+    EXPECT_EQ(devices.Count(), 2u);
+    EXPECT_TRUE(session.Answered(*ParseDottedQuad("10.66.8.7")));
+}
+
+// A wait that holds every timer drives the sweep by calling in: one batch a call while it is behind.
+TEST_F(SearchSessionTest, AHeldWaitDrivesTheSweep) {
+    session.SetTargets(Targets({"10.66.9.0/24"}));
+    session.Start(milliseconds(10100));
+    std::size_t calls = 0;
+    while (UnicastsSent() < 254u && calls < 100) {
+        clock.Sleep(milliseconds(4));
+        session.SendDue();
+        ++calls;
+    }
+    EXPECT_EQ(UnicastsSent(), 254u);
+    EXPECT_EQ(calls, 31u);
+}
+
+TEST_F(SearchSessionTest, ADetailQueryLeavesTheSearchAnswered) {
+    session.Start(milliseconds(3000));
+    AnswerFrom("10.66.1.20", "Store1");
+    view.selectedIndex = 0;
+    std::vector<SearchSession::Answer> answers;
+    session.OnAnswer([&](const SearchSession::Answer& answer) { answers.push_back(answer); });
+
+    session.QueryDetails(0, "10.66.1.20");
+    const std::string scanToken = session.ScanToken();
+    AnswerFrom("10.66.1.21", "Store2");
+    endpoint.Receive(Answer(session.DetailToken(), "Store1", "10.66.1.20"));
+
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[0].toSearch);
+    EXPECT_EQ(answers[0].firstNew, 1u);
+    EXPECT_TRUE(answers[1].toDetailQuery);
+    EXPECT_TRUE(answers[1].repeatsAnAnswer == false && answers[1].parsed);
+    EXPECT_EQ(session.ScanToken(), scanToken);
+    EXPECT_EQ(devices.Count(), 2u);
+}
+
+// A search that goes only to targets fails as a send does when none of them can be reached.
+TEST_F(SearchSessionTest, ATargetOnlySearchFailsWhenNothingCouldBeSent) {
+    std::vector<SendFailure> told;
+    session.SetSendFailureSink([&](const SendFailure& failure) { told.push_back(failure); });
+    session.SetTargets(Targets({"10.66.9.1", "10.66.9.2"}));
+    endpoint.failNextSends = 2;
+    EXPECT_THROW(session.Start(milliseconds(3000), false), SocketError);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].destination, "10.66.9.2");
+
+    endpoint.failNextSends = 1;
+    EXPECT_NO_THROW(session.Start(milliseconds(3000), false));
+    EXPECT_EQ(told.size(), 3u);
+    EXPECT_EQ(endpoint.sent.back().host, "10.66.9.2");
+}
+
+}  // namespace
+}  // namespace corvane::net
