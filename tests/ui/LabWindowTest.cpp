@@ -72,7 +72,8 @@ class LabWindowTest : public QObject {
                                                   "s.bind(('0.0.0.0', 6666))\n"
                                                   "print('ready', flush=True)\n"
                                                   "sys.stdin.read()\n")});
-        QVERIFY(holder.waitForReadyRead(Timeout));
+        // The line may come in more than one read.
+        QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine(), Timeout);
         QCOMPARE(holder.readLine(), QByteArray("ready\n"));
         corvane::net::UdpEndpoint endpoint;
         corvane::testing::FakeMessageBoxes boxes;
