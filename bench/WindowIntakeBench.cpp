@@ -40,8 +40,13 @@ void BM_FolderReplyIntoWindow(benchmark::State& state) {
     harness.ReceiveScanReply("Store1", "10.66.1.20");
     harness.window->List_Device->setCurrentRow(0);
     for (int filler = 0; harness.window->UsbList->rowCount() < state.range(0); ++filler) {
+        const int before = harness.window->UsbList->rowCount();
         harness.endpoint.Receive(
             FullFolderReply(harness.window->ScanToken, "earlier" + std::to_string(filler)));
+        if (harness.window->UsbList->rowCount() == before) {
+            state.SkipWithError("the folder list holds no more rows: ask for fewer");
+            return;
+        }
     }
     const int rows = harness.window->UsbList->rowCount();
     const std::string reply = FullFolderReply(harness.window->ScanToken, "new");
@@ -56,7 +61,7 @@ void BM_FolderReplyIntoWindow(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FolderReplyIntoWindow)->Arg(0)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FolderReplyIntoWindow)->Arg(0)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
