@@ -13,11 +13,12 @@
 #include "cli/Command.h"
 #include "cli/Devices.h"
 #include "cli/ExitStatus.h"
-#include "cli/Firewall.h"
 #include "cli/PortHolder.h"
 #include "cli/Search.h"
 #include "cli/Terminal.h"
+#include "cli/firewall/Check.h"
 #include "net/HostAddress.h"
+#include "net/Ipv4Subnet.h"
 #include "net/LocalAddresses.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
@@ -63,6 +64,30 @@ int PrefixLength(const std::string& netmask) {
     return mask ? std::popcount(*mask) : 0;
 }
 
+std::uint32_t HostOrder(const std::string& dotted) {
+    const auto address = net::ParseDottedQuad(dotted);
+    return address ? ntohl(*address) : 0;
+}
+
+QString Counted(std::size_t count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+// While doctor works, a terminal shows what it is doing on a line that the report then takes over.
+class Progress {
+  public:
+    Progress() : shown_(isatty(fileno(stdout)) == 1) {}
+    void Tell(const QString& text) {
+        if (shown_) {
+            Write(stdout, QStringLiteral("\r\x1b[K") + text);
+        }
+    }
+    void Clear() { Tell({}); }
+
+  private:
+    bool shown_;
+};
+
 bool Root() {
     return geteuid() == 0;
 }
@@ -70,6 +95,9 @@ bool Root() {
 // What one search out of one interface brought.
 struct InterfaceSearch {
     QString name;
+    std::uint32_t address = 0;
+    int prefix = 32;
+    std::vector<std::uint32_t> heard;
     std::size_t devices = 0;
     IntakeTally tally;
     QString failure;  // the endpoint's error, when the search could not be made
@@ -78,6 +106,8 @@ struct InterfaceSearch {
 InterfaceSearch SearchOn(const net::Ipv4Interface& entry, std::chrono::milliseconds wait) {
     InterfaceSearch result;
     result.name = QString::fromStdString(entry.name);
+    result.address = HostOrder(entry.address);
+    result.prefix = PrefixLength(entry.netmask);
     try {
         net::UdpEndpoint endpoint;
         Search search(endpoint, [address = entry.address] { return std::vector<std::string>{address}; });
@@ -85,6 +115,9 @@ InterfaceSearch SearchOn(const net::Ipv4Interface& entry, std::chrono::milliseco
         search.Listen(wait);
         endpoint.SetReadHandler({});
         result.devices = search.Devices().Count();
+        for (int i = 0; i < static_cast<int>(result.devices); ++i) {
+            result.heard.push_back(HostOrder(search.Devices().At(i)->Address));
+        }
         result.tally = search.Tally();
     } catch (const net::SocketError& error) {
         result.failure =
@@ -111,19 +144,6 @@ QString RefusedText(const IntakeTally::Refused& refused) {
         .arg(sender, EchoText(refused.echo), QString::fromStdString(RefusalReason(refused.verdict)));
 }
 
-// The networks a search goes out to, for the firewall's judges.
-std::vector<LocalNetwork> SearchedNetworks(const std::vector<net::Ipv4Interface>& interfaces) {
-    std::vector<LocalNetwork> networks;
-    for (const net::Ipv4Interface& entry : interfaces) {
-        const auto address = net::ParseDottedQuad(entry.address);
-        if (entry.carriesBroadcast && address) {
-            networks.push_back(
-                {QString::fromStdString(entry.name), ntohl(*address), PrefixLength(entry.netmask)});
-        }
-    }
-    return networks;
-}
-
 void ReportInterfaces(Report& report, const std::vector<net::Ipv4Interface>& interfaces) {
     if (interfaces.empty()) {
         report.Line(
@@ -143,11 +163,12 @@ void ReportInterfaces(Report& report, const std::vector<net::Ipv4Interface>& int
                                                   : QStringLiteral("it has no broadcast flag")));
             continue;
         }
-        report.Line(QStringLiteral("interface"), Verdict::Ok,
-                    name + QLatin1Char(' ') +
-                        (entry.broadcast.empty()
-                             ? QStringLiteral("no broadcast address of its own")
-                             : QStringLiteral("broadcast ") + QString::fromStdString(entry.broadcast)));
+        report.Line(
+            QStringLiteral("interface"), Verdict::Ok,
+            name + QStringLiteral(", searched by broadcast to 255.255.255.255") +
+                (entry.broadcast.empty() ? QString()
+                                         : QStringLiteral(" (its own broadcast address is ") +
+                                               QString::fromStdString(entry.broadcast) + QLatin1Char(')')));
     }
 }
 
@@ -166,7 +187,9 @@ std::optional<QString> ReportPort(Report& report) {
         report.Line(QStringLiteral("port 6666"), Verdict::Fail,
                     QStringLiteral("held by ") + HolderNames(port),
                     QStringLiteral("stop it: kill ") + pids.join(QLatin1Char(' ')));
-        return QStringLiteral("Port 6666 is held by %1: the answers go to it, and Corvane cannot listen.")
+        return QStringLiteral(
+                   "Most likely cause: Port 6666 is held by %1: the answers go to it, and Corvane cannot "
+                   "listen.")
             .arg(HolderNames(port));
     }
     const QString owner = port.sockets.empty()
@@ -176,7 +199,8 @@ std::optional<QString> ReportPort(Report& report) {
                 port.hiddenProcesses && !Root()
                     ? QStringLiteral("run as root to name it: sudo corvane-cli doctor")
                     : QStringLiteral("stop the program that listens on UDP 6666"));
-    return QStringLiteral("Port 6666 is held by %1, and Corvane cannot listen.").arg(owner);
+    return QStringLiteral("Most likely cause: Port 6666 is held by %1, and Corvane cannot listen.")
+        .arg(owner);
 }
 
 void ReportReceiveBuffer(Report& report) {
@@ -204,20 +228,80 @@ void ReportReceiveBuffer(Report& report) {
     }
 }
 
-// The firewall's verdict is read from its rules; answers that arrived outrank it.
-void ReportFirewall(Report& report, const FirewallVerdict& firewall, std::size_t devices) {
-    using State = FirewallVerdict::State;
-    if (firewall.state == State::Drops && devices > 0) {
-        report.Line(
-            QStringLiteral("firewall"), Verdict::Warn,
-            firewall.why + QStringLiteral("; yet devices answered, so this is a guess from the rules"),
-            firewall.fix);
+using firewall::FirewallCheck;
+
+QString AnswerKinds(bool scan, bool get) {
+    return scan && get ? QStringLiteral("the answers to SCAN and GET")
+           : scan      ? QStringLiteral("the answers to SCAN")
+                       : QStringLiteral("the answers to GET");
+}
+
+QString DropText(const firewall::AnswerVerdict& verdict) {
+    if (!verdict.place) {
+        return verdict.dropped;
+    }
+    return QStringLiteral("dropped by %1: %2")
+        .arg(firewall::OwnerName(verdict.place->owner), firewall::Describe(*verdict.place));
+}
+
+// The kernel's verdict on each interface, from the private copy; what the search heard stands beside it.
+void ReportFirewall(Report& report, const FirewallCheck& check,
+                    const std::vector<InterfaceSearch>& searches) {
+    if (check.state == FirewallCheck::State::CannotTell) {
+        report.Line(QStringLiteral("firewall"), Verdict::Unknown, check.why);
         return;
     }
-    const Verdict verdict = firewall.state == State::Accepts ? Verdict::Ok
-                            : firewall.state == State::Drops ? Verdict::Fail
-                                                             : Verdict::Unknown;
-    report.Line(QStringLiteral("firewall"), verdict, firewall.why, firewall.fix);
+    QStringList fix;
+    for (const firewall::Fix& each : check.fixes) {
+        fix << each.commands;
+        if (!each.keep.isEmpty()) {
+            fix << each.keep;
+        }
+    }
+    for (const firewall::InterfaceVerdict& verdict : check.interfaces) {
+        const QString label = QStringLiteral("firewall ") + verdict.name;
+        if (verdict.scan.passes && verdict.get.passes) {
+            report.Line(label, Verdict::Ok,
+                        QStringLiteral("the answers to SCAN and GET from %1 pass the host's rules")
+                            .arg(verdict.subnet));
+        }
+        const bool same =
+            !verdict.scan.passes && !verdict.get.passes && DropText(verdict.scan) == DropText(verdict.get);
+        for (const auto& [answer, scan] : {std::pair{&verdict.scan, true}, std::pair{&verdict.get, false}}) {
+            if (answer->passes || (same && !scan)) {
+                continue;
+            }
+            report.Line(label, Verdict::Fail,
+                        QStringLiteral("%1 from %2 are %3")
+                            .arg(AnswerKinds(scan, !scan || same), verdict.subnet, DropText(*answer)),
+                        fix.join(QLatin1Char('\n')));
+            fix.clear();
+        }
+        if (!verdict.heardDropped.isEmpty()) {
+            report.More(QStringLiteral("the copy drops the answers of devices its search heard as well: ") +
+                        verdict.heardDropped.join(QStringLiteral(", ")));
+        }
+        for (const InterfaceSearch& search : searches) {
+            if (search.name == verdict.name && search.devices > 0 && !verdict.scan.passes) {
+                report.More(
+                    QStringLiteral("its search heard %1 all the same: answers that belong to an earlier "
+                                   "request (a GET of details) pass where new ones are dropped")
+                        .arg(Counted(search.devices, "device", "devices")));
+            }
+        }
+    }
+    for (const QString& note : check.notes) {
+        report.More(note);
+    }
+}
+
+bool Drops(const FirewallCheck& check, bool scan) {
+    for (const firewall::InterfaceVerdict& verdict : check.interfaces) {
+        if (!(scan ? verdict.scan : verdict.get).passes) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ReportSearch(Report& report, const QString& label, const InterfaceSearch& search) {
@@ -226,11 +310,11 @@ void ReportSearch(Report& report, const QString& label, const InterfaceSearch& s
         return;
     }
     report.Line(label, search.devices > 0 ? Verdict::Ok : Verdict::Fail,
-                QStringLiteral("%1 datagrams, %2 answers, %3 refused; %4 devices")
-                    .arg(search.tally.datagrams)
-                    .arg(search.tally.answers)
+                QStringLiteral("%1, %2, %3 refused; %4")
+                    .arg(Counted(search.tally.datagrams, "datagram", "datagrams"),
+                         Counted(search.tally.answers, "answer", "answers"))
                     .arg(search.tally.refused)
-                    .arg(search.devices));
+                    .arg(Counted(search.devices, "device", "devices")));
     for (const IntakeTally::Refused& refused : search.tally.firstRefused) {
         report.More(RefusedText(refused));
     }
@@ -241,7 +325,7 @@ void ReportSearch(Report& report, const QString& label, const InterfaceSearch& s
 }
 
 // The most likely cause, from what the searches saw before what the rules suggest.
-QString CauseOf(const std::vector<InterfaceSearch>& searches, const FirewallVerdict& firewall) {
+QString CauseOf(const std::vector<InterfaceSearch>& searches, const FirewallCheck& firewall) {
     std::size_t devices = 0;
     std::size_t otherSearches = 0;
     std::size_t others = 0;
@@ -258,35 +342,48 @@ QString CauseOf(const std::vector<InterfaceSearch>& searches, const FirewallVerd
             failed = &search;  // the first interface the search could not go out of
         }
     }
-    if (devices > 0) {
-        return QStringLiteral("Devices answer: nothing keeps them from being found.");
-    }
     if (failed) {
-        return QStringLiteral("The search could not go out of %1 (%2).").arg(failed->name, failed->failure);
+        return QStringLiteral("Most likely cause: The search could not go out of %1 (%2).")
+            .arg(failed->name, failed->failure);
+    }
+    if (Drops(firewall, true)) {
+        return QStringLiteral(
+            "Most likely cause: The firewall drops the devices' answers (UDP 6666), so they are never "
+            "heard.");
+    }
+    if (Drops(firewall, false)) {
+        return QStringLiteral(
+            "Most likely cause: The firewall drops the answers to GET (UDP 6666), so details cannot reach "
+            "the "
+            "devices that a search finds.");
+    }
+    if (devices > 0) {
+        return QStringLiteral("All is well: %1 answered, and nothing keeps them from being found.")
+            .arg(Counted(devices, "device", "devices"));
     }
     if (otherSearches > 0) {
         return QStringLiteral(
-            "Answers came for another search: another finder searches this network, or the "
+            "Most likely cause: Answers came for another search: another finder searches this network, or "
+            "the "
             "devices answer late. Search again when it is done.");
     }
     if (requests > 0 && requests == others) {
         return QStringLiteral(
-            "Only another finder's requests came: no device answered. Check that the devices "
+            "Most likely cause: Only another finder's requests came: no device answered. Check that the "
+            "devices "
             "are on and on this network.");
     }
     if (others > 0) {
         return QStringLiteral(
-            "Datagrams came to port 6666 but none was an answer: something else on this "
+            "Most likely cause: Datagrams came to port 6666 but none was an answer: something else on this "
             "network uses the port.");
     }
-    if (firewall.state == FirewallVerdict::State::Drops) {
-        return QStringLiteral("The firewall drops incoming UDP 6666, so the devices' answers never arrive.");
-    }
-    if (firewall.state == FirewallVerdict::State::CannotTell) {
-        return QStringLiteral("No datagram arrived, and the firewall could not be judged: it may drop them.");
+    if (firewall.state == FirewallCheck::State::CannotTell) {
+        return QStringLiteral(
+            "Most likely cause: No datagram arrived, and the firewall could not be tried: it may drop them.");
     }
     return QStringLiteral(
-        "No device answered: check that the devices are on and on this network; for one "
+        "Most likely cause: No device answered: check that the devices are on and on this network; for one "
         "behind a router, try corvane-cli scan --to ADDRESS.");
 }
 
@@ -308,34 +405,47 @@ int RunDoctor(const QCommandLineParser& parser) {
     const std::vector<net::Ipv4Interface> interfaces = net::GetLocalIPv4Interfaces();
     int labelWidth = 16;
     for (const net::Ipv4Interface& entry : interfaces) {
-        labelWidth = std::max(
-            labelWidth, DisplayWidth(QStringLiteral("search ") + QString::fromStdString(entry.name)) + 2);
+        if (entry.carriesBroadcast) {  // each has a line of its firewall and of its search
+            labelWidth =
+                std::max(labelWidth,
+                         DisplayWidth(QStringLiteral("firewall ") + QString::fromStdString(entry.name)) + 2);
+        }
     }
     Report report(labelWidth);
     ReportInterfaces(report, interfaces);
     std::optional<QString> cause = ReportPort(report);
     ReportReceiveBuffer(report);
 
-    // The searches go first, so that what they saw can outrank what the firewall's rules suggest.
-    const FirewallVerdict firewall = InspectFirewall(SearchedNetworks(interfaces));
+    // The searches go first: the addresses they heard are probed in the private copy.
+    Progress progress;
     std::vector<InterfaceSearch> searches;
     std::size_t devices = 0;
     for (const net::Ipv4Interface& entry : interfaces) {
         if (entry.carriesBroadcast) {
+            progress.Tell(QStringLiteral("searching out of %1…").arg(QString::fromStdString(entry.name)));
             searches.push_back(SearchOn(entry, wait));
             devices += searches.back().devices;
         }
     }
-    ReportFirewall(report, firewall, devices);
+    progress.Tell(QStringLiteral("trying the rules in a private copy…"));
+    std::vector<firewall::Searched> searched;
+    for (const InterfaceSearch& search : searches) {
+        if (search.failure.isEmpty()) {
+            searched.push_back({search.name, search.address, search.prefix, search.heard});
+        }
+    }
+    const FirewallCheck firewall = firewall::CheckFirewall(searched);
+    progress.Clear();
+    ReportFirewall(report, firewall, searches);
     for (const InterfaceSearch& search : searches) {
         ReportSearch(report, QStringLiteral("search ") + search.name, search);
     }
     if (interfaces.empty()) {
-        cause = QStringLiteral("No IPv4 interface is up, so a search reaches no device.");
+        cause = QStringLiteral("Most likely cause: No IPv4 interface is up, so a search reaches no device.");
     }
-    Write(stdout,
-          QStringLiteral("\nMost likely cause: %1\n").arg(cause.value_or(CauseOf(searches, firewall))));
-    return devices > 0 ? Done : NothingAnswered;
+    Write(stdout, QStringLiteral("\n%1\n").arg(cause.value_or(CauseOf(searches, firewall))));
+    // Answers to GET that the firewall drops make details fail, even where a search finds devices.
+    return devices > 0 && !Drops(firewall, true) && !Drops(firewall, false) ? Done : NothingAnswered;
 }
 
 }  // namespace corvane::cli
