@@ -691,6 +691,59 @@ def doctor_rules(row):
     check("doctor after the fix", doctor_lines(cli("doctor", "--wait", "1")).get("firewall cv1", "")[:4], "ok  ")
 
 
+def children_of(pid):
+    """The processes whose parent is pid, with the inode of each one's network namespace."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8") as stat:
+                if int(stat.read().rsplit(")", 1)[1].split()[1]) == pid:
+                    found[int(entry)] = os.stat(f"/proc/{entry}/ns/net").st_ino
+        except (OSError, ValueError, IndexError):
+            continue
+    return found
+
+
+def processes_in(namespaces):
+    """The processes of the system that are in any of the network namespaces given (by inode)."""
+    holding = []
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and os.stat(f"/proc/{entry}/ns/net").st_ino in namespaces:
+                holding.append(int(entry))
+        except OSError:
+            continue
+    return holding
+
+
+def doctor_leaves_nothing():
+    """doctor interrupted by SIGINT, or killed, while it tries the rules in its private copy: no process,
+    namespace or rule of its own is left."""
+    import signal
+    nft("add table inet filter\nadd chain inet filter input { type filter hook input priority 0 ; policy drop ; }\n")
+    before = ruleset_lines()
+    own = os.stat("/proc/self/ns/net").st_ino
+    for sig in (signal.SIGINT, signal.SIGKILL):
+        caught = {}
+        # The copy lives for a fraction of a second: a doctor that ends before it is seen is run again.
+        for _ in range(20):
+            doctor = subprocess.Popen([CLI, "doctor", "--wait", "0.3"], stdout=subprocess.DEVNULL)
+            while doctor.poll() is None and not caught:
+                caught = {pid: ns for pid, ns in children_of(doctor.pid).items() if ns != own}
+            if caught:
+                doctor.send_signal(sig)
+            doctor.wait(timeout=60)
+            if caught:
+                break
+        check(f"the copy seen before {sig.name}", bool(caught), True)
+        deadline = time.monotonic() + 30
+        while processes_in(set(caught.values())) and time.monotonic() < deadline:
+            time.sleep(0.01)  # the kernel ends the copy's processes as doctor dies
+        check(f"no process of the copy after {sig.name}", processes_in(set(caught.values())), [])
+        check(f"no namespace named after {sig.name}", os.listdir("/run/netns").count(os.environ["LAB_NS"]), 1)
+        check(f"the rules as they were after {sig.name}", ruleset_lines(), before)
+
+
 def doctor_as_a_user():
     """Without root the rules cannot be read: doctor says who can."""
     result = cli("doctor", "--wait", "0.5", user=65534)  # nobody
