@@ -92,38 +92,75 @@ bool Root() {
     return geteuid() == 0;
 }
 
-// What one search out of one interface brought.
+// What the search heard on one interface.
 struct InterfaceSearch {
     QString name;
+    std::string localAddress;
     std::uint32_t address = 0;
     int prefix = 32;
     std::vector<std::uint32_t> heard;
     std::size_t devices = 0;
-    IntakeTally tally;
-    QString failure;  // the endpoint's error, when the search could not be made
+    QString failure;  // the endpoint's error, when the search could not go out of it
 };
 
-InterfaceSearch SearchOn(const net::Ipv4Interface& entry, std::chrono::milliseconds wait) {
-    InterfaceSearch result;
-    result.name = QString::fromStdString(entry.name);
-    result.address = HostOrder(entry.address);
-    result.prefix = PrefixLength(entry.netmask);
+// One search out of every interface at once, as scan makes it: all of them within one wait.
+struct Searches {
+    std::vector<InterfaceSearch> interfaces;
+    IntakeTally tally;
+    std::size_t devices = 0;
+};
+
+QString ErrorText(const std::string& error) {
+    return QString::fromStdString(error).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+}
+
+Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait) {
+    Searches searches;
+    std::vector<std::string> addresses;
+    for (const net::Ipv4Interface& entry : interfaces) {
+        if (entry.carriesBroadcast) {
+            searches.interfaces.push_back({QString::fromStdString(entry.name),
+                                           entry.address,
+                                           HostOrder(entry.address),
+                                           PrefixLength(entry.netmask),
+                                           {},
+                                           0,
+                                           {}});
+            addresses.push_back(entry.address);
+        }
+    }
+    if (addresses.empty()) {
+        return searches;
+    }
     try {
         net::UdpEndpoint endpoint;
-        Search search(endpoint, [address = entry.address] { return std::vector<std::string>{address}; });
-        search.Start();
+        Search search(endpoint, [addresses] { return addresses; });
+        search.Start({}, [&](const model::TDeviceInfo& device) {
+            const QString name = InterfaceTowards(device.Address, interfaces).interfaceName;
+            for (InterfaceSearch& each : searches.interfaces) {
+                if (each.name == name) {
+                    each.heard.push_back(HostOrder(device.Address));
+                    ++each.devices;
+                }
+            }
+        });
         search.Listen(wait);
         endpoint.SetReadHandler({});
-        result.devices = search.Devices().Count();
-        for (int i = 0; i < static_cast<int>(result.devices); ++i) {
-            result.heard.push_back(HostOrder(search.Devices().At(i)->Address));
+        searches.devices = search.Devices().Count();
+        searches.tally = search.Tally();
+        for (const net::SendFailure& failure : search.SendFailures()) {
+            for (InterfaceSearch& each : searches.interfaces) {
+                if (each.localAddress == failure.source) {
+                    each.failure = ErrorText(failure.error);
+                }
+            }
         }
-        result.tally = search.Tally();
     } catch (const net::SocketError& error) {
-        result.failure =
-            QString::fromStdString(error.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+        for (InterfaceSearch& each : searches.interfaces) {
+            each.failure = ErrorText(error.what());
+        }
     }
-    return result;
+    return searches;
 }
 
 QString EchoText(const std::string& echo) {
@@ -245,21 +282,22 @@ QString DropText(const firewall::AnswerVerdict& verdict) {
 }
 
 // The kernel's verdict on each interface, from the private copy; what the search heard stands beside it.
-void ReportFirewall(Report& report, const FirewallCheck& check,
-                    const std::vector<InterfaceSearch>& searches) {
+void ReportFirewall(Report& report, const FirewallCheck& check, const Searches& searches) {
     if (check.state == FirewallCheck::State::CannotTell) {
         report.Line(QStringLiteral("firewall"), Verdict::Unknown, check.why);
         return;
     }
-    QStringList fix;
-    for (const firewall::Fix& each : check.fixes) {
-        fix << each.commands;
-        if (!each.keep.isEmpty()) {
-            fix << each.keep;
-        }
-    }
     for (const firewall::InterfaceVerdict& verdict : check.interfaces) {
         const QString label = QStringLiteral("firewall ") + verdict.name;
+        QStringList fix;
+        for (const firewall::Fix& each : check.fixes) {
+            if (each.subnet == verdict.subnet) {
+                fix << each.commands;
+                if (!each.keep.isEmpty()) {
+                    fix << each.keep;
+                }
+            }
+        }
         if (verdict.scan.passes && verdict.get.passes) {
             report.Line(label, Verdict::Ok,
                         QStringLiteral("the answers to SCAN and GET from %1 pass the host's rules")
@@ -281,7 +319,7 @@ void ReportFirewall(Report& report, const FirewallCheck& check,
             report.More(QStringLiteral("the copy drops the answers of devices its search heard as well: ") +
                         verdict.heardDropped.join(QStringLiteral(", ")));
         }
-        for (const InterfaceSearch& search : searches) {
+        for (const InterfaceSearch& search : searches.interfaces) {
             if (search.name == verdict.name && search.devices > 0 && !verdict.scan.passes) {
                 report.More(
                     QStringLiteral("its search heard %1 all the same: answers that belong to an earlier "
@@ -304,40 +342,54 @@ bool Drops(const FirewallCheck& check, bool scan) {
     return false;
 }
 
-void ReportSearch(Report& report, const QString& label, const InterfaceSearch& search) {
-    if (!search.failure.isEmpty()) {
-        report.Line(label, Verdict::Fail, QStringLiteral("cannot search: ") + search.failure);
+QString TallyText(const IntakeTally& tally) {
+    return QStringLiteral("%1, %2, %3 refused")
+        .arg(Counted(tally.datagrams, "datagram", "datagrams"), Counted(tally.answers, "answer", "answers"))
+        .arg(tally.refused);
+}
+
+// Each interface with the devices heard on it; what arrived in all is on the line of the only one, or
+// on a line of its own after several.
+void ReportSearches(Report& report, const Searches& searches) {
+    const bool alone = searches.interfaces.size() == 1;
+    for (const InterfaceSearch& search : searches.interfaces) {
+        const QString label = QStringLiteral("search ") + search.name;
+        if (!search.failure.isEmpty()) {
+            report.Line(label, Verdict::Fail, QStringLiteral("cannot search: ") + search.failure);
+        } else {
+            const QString devices = Counted(search.devices, "device", "devices");
+            report.Line(label, search.devices > 0 ? Verdict::Ok : Verdict::Fail,
+                        alone ? TallyText(searches.tally) + QStringLiteral("; ") + devices : devices);
+        }
+    }
+    if (searches.interfaces.empty() || (alone && !searches.interfaces.front().failure.isEmpty())) {
         return;
     }
-    report.Line(label, search.devices > 0 ? Verdict::Ok : Verdict::Fail,
-                QStringLiteral("%1, %2, %3 refused; %4")
-                    .arg(Counted(search.tally.datagrams, "datagram", "datagrams"),
-                         Counted(search.tally.answers, "answer", "answers"))
-                    .arg(search.tally.refused)
-                    .arg(Counted(search.devices, "device", "devices")));
-    for (const IntakeTally::Refused& refused : search.tally.firstRefused) {
+    if (!alone) {
+        report.Line(QStringLiteral("answers"), searches.tally.answers > 0 ? Verdict::Ok : Verdict::Fail,
+                    TallyText(searches.tally) + QStringLiteral("; ") +
+                        Counted(searches.devices, "device", "devices") + QStringLiteral(" in all"));
+    }
+    const IntakeTally& tally = searches.tally;
+    for (const IntakeTally::Refused& refused : tally.firstRefused) {
         report.More(RefusedText(refused));
     }
-    if (search.tally.refused > search.tally.firstRefused.size()) {
-        report.More(QStringLiteral("and %1 more refused")
-                        .arg(search.tally.refused - search.tally.firstRefused.size()));
+    if (tally.refused > tally.firstRefused.size()) {
+        report.More(QStringLiteral("and %1 more refused").arg(tally.refused - tally.firstRefused.size()));
     }
 }
 
 // The most likely cause, from what the searches saw before what the rules suggest.
-QString CauseOf(const std::vector<InterfaceSearch>& searches, const FirewallCheck& firewall) {
-    std::size_t devices = 0;
-    std::size_t otherSearches = 0;
-    std::size_t others = 0;
+QString CauseOf(const Searches& searches, const FirewallCheck& firewall) {
+    const std::size_t devices = searches.devices;
+    const std::size_t otherSearches = searches.tally.refusedAsOtherSearch;
+    const std::size_t others = searches.tally.refused - searches.tally.refusedAsOtherSearch;
     std::size_t requests = 0;
+    for (const IntakeTally::Refused& refused : searches.tally.firstRefused) {
+        requests += refused.request.empty() ? 0 : 1;
+    }
     const InterfaceSearch* failed = nullptr;
-    for (const InterfaceSearch& search : searches) {
-        devices += search.devices;
-        otherSearches += search.tally.refusedAsOtherSearch;
-        others += search.tally.refused - search.tally.refusedAsOtherSearch;
-        for (const IntakeTally::Refused& refused : search.tally.firstRefused) {
-            requests += refused.request.empty() ? 0 : 1;
-        }
+    for (const InterfaceSearch& search : searches.interfaces) {
         if (!failed && !search.failure.isEmpty()) {
             failed = &search;  // the first interface the search could not go out of
         }
@@ -394,7 +446,8 @@ void DeclareDoctor(QCommandLineParser& parser) {
         QStringLiteral("Checks what keeps devices from being found: the interfaces, port 6666, the receive "
                        "buffer limit, the firewall, and a live search out of each interface, then names the "
                        "most likely cause. Some checks say more when run as root."));
-    DeclareWait(parser, QStringLiteral("Listen SECONDS on each interface (default 3)."));
+    DeclareWait(parser,
+                QStringLiteral("Listen SECONDS for the answers, on every interface at once (default 3)."));
 }
 
 int RunDoctor(const QCommandLineParser& parser) {
@@ -416,20 +469,13 @@ int RunDoctor(const QCommandLineParser& parser) {
     std::optional<QString> cause = ReportPort(report);
     ReportReceiveBuffer(report);
 
-    // The searches go first: the addresses they heard are probed in the private copy.
+    // The search goes first: the addresses it heard are probed in the private copy.
     Progress progress;
-    std::vector<InterfaceSearch> searches;
-    std::size_t devices = 0;
-    for (const net::Ipv4Interface& entry : interfaces) {
-        if (entry.carriesBroadcast) {
-            progress.Tell(QStringLiteral("searching out of %1…").arg(QString::fromStdString(entry.name)));
-            searches.push_back(SearchOn(entry, wait));
-            devices += searches.back().devices;
-        }
-    }
+    progress.Tell(QStringLiteral("searching…"));
+    const Searches searches = SearchAll(interfaces, wait);
     progress.Tell(QStringLiteral("trying the rules in a private copy…"));
     std::vector<firewall::Searched> searched;
-    for (const InterfaceSearch& search : searches) {
+    for (const InterfaceSearch& search : searches.interfaces) {
         if (search.failure.isEmpty()) {
             searched.push_back({search.name, search.address, search.prefix, search.heard});
         }
@@ -437,15 +483,13 @@ int RunDoctor(const QCommandLineParser& parser) {
     const FirewallCheck firewall = firewall::CheckFirewall(searched);
     progress.Clear();
     ReportFirewall(report, firewall, searches);
-    for (const InterfaceSearch& search : searches) {
-        ReportSearch(report, QStringLiteral("search ") + search.name, search);
-    }
+    ReportSearches(report, searches);
     if (interfaces.empty()) {
         cause = QStringLiteral("Most likely cause: No IPv4 interface is up, so a search reaches no device.");
     }
     Write(stdout, QStringLiteral("\n%1\n").arg(cause.value_or(CauseOf(searches, firewall))));
     // Answers to GET that the firewall drops make details fail, even where a search finds devices.
-    return devices > 0 && !Drops(firewall, true) && !Drops(firewall, false) ? Done : NothingAnswered;
+    return searches.devices > 0 && !Drops(firewall, true) && !Drops(firewall, false) ? Done : NothingAnswered;
 }
 
 }  // namespace corvane::cli

@@ -102,6 +102,7 @@ QString Describe(const Place& place) {
 
 Fix FixFor(const Place& place, const QString& subnet) {
     Fix fix;
+    fix.subnet = subnet;
     const QString allow = QStringLiteral("ip saddr %1 udp dport %2 accept").arg(subnet, Port());
     switch (place.owner) {
         case Owner::Nftables: {

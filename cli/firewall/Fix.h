@@ -34,6 +34,7 @@ struct CopyChange {
 };
 
 struct Fix {
+    QString subnet;        // whose answers it lets in
     QStringList commands;  // as the user runs them, one a line
     QString keep;          // how it stays after a reboot; empty when the commands keep it already
     CopyChange copy;
