@@ -282,9 +282,13 @@ QString DropText(const firewall::AnswerVerdict& verdict) {
 }
 
 // The kernel's verdict on each interface, from the private copy; what the search heard stands beside it.
-void ReportFirewall(Report& report, const FirewallCheck& check, const Searches& searches) {
+void ReportFirewall(Report& report, const FirewallCheck& check) {
     if (check.state == FirewallCheck::State::CannotTell) {
         report.Line(QStringLiteral("firewall"), Verdict::Unknown, check.why);
+        return;
+    }
+    if (!check.why.isEmpty()) {
+        report.Line(QStringLiteral("firewall"), Verdict::Fail, check.why, check.panicFix);
         return;
     }
     for (const firewall::InterfaceVerdict& verdict : check.interfaces) {
@@ -316,16 +320,11 @@ void ReportFirewall(Report& report, const FirewallCheck& check, const Searches& 
             fix.clear();
         }
         if (!verdict.heardDropped.isEmpty()) {
-            report.More(QStringLiteral("the copy drops the answers of devices its search heard as well: ") +
-                        verdict.heardDropped.join(QStringLiteral(", ")));
-        }
-        for (const InterfaceSearch& search : searches.interfaces) {
-            if (search.name == verdict.name && search.devices > 0 && !verdict.scan.passes) {
-                report.More(
-                    QStringLiteral("its search heard %1 all the same: answers that belong to an earlier "
-                                   "request (a GET of details) pass where new ones are dropped")
-                        .arg(Counted(search.devices, "device", "devices")));
-            }
+            // Heard all the same: their answers belonged to an earlier request, such as a GET of details.
+            report.More(
+                QStringLiteral("its search heard devices whose answers the copy drops: %1; they answered "
+                               "within a connection that an earlier request made (a GET of details)")
+                    .arg(verdict.heardDropped.join(QStringLiteral(", "))));
         }
     }
     for (const QString& note : check.notes) {
@@ -334,6 +333,9 @@ void ReportFirewall(Report& report, const FirewallCheck& check, const Searches& 
 }
 
 bool Drops(const FirewallCheck& check, bool scan) {
+    if (!check.why.isEmpty() && check.state == FirewallCheck::State::Drops) {
+        return true;
+    }
     for (const firewall::InterfaceVerdict& verdict : check.interfaces) {
         if (!(scan ? verdict.scan : verdict.get).passes) {
             return true;
@@ -482,7 +484,7 @@ int RunDoctor(const QCommandLineParser& parser) {
     }
     const FirewallCheck firewall = firewall::CheckFirewall(searched);
     progress.Clear();
-    ReportFirewall(report, firewall, searches);
+    ReportFirewall(report, firewall);
     ReportSearches(report, searches);
     if (interfaces.empty()) {
         cause = QStringLiteral("Most likely cause: No IPv4 interface is up, so a search reaches no device.");

@@ -36,7 +36,7 @@ FirewallCheck CannotTell(const QString& why) {
 // Reads where a drop happened, in the terms of the tool that manages the table.
 class Locator {
   public:
-    Locator(const HostRules& rules, const PrivateCopy& copy) : rules_(rules), copy_(copy) {
+    Locator(const HostRules& rules, PrivateCopy& copy) : rules_(rules), copy_(copy) {
         for (const NftTable& table : rules.tables) {
             copyTables_[table.Key()] = copy.ListTable(table.family, table.name);
         }
@@ -52,7 +52,7 @@ class Locator {
 
     std::optional<Place> Locate(const ProbeOutcome& outcome, const QString& interface) {
         if (!outcome.drop) {
-            return std::nullopt;
+            return outcome.requestDropped || rules_.legacySave.isEmpty() ? std::nullopt : InLegacy(outcome);
         }
         const TraceEvent& event = *outcome.drop;
         Place place;
@@ -90,6 +90,57 @@ class Locator {
     }
 
   private:
+    // Legacy iptables is not traced: the answer goes again alone, and the rule that counted it and
+    // drops, or the policy that did, is the one. The hooks come in the kernel's order of tables.
+    std::optional<Place> InLegacy(const ProbeOutcome& outcome) {
+        for (const SavedTable& table : ParseIptablesSave(rules_.legacySave)) {
+            copy_.Run(QStringLiteral("iptables-legacy"),
+                      {QStringLiteral("-t"), table.name, QStringLiteral("-Z")});
+        }
+        copy_.ProbeAlone(outcome.answer, outcome.mirror, outcome.address);
+        const std::vector<SavedTable> counted = ParseIptablesSave(
+            copy_.Run(QStringLiteral("iptables-legacy-save"), {QStringLiteral("-c")}).output);
+        static const QStringList outgoing{QStringLiteral("OUTPUT"), QStringLiteral("POSTROUTING")};
+        for (const char* name : {"raw", "mangle", "nat", "filter"}) {
+            for (const SavedTable& table : counted) {
+                if (table.name != QLatin1String(name)) {
+                    continue;
+                }
+                std::map<QString, int> positions;
+                for (std::size_t i = 0; i < table.rules.size(); ++i) {
+                    const auto& [chain, rule] = table.rules[i];
+                    const int position = ++positions[chain];
+                    const bool drops = rule.contains(QLatin1String(" -j DROP")) ||
+                                       rule.contains(QLatin1String(" -j REJECT"));
+                    if (drops && table.rulePackets[i] > 0 && !outgoing.contains(chain)) {
+                        return LegacyPlace(table.name, chain, false, position, rule);
+                    }
+                }
+                for (std::size_t i = 0; i < table.policies.size(); ++i) {
+                    const auto& [chain, policy] = table.policies[i];
+                    if (policy == QLatin1String("DROP") && table.policyPackets[i] > 0 &&
+                        !outgoing.contains(chain)) {
+                        return LegacyPlace(table.name, chain, true, 0, {});
+                    }
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    static Place LegacyPlace(const QString& table, const QString& chain, bool policy, int position,
+                             const QString& rule) {
+        Place place;
+        place.owner = Owner::IptablesLegacy;
+        place.family = QStringLiteral("ip");
+        place.table = table;
+        place.chain = chain;
+        place.policy = policy;
+        place.position = position;
+        place.rule = rule;
+        return place;
+    }
+
     QString IptablesRule(const QString& table, const QString& chain, int position) {
         if (!saved_) {
             saved_ = ParseIptablesSave(copy_.Run(QStringLiteral("iptables-nft-save"), {}).output);
@@ -146,7 +197,7 @@ class Locator {
     }
 
     const HostRules& rules_;
-    const PrivateCopy& copy_;
+    PrivateCopy& copy_;
     std::map<QString, NftTable> copyTables_;
     std::optional<std::vector<SavedTable>> saved_;
 };
@@ -215,6 +266,13 @@ FirewallCheck CheckFirewall(const std::vector<Searched>& searched) {
     const HostRules rules = ReadHostRules();
     if (!rules.failure.isEmpty()) {
         return CannotTell(QStringLiteral("cannot tell: the rules could not be read: ") + rules.failure);
+    }
+    if (rules.firewalldPanic) {
+        FirewallCheck panic;
+        panic.state = FirewallCheck::State::Drops;
+        panic.why = QStringLiteral("firewalld is in panic mode: it drops every packet, in and out");
+        panic.panicFix = QStringLiteral("sudo firewall-cmd --panic-off");
+        return panic;
     }
     std::vector<Mirror> mirrors;
     std::vector<std::uint32_t> standIns;  // per mirror: the address that stands for any device
@@ -289,12 +347,6 @@ FirewallCheck CheckFirewall(const std::vector<Searched>& searched) {
             check.interfaces.push_back(verdict);
         }
         if (check.state == FirewallCheck::State::Passes) {
-            return check;
-        }
-        if (rules.firewalldPanic) {
-            check.notes << QStringLiteral(
-                "firewalld is in panic mode: it drops every packet until "
-                "sudo firewall-cmd --panic-off");
             return check;
         }
 

@@ -38,7 +38,8 @@ struct InterfaceVerdict {
 struct FirewallCheck {
     enum class State { Passes, Drops, CannotTell };
     State state = State::CannotTell;
-    QString why;  // for CannotTell
+    QString why;       // for CannotTell, and for a drop of everything (firewalld's panic mode)
+    QString panicFix;  // what ends that
     std::vector<InterfaceVerdict> interfaces;
     std::vector<Fix> fixes;  // only those that made the copy pass
     QStringList notes;       // how the fixes were proven, or why none could be

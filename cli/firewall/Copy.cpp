@@ -62,6 +62,16 @@ QString SystemError(const char* what) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+// nft's first error, without where in its input it stood: "Error: unsupported xtables compat expression".
+QString FirstError(const QString& errors) {
+    for (const QString& line : errors.split(QLatin1Char('\n'))) {
+        if (const qsizetype at = line.indexOf(QLatin1String("Error: ")); at >= 0) {
+            return line.mid(at).trimmed();
+        }
+    }
+    return errors.simplified();
+}
+
 [[noreturn]] void Fail(const QString& text) {
     throw CopyError(text.toStdString());
 }
@@ -343,7 +353,7 @@ void PrivateCopy::Load(const HostRules& rules) {
         const ToolRun loaded = Run(QStringLiteral("nft"), {QStringLiteral("-f"), QStringLiteral("-")},
                                    rules.listings.join(QLatin1Char('\n')).toUtf8());
         if (!loaded.ok) {
-            Fail(QStringLiteral("nft -f: ") + loaded.errors.simplified());
+            Fail(QStringLiteral("nft -f: ") + FirstError(loaded.errors));
         }
     }
     if (!rules.iptablesNftSave.isEmpty()) {
@@ -434,24 +444,41 @@ std::vector<TraceEvent> PrivateCopy::ReadTraceUntilMarker() const {
 }
 
 std::vector<ProbeOutcome> PrivateCopy::Probe(Answer answer) {
+    std::vector<std::pair<std::size_t, std::uint32_t>> from;
+    for (std::size_t k = 0; k < mirrors_.size(); ++k) {
+        for (const std::uint32_t address : mirrors_[k].probed) {
+            from.emplace_back(k, address);
+        }
+    }
+    return Round(answer, from, true);
+}
+
+ProbeOutcome PrivateCopy::ProbeAlone(Answer answer, std::size_t mirror, std::uint32_t address) {
+    return Round(answer, {{mirror, address}}, answer == Answer::ToGet).front();
+}
+
+std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
+                                             const std::vector<std::pair<std::size_t, std::uint32_t>>& probes,
+                                             bool request) {
     ForgetConnections();
     Drain(trace_);
     Drain(listener_);
     Drain(deviceSocket_);
     std::vector<ProbeOutcome> outcomes;
-    const std::string request = protocol::BuildRequest(
+    const std::string bytes = protocol::BuildRequest(
         Token, answer == Answer::ToScan ? protocol::CommandScan : protocol::CommandGet);
-    for (std::size_t k = 0; k < mirrors_.size(); ++k) {
-        const Mirror& mirror = mirrors_[k];
-        const bool scanSent = answer == Answer::ToScan &&
-                              SendFrom(listener_, mirror.address, copyIndex_[k], 0xffffffffU, request);
-        for (const std::uint32_t address : mirror.probed) {
-            ProbeOutcome outcome{k, address, false, false, std::nullopt, {}};
-            outcome.requestDropped = answer == Answer::ToScan ? !scanSent
-                                                              : !SendFrom(listener_, mirror.address,
-                                                                          copyIndex_[k], address, request);
-            outcomes.push_back(outcome);
+    std::vector<bool> scanSent(mirrors_.size(), false);
+    for (std::size_t k = 0; k < mirrors_.size() && request && answer == Answer::ToScan; ++k) {
+        scanSent[k] = SendFrom(listener_, mirrors_[k].address, copyIndex_[k], 0xffffffffU, bytes);
+    }
+    for (const auto& [k, address] : probes) {
+        ProbeOutcome outcome{answer, k, address, false, false, std::nullopt, {}};
+        if (request) {
+            outcome.requestDropped = answer == Answer::ToScan ? !scanSent[k]
+                                                              : !SendFrom(listener_, mirrors_[k].address,
+                                                                          copyIndex_[k], address, bytes);
         }
+        outcomes.push_back(outcome);
     }
     {
         const PinnedToCpu pinned;

@@ -38,6 +38,7 @@ enum class Answer { ToScan, ToGet };
 
 // What became of one answer from one address.
 struct ProbeOutcome {
+    Answer answer = Answer::ToScan;
     std::size_t mirror = 0;
     std::uint32_t address = 0;
     bool delivered = false;
@@ -64,6 +65,9 @@ class PrivateCopy {
     // Sends the request out of each mirror, and the answer from every probed address; tells what got
     // through. Throws CopyError when the copy does not answer.
     std::vector<ProbeOutcome> Probe(Answer answer);
+    // One answer alone, from address to the mirror; an answer to SCAN then comes with no broadcast
+    // before it (it is a new connection all the same), so nothing else passes the rules meanwhile.
+    ProbeOutcome ProbeAlone(Answer answer, std::size_t mirror, std::uint32_t address);
 
     const std::vector<Mirror>& Mirrors() const { return mirrors_; }
 
@@ -79,6 +83,9 @@ class PrivateCopy {
     int Inside(const Holder& holder, Make make) const;
     void ForgetConnections() const;
     std::vector<TraceEvent> ReadTraceUntilMarker() const;
+    std::vector<ProbeOutcome> Round(Answer answer,
+                                    const std::vector<std::pair<std::size_t, std::uint32_t>>& probes,
+                                    bool request);
 
     std::vector<Mirror> mirrors_;
     Holder copy_, devices_;

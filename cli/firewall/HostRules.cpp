@@ -1,6 +1,7 @@
 #include "cli/firewall/HostRules.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <net/if.h>
 
@@ -72,6 +73,21 @@ HostRules ReadHostRules() {
             return rules;
         }
         rules.iptablesNftSave = save.output;
+        // A table that iptables-nft cannot write out (nft added rules to it that iptables cannot
+        // show) goes into the copy as nft lists it, or cannot go at all.
+        static const QRegularExpression incompatible(QStringLiteral("^# Table `([^']+)' is incompatible"),
+                                                     QRegularExpression::MultilineOption);
+        for (auto match = incompatible.globalMatch(save.output); match.hasNext();) {
+            const QString name = match.next().captured(1);
+            for (NftTable& table : rules.tables) {
+                if (table.family == QLatin1String("ip") && table.name == name && table.iptablesNft) {
+                    table.iptablesNft = false;
+                    rules.listings << RunTool(nft, {QStringLiteral("-a"), QStringLiteral("list"),
+                                                    QStringLiteral("table"), table.family, table.name})
+                                          .output;
+                }
+            }
+        }
     }
     // The kernel lists the legacy tables in use; reading them with nothing there would load them.
     if (!ReadFile(QStringLiteral("/proc/net/ip_tables_names")).trimmed().isEmpty()) {

@@ -102,24 +102,35 @@ QStringList SavedTable::RulesOf(const QString& chain) const {
 }
 
 std::vector<SavedTable> ParseIptablesSave(const QString& save) {
+    static const QRegularExpression counted(QStringLiteral("^\\[(\\d+):\\d+\\] "));
+    static const QRegularExpression policyCount(QStringLiteral("\\[(\\d+):\\d+\\]$"));
     std::vector<SavedTable> tables;
     for (const QString& raw : save.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
+        QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('*'))) {
-            tables.push_back({line.mid(1), {}, {}});
-        } else if (tables.empty()) {
+            tables.push_back({line.mid(1), {}, {}, {}, {}});
             continue;
-        } else if (line.startsWith(QLatin1Char(':'))) {
+        }
+        if (tables.empty()) {
+            continue;
+        }
+        SavedTable& table = tables.back();
+        if (line.startsWith(QLatin1Char(':'))) {
             const QStringList words = line.mid(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (words.size() >= 2) {
-                tables.back().policies.emplace_back(words[0], words[1]);
+                table.policies.emplace_back(words[0], words[1]);
+                table.policyPackets.push_back(policyCount.match(line).captured(1).toULongLong());
             }
-        } else if (line.startsWith(QLatin1String("-A "))) {
-            const QString rule = line.startsWith(QLatin1Char('[')) ? line.section(QLatin1Char(' '), 1) : line;
-            tables.back().rules.emplace_back(rule.section(QLatin1Char(' '), 1, 1), rule);
-        } else if (line.startsWith(QLatin1Char('[')) && line.contains(QLatin1String("] -A "))) {
-            const QString rule = line.section(QLatin1String("] "), 1);  // iptables-save -c
-            tables.back().rules.emplace_back(rule.section(QLatin1Char(' '), 1, 1), rule);
+            continue;
+        }
+        std::uint64_t packets = 0;
+        if (const auto match = counted.match(line); match.hasMatch()) {
+            packets = match.captured(1).toULongLong();
+            line = line.mid(match.capturedLength());
+        }
+        if (line.startsWith(QLatin1String("-A "))) {
+            table.rules.emplace_back(line.section(QLatin1Char(' '), 1, 1), line);
+            table.rulePackets.push_back(packets);
         }
     }
     return tables;

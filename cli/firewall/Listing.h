@@ -39,6 +39,8 @@ struct SavedTable {
     QString name;
     std::vector<std::pair<QString, QString>> policies;  // chain, policy ("-" for a chain of the user's)
     std::vector<std::pair<QString, QString>> rules;     // chain, rule line
+    // What iptables-save -c counted: the packets of each policy and each rule, in the same order.
+    std::vector<std::uint64_t> policyPackets, rulePackets;
     QStringList RulesOf(const QString& chain) const;
 };
 

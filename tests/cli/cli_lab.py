@@ -628,6 +628,17 @@ DOCTOR_RULESETS = {
     "iptables_allows": (None, "iptables-nft -A INPUT -m state --state RELATED,ESTABLISHED -j ACCEPT && "
                         "iptables-nft -A INPUT -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT && iptables-nft -P INPUT DROP",
                         "ok", [], None),
+    "iptables_not_loadable": (None, "iptables-nft -A INPUT -p tcp -m recent --name ssh --rcheck -j DROP && "
+                              "nft add rule ip filter INPUT udp dport 6666 ct count over 3 drop",
+                              "?: cannot tell: the host's rules cannot be loaded into a private copy: nft -f: Error: "
+                              "unsupported xtables compat expression, use iptables-nft with this ruleset", [], None),
+    "legacy_policy_drop": (None, "iptables-legacy -A INPUT -m state --state RELATED,ESTABLISHED -j ACCEPT && "
+                           "iptables-legacy -A INPUT -s 10.66.1.20 -j DROP && iptables-legacy -P INPUT DROP",
+                           "SCAN: legacy iptables: the policy of chain INPUT",
+                           ["sudo iptables-legacy -A INPUT -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], "10.66.1.20"),
+    "legacy_rule_drop": (None, "iptables-legacy -A INPUT -p udp --dport 6666 -j DROP",
+                         "SCAN and GET: legacy iptables: rule 1 of chain INPUT (-A INPUT -p udp -m udp --dport 6666 -j DROP)",
+                         ["sudo iptables-legacy -I INPUT 1 -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], None),
     "ufw_default_deny": ("ufw", "ufw allow 22/tcp", "SCAN: ufw: its default policy for incoming traffic",
                          ["sudo ufw allow from 10.66.1.0/24 to any app corvane"], None),
     "ufw_allows": ("ufw", "ufw allow from 10.66.1.0/24 to any app corvane", "ok", [], None),
@@ -642,6 +653,16 @@ DOCTOR_RULESETS = {
                        [FIREWALLD_FIX.format("public")], None),
     "firewalld_allows": ("firewalld", "firewall-cmd --zone=public --change-interface=cv1 && "
                          "firewall-cmd --zone=public --add-service=corvane", "ok", [], None),
+    # A policy's drop comes before any service a zone or the policy allows: it is named, with no fix.
+    "firewalld_policy": ("firewalld", "firewall-cmd --permanent --new-policy=cvblock && "
+                         "firewall-cmd --permanent --policy=cvblock --add-ingress-zone=ANY && "
+                         "firewall-cmd --permanent --policy=cvblock --add-egress-zone=HOST && "
+                         "firewall-cmd --permanent --policy=cvblock --add-rich-rule='rule family=ipv4 source "
+                         "address=10.66.1.0/24 port port=6666 protocol=udp drop' && firewall-cmd --reload && "
+                         "firewall-cmd --zone=public --change-interface=cv1 && firewall-cmd --zone=public "
+                         "--add-service=corvane",
+                         "SCAN: firewalld: its policy cvblock, by rule inet firewalld filter_IN_policy_cvblock_deny handle",
+                         [], None),
     "firewalld_runtime_only": ("firewalld", "firewall-cmd --permanent --zone=public --add-interface=cv1 && "
                                "firewall-cmd --reload && firewall-cmd --zone=internal --change-interface=cv1 && "
                                "firewall-cmd --zone=internal --add-port=8080/tcp",
@@ -668,6 +689,9 @@ def doctor_rules(row):
     result = cli("doctor", "--wait", "1")
     shown = doctor_lines(result).get("firewall cv1", "")
     kinds, _, where = verdict.partition(": ")
+    if kinds == "?":
+        check("the verdict", doctor_lines(result).get("firewall"), "?     " + where)
+        return
     if verdict == "ok":
         check("the verdict", shown[:4], "ok  ")
     else:
@@ -689,6 +713,24 @@ def doctor_rules(row):
     if quarantined:
         check("the host kept out stays out", quarantined in found, False)
     check("doctor after the fix", doctor_lines(cli("doctor", "--wait", "1")).get("firewall cv1", "")[:4], "ok  ")
+
+
+def doctor_after_details():
+    """Right after details, connection tracking still holds the GET's flow, so the search hears that
+    device through a firewall that drops every new answer: the copy, with no such flow, still says FAIL."""
+    nft("flush ruleset\n")
+    subprocess.run(["nft", "-f", os.path.join(FIREWALL_FIXTURES, "stateful-closed.nft")], check=True)
+    check("details through the stateful ruleset", cli("details", "10.66.1.20", "--wait", "1").returncode, 0)
+    result = cli("doctor", "--wait", "1")
+    lines = doctor_lines(result)
+    check("the verdict", lines.get("firewall cv1"), "FAIL  the answers to SCAN from 10.66.1.0/24 are dropped by "
+          "nftables: the policy of chain inet filter input")
+    check("what the search heard, told beside it", [line.strip() for line in result.stdout.splitlines()
+                                                     if line.strip().startswith("its search heard")],
+          ["its search heard devices whose answers the copy drops: 10.66.1.20 (SCAN); they answered within a "
+           "connection that an earlier request made (a GET of details)"])
+    check("the search", lines.get("search cv1", "").split("; ")[-1], "1 device")
+    check("doctor's status", result.returncode, 1)
 
 
 def children_of(pid):

@@ -54,6 +54,9 @@ TEST(IptablesSave, RulesAndPoliciesByTable) {
     EXPECT_TRUE(HoldsRules(tables));
     EXPECT_EQ(tables[1].RulesOf(QStringLiteral("INPUT")), QStringList{QStringLiteral("-A INPUT -j mine")});
     EXPECT_EQ(tables[1].RulesOf(QStringLiteral("mine")).size(), 1);
+    // What -c counted, beside each policy and rule.
+    EXPECT_EQ(tables[1].policyPackets, (std::vector<std::uint64_t>{3, 0}));
+    EXPECT_EQ(tables[1].rulePackets, (std::vector<std::uint64_t>{4, 0}));
 }
 
 // Netlink messages as the kernel's trace group sends them.
