@@ -478,9 +478,8 @@ int RunDoctor(const QCommandLineParser& parser) {
     progress.Tell(QStringLiteral("trying the rules in a private copy…"));
     std::vector<firewall::Searched> searched;
     for (const InterfaceSearch& search : searches.interfaces) {
-        if (search.failure.isEmpty()) {
-            searched.push_back({search.name, search.address, search.prefix, search.heard});
-        }
+        // Also where the search could not go out: the copy tells whether answers would come in.
+        searched.push_back({search.name, search.address, search.prefix, search.heard});
     }
     const FirewallCheck firewall = firewall::CheckFirewall(searched);
     progress.Clear();

@@ -39,9 +39,14 @@ bool HostRules::UfwActive() const {
 
 HostRules ReadHostRules() {
     HostRules rules;
+    // The copy is traced with nft, and without it tables that iptables-nft made would go unseen.
     const QString nft = FindTool(QStringLiteral("nft"));
+    if (nft.isEmpty()) {
+        rules.failure = QStringLiteral("nft is not installed (the package nftables)");
+        return rules;
+    }
     bool iptablesNft = false;
-    if (!nft.isEmpty()) {
+    {
         const ToolRun tables = RunTool(nft, {QStringLiteral("list"), QStringLiteral("tables")});
         if (!tables.ok) {
             rules.failure = QStringLiteral("nft list tables: ") + tables.errors;
