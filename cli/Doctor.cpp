@@ -18,7 +18,6 @@
 #include "cli/Terminal.h"
 #include "cli/firewall/Check.h"
 #include "net/HostAddress.h"
-#include "net/Ipv4Subnet.h"
 #include "net/LocalAddresses.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
@@ -446,8 +445,9 @@ QString CauseOf(const Searches& searches, const FirewallCheck& firewall) {
 void DeclareDoctor(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Checks what keeps devices from being found: the interfaces, port 6666, the receive "
-                       "buffer limit, the firewall, and a live search out of each interface, then names the "
-                       "most likely cause. Some checks say more when run as root."));
+                       "buffer limit, a live search out of every interface at once, and the firewall, whose "
+                       "rules root lets it try in a private copy of this host's network; then names the most "
+                       "likely cause."));
     DeclareWait(parser,
                 QStringLiteral("Listen SECONDS for the answers, on every interface at once (default 3)."));
 }
