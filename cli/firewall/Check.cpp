@@ -64,23 +64,25 @@ class Locator {
         const NftTable* host = rules_.Table(place.family, place.table);
         const auto copied = copyTables_.find(place.family + QLatin1Char(' ') + place.table);
         const NftChain* copyChain = copied == copyTables_.end() ? nullptr : copied->second.Chain(place.chain);
-        const std::optional<int> position =
-            copyChain && !place.policy ? copyChain->Position(place.copyHandle) : std::nullopt;
+        // Where the rule stands in its chain, from 1; 0 for the chain's policy.
+        const int position =
+            copyChain && !place.policy ? copyChain->Position(place.copyHandle).value_or(0) : 0;
+        const auto index = static_cast<std::size_t>(position - 1);
         if (host && host->iptablesNft) {
             place.owner = Owner::IptablesNft;
-            place.position = position.value_or(0);
-            if (position) {
-                place.rule = IptablesRule(place.table, place.chain, *position);
+            place.position = position;
+            if (position > 0) {
+                place.rule = IptablesRule(place.table, place.chain, position);
             }
             InUfwTerms(place);
         } else {
             place.owner = place.table == QLatin1String("firewalld") ? Owner::Firewalld : Owner::Nftables;
             const NftChain* hostChain = host ? host->Chain(place.chain) : nullptr;
-            if (position && hostChain && *position <= static_cast<int>(hostChain->rules.size())) {
-                place.hostHandle = hostChain->rules[static_cast<std::size_t>(*position - 1)].handle;
-                place.rule = hostChain->rules[static_cast<std::size_t>(*position - 1)].text;
-            } else if (position && copyChain) {
-                place.rule = copyChain->rules[static_cast<std::size_t>(*position - 1)].text;
+            if (position > 0 && hostChain && index < hostChain->rules.size()) {
+                place.hostHandle = hostChain->rules[index].handle;
+                place.rule = hostChain->rules[index].text;
+            } else if (position > 0) {
+                place.rule = copyChain->rules[index].text;
             }
             if (place.owner == Owner::Firewalld) {
                 InFirewalldTerms(place, outcome.chains, interface);

@@ -578,6 +578,13 @@ def fix_commands(result):
     return [line for fix in fixes(result) for line in fix.split("\n") if line.startswith("sudo ")]
 
 
+def same_commands(printed, wanted):
+    """Whether the printed commands are the wanted ones; one wanted as "re:PATTERN" is matched by it (where
+    a rule's position depends on ufw's own files)."""
+    return len(printed) == len(wanted) and all(
+        re.fullmatch(want[3:], got) if want.startswith("re:") else got == want for got, want in zip(printed, wanted))
+
+
 def ground_truth(details_address):
     """What the lab itself says: the addresses scan hears, and whether details gets an answer from
     details_address."""
@@ -621,6 +628,21 @@ DOCTOR_RULESETS = {
                        "SCAN and GET: nftables: rule inet filter input handle 2 (udp dport 6666 drop)",
                        [f"sudo nft insert rule inet filter input position 2 {NFT_RULE}",
                         f"sudo nft add rule ip other in {NFT_RULE}"], None),
+    # A drop in a nat chain on prerouting: the kernel lets these answers in all the same, and so does the
+    # lab's own scan and details.
+    "nft_nat_prerouting": (None, "nft add table ip nat && nft add chain ip nat pre '{{ type nat hook prerouting "
+                           "priority dstnat; }}' && nft add rule ip nat pre udp sport 6666 drop", "ok", [], None),
+    "nft_mangle_prerouting": (None, "nft add table ip mangle && nft add chain ip mangle pre '{{ type filter hook "
+                              "prerouting priority mangle; }}' && nft add rule ip mangle pre udp sport 6666 drop",
+                              "SCAN and GET: nftables: rule ip mangle pre handle 2 (udp sport 6666 drop)",
+                              [f"sudo nft insert rule ip mangle pre position 2 {NFT_RULE}"], None),
+    # An ingress chain of lo sees nothing of cv1.
+    "nft_lo_ingress": (None, "nft add table inet edge && nft add chain inet edge in '{{ type filter hook ingress "
+                       "device \"lo\" priority 0; }}' && nft add rule inet edge in udp sport 6666 drop", "ok", [], None),
+    "iptables_xt_matches": (None, "iptables-nft -A INPUT -m addrtype --dst-type LOCAL -m iprange --src-range "
+                            "10.66.1.100-10.66.1.200 -j DROP && iptables-nft -A INPUT -p udp -m multiport --sports "
+                            "6666,6667 -m conntrack --ctstate NEW,ESTABLISHED -j ACCEPT && iptables-nft -P INPUT DROP",
+                            "ok", [], None),
     "iptables_debian": (None, "iptables-nft -A INPUT -m conntrack --ctstate RELATED,ESTABLISHED -j ACCEPT && "
                         "iptables-nft -A INPUT -p tcp -m multiport --dports 22,80 -j ACCEPT && iptables-nft -A INPUT -j REJECT",
                         "SCAN: iptables-nft: rule 3 of chain INPUT (-A INPUT -j REJECT --reject-with icmp-port-unreachable)",
@@ -645,6 +667,13 @@ DOCTOR_RULESETS = {
     "ufw_deny_rule": ("ufw", "ufw default allow incoming && ufw allow 22/tcp && ufw deny 6666/udp",
                       "SCAN: ufw: its rule 2 (-A ufw-user-input -p udp -m udp --dport 6666 -j DROP)",
                       ["sudo ufw insert 2 allow from 10.66.1.0/24 to any app corvane"], None),
+    # Appended to before.rules, after its rule for established connections: the answers to SCAN only.
+    "ufw_before_rules": ("ufw", "sed -i '/^COMMIT/i -A ufw-before-input -p udp --sport 6666 -j DROP' "
+                         "/etc/ufw/before.rules && ufw reload",
+                         "SCAN: ufw: the rule \"-A ufw-before-input -p udp -m udp --sport 6666 -j DROP\" of "
+                         "/etc/ufw/before.rules",
+                         [r"re:sudo iptables-nft -I ufw-before-input \d+ -s 10\.66\.1\.0/24 -p udp --dport 6666 -j ACCEPT"],
+                         None),
     "ufw_rule_beside": ("ufw", "ufw default allow incoming && iptables-nft -I INPUT -p udp --dport 6666 -j DROP",
                         "SCAN and GET: iptables-nft: rule 1 of chain INPUT (-A INPUT -p udp -m udp --dport 6666 -j DROP)",
                         ["sudo iptables-nft -I INPUT 1 -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], None),
@@ -671,18 +700,36 @@ DOCTOR_RULESETS = {
 }
 
 
+def under_private_firewall(kind, setup, case):
+    """Runs this case again under a private ufw or firewalld set up by setup, and ends with its status;
+    returns at once when it runs there already."""
+    if os.environ.get("PRIVATE_FIREWALL_INSIDE") == "1":
+        return
+    own = os.stat("/proc/self/ns/net")
+    result = subprocess.run([PRIVATE_FIREWALL, kind, setup, "--", sys.executable, os.path.abspath(__file__), CLI, case],
+                            timeout=300, env={**os.environ, "LAB_NET_CHECKED": f"{own.st_dev}:{own.st_ino}"})
+    sys.exit(result.returncode)
+
+
+def doctor_firewalld_panic():
+    """firewalld in panic mode drops every packet: told as such, with the command that ends it."""
+    under_private_firewall("firewalld", "firewall-cmd --zone=public --change-interface=cv1 && firewall-cmd --panic-on",
+                           "doctor_firewalld_panic")
+    result = cli("doctor", "--wait", "0.5")
+    check("the verdict", doctor_lines(result).get("firewall"),
+          "FAIL  firewalld is in panic mode: it drops every packet, in and out")
+    check("the fix", fix_commands(result), ["sudo firewall-cmd --panic-off"])
+    check("doctor's status", result.returncode, 1)
+
+
 def doctor_rules(row):
     """One ruleset of the table, checked three ways: doctor's verdict against what scan and details get in
     the same lab, the printed fix run in the lab makes both work, and the rules before stand unchanged in
     the rules after (the host kept out before stays out)."""
     kind, setup, verdict, commands, quarantined = DOCTOR_RULESETS[row]
     setup = setup.format(fixtures=FIREWALL_FIXTURES)
-    if kind and os.environ.get("PRIVATE_FIREWALL_INSIDE") != "1":
-        own = os.stat("/proc/self/ns/net")
-        result = subprocess.run([PRIVATE_FIREWALL, kind, setup, "--", sys.executable, os.path.abspath(__file__), CLI,
-                                 "doctor_rules_" + row], timeout=300,
-                                env={**os.environ, "LAB_NET_CHECKED": f"{own.st_dev}:{own.st_ino}"})
-        sys.exit(result.returncode)
+    if kind:
+        under_private_firewall(kind, setup, "doctor_rules_" + row)
     if not kind:
         subprocess.run(["sh", "-c", setup], check=True)
     before = ruleset_lines()
@@ -697,14 +744,16 @@ def doctor_rules(row):
     else:
         expected = f"FAIL  the answers to {kinds} from 10.66.1.0/24 are dropped by {where}"
         check("the verdict", shown[:len(expected)], expected)
-    check("the fix", fix_commands(result), commands)
+    printed = fix_commands(result)
+    if not same_commands(printed, commands):
+        FAILURES.append(f"the fix:\n  expected {commands!r}\n  got      {printed!r}")
     check("doctor's status", result.returncode, 0 if verdict == "ok" else 1)
     found, answered = ground_truth("10.66.1.40")
     check("scan hears the devices as doctor says", any(a.startswith("10.66.1.") for a in found), "SCAN" not in kinds)
     check("details answers as doctor says", answered, "GET" not in kinds)
     if not commands:
         return
-    for command in commands:
+    for command in printed:
         subprocess.run(["sh", "-c", command.replace("sudo ", "")], check=True, stdout=subprocess.DEVNULL)
     found, answered = ground_truth("10.66.1.60")
     check("the fix lets scan hear the devices", "10.66.1.60" in found, True)
