@@ -86,12 +86,12 @@ void ExecToFirstScan(benchmark::State& state, const std::string& cli, const std:
     state.counters["ratio_of_medians"] = senderMedian > 0 ? cliMedian / senderMedian : 0;
 }
 
-// A whole `scan --wait 1`, from exec to exit.
-void ScanWaitOne(benchmark::State& state, const std::string& cli) {
+// A whole command, from exec to exit: `scan --wait 1`, or `doctor --wait 1` with the same wait.
+void WholeRun(benchmark::State& state, const std::vector<std::string>& command) {
     std::vector<double> times;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        waitpid(Spawn({cli, "scan", "--wait", "1"}), nullptr, 0);
+        waitpid(Spawn(command), nullptr, 0);
         times.push_back(Milliseconds(Clock::now() - start));
         state.SetIterationTime(times.back() / 1000);
     }
@@ -147,6 +147,7 @@ void ThousandDevices(benchmark::State& state, const std::string& cli) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: corvane_cli_bench [benchmark options] start CORVANE_CLI MINIMAL_SENDER\n"
+                 "       corvane_cli_bench [benchmark options] doctor CORVANE_CLI LABEL\n"
                  "       corvane_cli_bench [benchmark options] thousand CORVANE_CLI\n");
     return 2;
 }
@@ -162,10 +163,22 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(30);
-        benchmark::RegisterBenchmark("ScanWaitOne/exec_to_exit", ScanWaitOne, arguments[1])
+        benchmark::RegisterBenchmark("ScanWaitOne/exec_to_exit", WholeRun,
+                                     std::vector<std::string>{arguments[1], "scan", "--wait", "1"})
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(10);
+    } else if (arguments.size() == 3 && arguments[0] == "doctor") {
+        // In a lab whose rules drop the answers: doctor searches every interface at once, tries the
+        // rules in its private copy and proves its fix there; scan beside it has the same wait.
+        for (const auto& [name, command] :
+             {std::pair{"ScanWaitOne/", std::vector<std::string>{arguments[1], "scan", "--wait", "1"}},
+              std::pair{"DoctorWaitOne/", std::vector<std::string>{arguments[1], "doctor", "--wait", "1"}}}) {
+            benchmark::RegisterBenchmark((name + arguments[2]).c_str(), WholeRun, command)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(10);
+        }
     } else if (arguments.size() == 2 && arguments[0] == "thousand") {
         benchmark::RegisterBenchmark("ThousandDevices/scan_wait_2_json", ThousandDevices, arguments[1])
             ->UseManualTime()

@@ -14,10 +14,10 @@
 #include "cli/DeviceMemory.h"
 #include "cli/Devices.h"
 #include "cli/ExitStatus.h"
-#include "cli/Firewall.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
 #include "cli/Terminal.h"
+#include "cli/firewall/Check.h"
 #include "net/HostAddress.h"
 #include "net/LocalAddresses.h"
 #include "net/PortHolder.h"
@@ -71,36 +71,105 @@ int PrefixLength(const std::string& netmask) {
     return mask ? std::popcount(*mask) : 0;
 }
 
+std::uint32_t HostOrder(const std::string& dotted) {
+    const auto address = net::ParseDottedQuad(dotted);
+    return address ? ntohl(*address) : 0;
+}
+
+QString Counted(std::size_t count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+// While doctor works, a terminal shows what it is doing on a line that the report then takes over.
+class Progress {
+  public:
+    Progress() : shown_(isatty(fileno(stdout)) == 1) {}
+    void Tell(const QString& text) {
+        if (shown_) {
+            Write(stdout, QStringLiteral("\r\x1b[K") + text);
+        }
+    }
+    void Clear() { Tell({}); }
+
+  private:
+    bool shown_;
+};
+
 bool Root() {
     return geteuid() == 0;
 }
 
-// What one search out of one interface brought.
+// What the search heard on one interface.
 struct InterfaceSearch {
     QString name;
+    std::string localAddress;
+    std::uint32_t address = 0;
+    int prefix = 32;
+    std::vector<std::uint32_t> heard;
     std::size_t devices = 0;
+    QString failure;  // the endpoint's error, when the search could not go out of it
+};
+
+// One search out of every interface at once, as scan makes it: all of them within one wait.
+struct Searches {
+    std::vector<InterfaceSearch> interfaces;
     IntakeTally tally;
-    QString failure;  // the endpoint's error, when the search could not be made
+    std::size_t devices = 0;
     std::vector<model::TDeviceInfo> heard;
 };
 
-InterfaceSearch SearchOn(const net::Ipv4Interface& entry, std::chrono::milliseconds wait) {
-    InterfaceSearch result;
-    result.name = QString::fromStdString(entry.name);
+QString ErrorText(const std::string& error) {
+    return QString::fromStdString(error).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+}
+
+Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait) {
+    Searches searches;
+    std::vector<std::string> addresses;
+    for (const net::Ipv4Interface& entry : interfaces) {
+        if (entry.carriesBroadcast) {
+            searches.interfaces.push_back({QString::fromStdString(entry.name),
+                                           entry.address,
+                                           HostOrder(entry.address),
+                                           PrefixLength(entry.netmask),
+                                           {},
+                                           0,
+                                           {}});
+            addresses.push_back(entry.address);
+        }
+    }
+    if (addresses.empty()) {
+        return searches;
+    }
     try {
         net::UdpEndpoint endpoint;
-        Search search(endpoint, [address = entry.address] { return std::vector<std::string>{address}; });
-        search.Start();
+        Search search(endpoint, [addresses] { return addresses; });
+        search.Start({}, [&](const model::TDeviceInfo& device) {
+            const QString name = InterfaceTowards(device.Address, interfaces).interfaceName;
+            for (InterfaceSearch& each : searches.interfaces) {
+                if (each.name == name) {
+                    each.heard.push_back(HostOrder(device.Address));
+                    ++each.devices;
+                }
+            }
+        });
         search.Listen(wait);
         endpoint.SetReadHandler({});
-        result.devices = search.Devices().Count();
-        result.tally = search.Tally();
-        result.heard = search.Devices().Entries();
+        searches.devices = search.Devices().Count();
+        searches.tally = search.Tally();
+        searches.heard = search.Devices().Entries();
+        for (const net::SendFailure& failure : search.SendFailures()) {
+            for (InterfaceSearch& each : searches.interfaces) {
+                if (each.localAddress == failure.source) {
+                    each.failure = ErrorText(failure.error);
+                }
+            }
+        }
     } catch (const net::SocketError& error) {
-        result.failure =
-            QString::fromStdString(error.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+        for (InterfaceSearch& each : searches.interfaces) {
+            each.failure = ErrorText(error.what());
+        }
     }
-    return result;
+    return searches;
 }
 
 // What the targets of --to answered, one by one.
@@ -111,19 +180,28 @@ struct TargetReply {
     std::size_t answered = 0;  // of its addresses
 };
 
+// What the search to the targets of --to brought.
+struct TargetSearch {
+    std::size_t devices = 0;
+    IntakeTally tally;
+    QString failure;  // the endpoint's error, when the search could not be made
+    std::vector<model::TDeviceInfo> heard;
+};
+
 // One search to every target at once, instead of the broadcast; answers from an address that no target
 // holds (a broadcast address is answered by the devices of its subnet) are counted in elsewhere.
-InterfaceSearch SearchTo(const std::vector<net::SearchTarget>& targets, std::chrono::milliseconds wait,
-                         std::vector<TargetReply>& replies, std::size_t& elsewhere) {
-    InterfaceSearch result;
-    result.name = QStringLiteral("--to");
+TargetSearch SearchTo(const std::vector<net::SearchTarget>& targets, std::chrono::milliseconds wait,
+                      std::vector<TargetReply>& replies, std::size_t& elsewhere) {
+    TargetSearch result;
     try {
         net::UdpEndpoint endpoint;
         Search search(endpoint, {});
         search.Start(targets, false);
         search.Listen(wait);
+        endpoint.SetReadHandler({});
         result.devices = search.Devices().Count();
         result.tally = search.Tally();
+        result.heard = search.Devices().Entries();
         std::size_t fromTargets = 0;
         for (const net::SearchTarget& target : targets) {
             TargetReply reply{QString::fromStdString(target.typed), target.range, target.addresses.size(), 0};
@@ -135,10 +213,23 @@ InterfaceSearch SearchTo(const std::vector<net::SearchTarget>& targets, std::chr
         }
         elsewhere = result.devices > fromTargets ? result.devices - fromTargets : 0;
     } catch (const net::SocketError& error) {
-        result.failure =
-            QString::fromStdString(error.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+        result.failure = ErrorText(error.what());
     }
     return result;
+}
+
+// What doctor heard joins what corvane-cli remembers, as scan's devices do.
+void RememberHeard(const std::vector<model::TDeviceInfo>& broadcast,
+                   const std::vector<model::TDeviceInfo>& targeted,
+                   const std::vector<net::SearchTarget>& targets, const std::vector<net::Ipv4Interface>& up) {
+    DeviceMemory memory;
+    for (const model::TDeviceInfo& device : broadcast) {
+        memory.Heard(device, up);
+    }
+    for (const model::TDeviceInfo& device : targeted) {
+        memory.Heard(device, up, TargetFor(device.Address, targets, up));
+    }
+    memory.Save();
 }
 
 void ReportTargets(Report& report, const std::vector<TargetReply>& replies, std::size_t elsewhere) {
@@ -181,19 +272,6 @@ QString RefusedText(const IntakeTally::Refused& refused) {
         .arg(sender, EchoText(refused.echo), QString::fromStdString(RefusalReason(refused.verdict)));
 }
 
-// The networks a search goes out to, for the firewall's judges.
-std::vector<LocalNetwork> SearchedNetworks(const std::vector<net::Ipv4Interface>& interfaces) {
-    std::vector<LocalNetwork> networks;
-    for (const net::Ipv4Interface& entry : interfaces) {
-        const auto address = net::ParseDottedQuad(entry.address);
-        if (entry.carriesBroadcast && address) {
-            networks.push_back(
-                {QString::fromStdString(entry.name), ntohl(*address), PrefixLength(entry.netmask)});
-        }
-    }
-    return networks;
-}
-
 void ReportInterfaces(Report& report, const std::vector<net::Ipv4Interface>& interfaces) {
     if (interfaces.empty()) {
         report.Line(
@@ -213,11 +291,12 @@ void ReportInterfaces(Report& report, const std::vector<net::Ipv4Interface>& int
                                                   : QStringLiteral("it has no broadcast flag")));
             continue;
         }
-        report.Line(QStringLiteral("interface"), Verdict::Ok,
-                    name + QLatin1Char(' ') +
-                        (entry.broadcast.empty()
-                             ? QStringLiteral("no broadcast address of its own")
-                             : QStringLiteral("broadcast ") + QString::fromStdString(entry.broadcast)));
+        report.Line(
+            QStringLiteral("interface"), Verdict::Ok,
+            name + QStringLiteral(", searched by broadcast to 255.255.255.255") +
+                (entry.broadcast.empty() ? QString()
+                                         : QStringLiteral(" (its own broadcast address is ") +
+                                               QString::fromStdString(entry.broadcast) + QLatin1Char(')')));
     }
 }
 
@@ -236,7 +315,9 @@ std::optional<QString> ReportPort(Report& report) {
         report.Line(QStringLiteral("port 6666"), Verdict::Fail,
                     QStringLiteral("held by ") + HolderNames(port),
                     QStringLiteral("stop it: kill ") + pids.join(QLatin1Char(' ')));
-        return QStringLiteral("Port 6666 is held by %1: the answers go to it, and Corvane cannot listen.")
+        return QStringLiteral(
+                   "Most likely cause: Port 6666 is held by %1: the answers go to it, and Corvane cannot "
+                   "listen.")
             .arg(HolderNames(port));
     }
     const QString owner = port.sockets.empty()
@@ -246,7 +327,8 @@ std::optional<QString> ReportPort(Report& report) {
                 port.hiddenProcesses && !Root()
                     ? QStringLiteral("run as root to name it: sudo corvane-cli doctor")
                     : QStringLiteral("stop the program that listens on UDP 6666"));
-    return QStringLiteral("Port 6666 is held by %1, and Corvane cannot listen.").arg(owner);
+    return QStringLiteral("Most likely cause: Port 6666 is held by %1, and Corvane cannot listen.")
+        .arg(owner);
 }
 
 void ReportReceiveBuffer(Report& report) {
@@ -274,89 +356,191 @@ void ReportReceiveBuffer(Report& report) {
     }
 }
 
-// The firewall's verdict is read from its rules; answers that arrived outrank it.
-void ReportFirewall(Report& report, const FirewallVerdict& firewall, std::size_t devices) {
-    using State = FirewallVerdict::State;
-    if (firewall.state == State::Drops && devices > 0) {
-        report.Line(
-            QStringLiteral("firewall"), Verdict::Warn,
-            firewall.why + QStringLiteral("; yet devices answered, so this is a guess from the rules"),
-            firewall.fix);
-        return;
-    }
-    const Verdict verdict = firewall.state == State::Accepts ? Verdict::Ok
-                            : firewall.state == State::Drops ? Verdict::Fail
-                                                             : Verdict::Unknown;
-    report.Line(QStringLiteral("firewall"), verdict, firewall.why, firewall.fix);
+using firewall::FirewallCheck;
+
+QString AnswerKinds(bool scan, bool get) {
+    return scan && get ? QStringLiteral("the answers to SCAN and GET")
+           : scan      ? QStringLiteral("the answers to SCAN")
+                       : QStringLiteral("the answers to GET");
 }
 
-void ReportSearch(Report& report, const QString& label, const InterfaceSearch& search) {
+QString DropText(const firewall::AnswerVerdict& verdict) {
+    if (!verdict.place) {
+        return verdict.dropped;
+    }
+    return QStringLiteral("dropped by %1: %2")
+        .arg(firewall::OwnerName(verdict.place->owner), firewall::Describe(*verdict.place));
+}
+
+// The kernel's verdict on each interface, from the private copy; what the search heard stands beside it.
+void ReportFirewall(Report& report, const FirewallCheck& check) {
+    if (check.state == FirewallCheck::State::CannotTell) {
+        report.Line(QStringLiteral("firewall"), Verdict::Unknown, check.why);
+        return;
+    }
+    if (!check.why.isEmpty()) {
+        report.Line(QStringLiteral("firewall"), Verdict::Fail, check.why, check.panicFix);
+        return;
+    }
+    for (const firewall::InterfaceVerdict& verdict : check.interfaces) {
+        const QString label = QStringLiteral("firewall ") + verdict.name;
+        QStringList fix;
+        for (const firewall::Fix& each : check.fixes) {
+            if (each.subnet == verdict.subnet) {
+                fix << each.commands;
+                if (!each.keep.isEmpty()) {
+                    fix << each.keep;
+                }
+            }
+        }
+        if (verdict.scan.passes && verdict.get.passes) {
+            report.Line(label, Verdict::Ok,
+                        QStringLiteral("the answers to SCAN and GET from %1 pass the host's rules")
+                            .arg(verdict.subnet));
+        }
+        const bool same =
+            !verdict.scan.passes && !verdict.get.passes && DropText(verdict.scan) == DropText(verdict.get);
+        for (const auto& [answer, scan] : {std::pair{&verdict.scan, true}, std::pair{&verdict.get, false}}) {
+            if (answer->passes || (same && !scan)) {
+                continue;
+            }
+            report.Line(label, Verdict::Fail,
+                        QStringLiteral("%1 from %2 are %3")
+                            .arg(AnswerKinds(scan, !scan || same), verdict.subnet, DropText(*answer)),
+                        fix.join(QLatin1Char('\n')));
+            fix.clear();
+        }
+        if (!verdict.heardDropped.isEmpty()) {
+            // Heard all the same: their answers belonged to an earlier request, such as a GET of details.
+            report.More(
+                QStringLiteral("its search heard devices whose answers the copy drops: %1; they answered "
+                               "within a connection that an earlier request made (a GET of details)")
+                    .arg(verdict.heardDropped.join(QStringLiteral(", "))));
+        }
+    }
+    for (const QString& note : check.notes) {
+        report.More(note);
+    }
+}
+
+bool Drops(const FirewallCheck& check, bool scan) {
+    if (!check.why.isEmpty() && check.state == FirewallCheck::State::Drops) {
+        return true;
+    }
+    for (const firewall::InterfaceVerdict& verdict : check.interfaces) {
+        if (!(scan ? verdict.scan : verdict.get).passes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString TallyText(const IntakeTally& tally) {
+    return QStringLiteral("%1, %2, %3 refused")
+        .arg(Counted(tally.datagrams, "datagram", "datagrams"), Counted(tally.answers, "answer", "answers"))
+        .arg(tally.refused);
+}
+
+// The search to the targets, on a line of its own after the interfaces' searches.
+void ReportTargetSearch(Report& report, const TargetSearch& search) {
+    const QString label = QStringLiteral("search --to");
     if (!search.failure.isEmpty()) {
         report.Line(label, Verdict::Fail, QStringLiteral("cannot search: ") + search.failure);
         return;
     }
-    report.Line(label, search.devices > 0 ? Verdict::Ok : Verdict::Fail,
-                QStringLiteral("%1 datagrams, %2 answers, %3 refused; %4 devices")
-                    .arg(search.tally.datagrams)
-                    .arg(search.tally.answers)
-                    .arg(search.tally.refused)
-                    .arg(search.devices));
-    for (const IntakeTally::Refused& refused : search.tally.firstRefused) {
+    report.Line(
+        label, search.devices > 0 ? Verdict::Ok : Verdict::Fail,
+        TallyText(search.tally) + QStringLiteral("; ") + Counted(search.devices, "device", "devices"));
+}
+
+// Each interface with the devices heard on it; what arrived in all is on the line of the only one, or
+// on a line of its own after several.
+void ReportSearches(Report& report, const Searches& searches) {
+    const bool alone = searches.interfaces.size() == 1;
+    for (const InterfaceSearch& search : searches.interfaces) {
+        const QString label = QStringLiteral("search ") + search.name;
+        if (!search.failure.isEmpty()) {
+            report.Line(label, Verdict::Fail, QStringLiteral("cannot search: ") + search.failure);
+        } else {
+            const QString devices = Counted(search.devices, "device", "devices");
+            report.Line(label, search.devices > 0 ? Verdict::Ok : Verdict::Fail,
+                        alone ? TallyText(searches.tally) + QStringLiteral("; ") + devices : devices);
+        }
+    }
+    if (searches.interfaces.empty() || (alone && !searches.interfaces.front().failure.isEmpty())) {
+        return;
+    }
+    if (!alone) {
+        report.Line(QStringLiteral("answers"), searches.tally.answers > 0 ? Verdict::Ok : Verdict::Fail,
+                    TallyText(searches.tally) + QStringLiteral("; ") +
+                        Counted(searches.devices, "device", "devices") + QStringLiteral(" in all"));
+    }
+    const IntakeTally& tally = searches.tally;
+    for (const IntakeTally::Refused& refused : tally.firstRefused) {
         report.More(RefusedText(refused));
     }
-    if (search.tally.refused > search.tally.firstRefused.size()) {
-        report.More(QStringLiteral("and %1 more refused")
-                        .arg(search.tally.refused - search.tally.firstRefused.size()));
+    if (tally.refused > tally.firstRefused.size()) {
+        report.More(QStringLiteral("and %1 more refused").arg(tally.refused - tally.firstRefused.size()));
     }
 }
 
 // The most likely cause, from what the searches saw before what the rules suggest.
-QString CauseOf(const std::vector<InterfaceSearch>& searches, const FirewallVerdict& firewall) {
-    std::size_t devices = 0;
-    std::size_t otherSearches = 0;
-    std::size_t others = 0;
+QString CauseOf(const Searches& searches, const FirewallCheck& firewall) {
+    const std::size_t devices = searches.devices;
+    const std::size_t otherSearches = searches.tally.refusedAsOtherSearch;
+    const std::size_t others = searches.tally.refused - searches.tally.refusedAsOtherSearch;
     std::size_t requests = 0;
+    for (const IntakeTally::Refused& refused : searches.tally.firstRefused) {
+        requests += refused.request.empty() ? 0 : 1;
+    }
     const InterfaceSearch* failed = nullptr;
-    for (const InterfaceSearch& search : searches) {
-        devices += search.devices;
-        otherSearches += search.tally.refusedAsOtherSearch;
-        others += search.tally.refused - search.tally.refusedAsOtherSearch;
-        for (const IntakeTally::Refused& refused : search.tally.firstRefused) {
-            requests += refused.request.empty() ? 0 : 1;
-        }
+    for (const InterfaceSearch& search : searches.interfaces) {
         if (!failed && !search.failure.isEmpty()) {
             failed = &search;  // the first interface the search could not go out of
         }
     }
-    if (devices > 0) {
-        return QStringLiteral("Devices answer: nothing keeps them from being found.");
-    }
     if (failed) {
-        return QStringLiteral("The search could not go out of %1 (%2).").arg(failed->name, failed->failure);
+        return QStringLiteral("Most likely cause: The search could not go out of %1 (%2).")
+            .arg(failed->name, failed->failure);
+    }
+    if (Drops(firewall, true)) {
+        return QStringLiteral(
+            "Most likely cause: The firewall drops the devices' answers (UDP 6666), so they are never "
+            "heard.");
+    }
+    if (Drops(firewall, false)) {
+        return QStringLiteral(
+            "Most likely cause: The firewall drops the answers to GET (UDP 6666), so details cannot reach "
+            "the "
+            "devices that a search finds.");
+    }
+    if (devices > 0) {
+        return QStringLiteral("All is well: %1 answered, and nothing keeps them from being found.")
+            .arg(Counted(devices, "device", "devices"));
     }
     if (otherSearches > 0) {
         return QStringLiteral(
-            "Answers came for another search: another finder searches this network, or the "
+            "Most likely cause: Answers came for another search: another finder searches this network, or "
+            "the "
             "devices answer late. Search again when it is done.");
     }
     if (requests > 0 && requests == others) {
         return QStringLiteral(
-            "Only another finder's requests came: no device answered. Check that the devices "
+            "Most likely cause: Only another finder's requests came: no device answered. Check that the "
+            "devices "
             "are on and on this network.");
     }
     if (others > 0) {
         return QStringLiteral(
-            "Datagrams came to port 6666 but none was an answer: something else on this "
+            "Most likely cause: Datagrams came to port 6666 but none was an answer: something else on this "
             "network uses the port.");
     }
-    if (firewall.state == FirewallVerdict::State::Drops) {
-        return QStringLiteral("The firewall drops incoming UDP 6666, so the devices' answers never arrive.");
-    }
-    if (firewall.state == FirewallVerdict::State::CannotTell) {
-        return QStringLiteral("No datagram arrived, and the firewall could not be judged: it may drop them.");
+    if (firewall.state == FirewallCheck::State::CannotTell) {
+        return QStringLiteral(
+            "Most likely cause: No datagram arrived, and the firewall could not be tried: it may drop them.");
     }
     return QStringLiteral(
-        "No device answered: check that the devices are on and on this network; for one "
+        "Most likely cause: No device answered: check that the devices are on and on this network; for one "
         "behind a router, try corvane-cli scan --to ADDRESS.");
 }
 
@@ -365,9 +549,11 @@ QString CauseOf(const std::vector<InterfaceSearch>& searches, const FirewallVerd
 void DeclareDoctor(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Checks what keeps devices from being found: the interfaces, port 6666, the receive "
-                       "buffer limit, the firewall, and a live search out of each interface, then names the "
-                       "most likely cause. Some checks say more when run as root."));
-    DeclareWait(parser, QStringLiteral("Listen SECONDS on each interface (default 3)."));
+                       "buffer limit, a live search out of every interface at once, and the firewall, whose "
+                       "rules root lets it try in a private copy of this host's network; then names the most "
+                       "likely cause."));
+    DeclareWait(parser,
+                QStringLiteral("Listen SECONDS for the answers, on every interface at once (default 3)."));
     DeclareTargets(parser);
 }
 
@@ -385,48 +571,47 @@ int RunDoctor(const QCommandLineParser& parser) {
             DisplayWidth(QStringLiteral("target ") + Escaped(QString::fromStdString(target.typed))) + 2);
     }
     for (const net::Ipv4Interface& entry : interfaces) {
-        labelWidth = std::max(
-            labelWidth, DisplayWidth(QStringLiteral("search ") + QString::fromStdString(entry.name)) + 2);
+        if (entry.carriesBroadcast) {  // each has a line of its firewall and of its search
+            labelWidth =
+                std::max(labelWidth,
+                         DisplayWidth(QStringLiteral("firewall ") + QString::fromStdString(entry.name)) + 2);
+        }
     }
     Report report(labelWidth);
     ReportInterfaces(report, interfaces);
     std::optional<QString> cause = ReportPort(report);
     ReportReceiveBuffer(report);
 
-    // The searches go first, so that what they saw can outrank what the firewall's rules suggest.
-    const FirewallVerdict firewall = InspectFirewall(SearchedNetworks(interfaces));
-    std::vector<InterfaceSearch> searches;
-    std::size_t devices = 0;
-    for (const net::Ipv4Interface& entry : interfaces) {
-        if (entry.carriesBroadcast) {
-            searches.push_back(SearchOn(entry, wait));
-            devices += searches.back().devices;
-        }
-    }
+    // The search goes first: the addresses it heard are probed in the private copy.
+    Progress progress;
+    progress.Tell(QStringLiteral("searching…"));
+    Searches searches = SearchAll(interfaces, wait);
     std::vector<TargetReply> replies;
     std::size_t elsewhere = 0;
+    const TargetSearch targeted =
+        targets.empty() ? TargetSearch{} : SearchTo(targets, wait, replies, elsewhere);
+    RememberHeard(searches.heard, targeted.heard, targets, interfaces);
+    progress.Tell(QStringLiteral("trying the rules in a private copy…"));
+    std::vector<firewall::Searched> searched;
+    for (const InterfaceSearch& search : searches.interfaces) {
+        // Also where the search could not go out: the copy tells whether answers would come in.
+        searched.push_back({search.name, search.address, search.prefix, search.heard});
+    }
+    const FirewallCheck firewall = firewall::CheckFirewall(searched);
+    progress.Clear();
+    ReportFirewall(report, firewall);
+    ReportSearches(report, searches);
     if (!targets.empty()) {
-        searches.push_back(SearchTo(targets, wait, replies, elsewhere));
-        devices += searches.back().devices;
+        ReportTargetSearch(report, targeted);
+        ReportTargets(report, replies, elsewhere);
+        searches.devices += targeted.devices;  // the devices the targets found count as found
     }
-    DeviceMemory memory;
-    for (const InterfaceSearch& search : searches) {
-        for (const model::TDeviceInfo& device : search.heard) {
-            memory.Heard(device, interfaces, TargetFor(device.Address, targets, interfaces));
-        }
-    }
-    memory.Save();
-    ReportFirewall(report, firewall, devices);
-    for (const InterfaceSearch& search : searches) {
-        ReportSearch(report, QStringLiteral("search ") + search.name, search);
-    }
-    ReportTargets(report, replies, elsewhere);
     if (interfaces.empty()) {
-        cause = QStringLiteral("No IPv4 interface is up, so a search reaches no device.");
+        cause = QStringLiteral("Most likely cause: No IPv4 interface is up, so a search reaches no device.");
     }
-    Write(stdout,
-          QStringLiteral("\nMost likely cause: %1\n").arg(cause.value_or(CauseOf(searches, firewall))));
-    return devices > 0 ? Done : NothingAnswered;
+    Write(stdout, QStringLiteral("\n%1\n").arg(cause.value_or(CauseOf(searches, firewall))));
+    // Answers to GET that the firewall drops make details fail, even where a search finds devices.
+    return searches.devices > 0 && !Drops(firewall, true) && !Drops(firewall, false) ? Done : NothingAnswered;
 }
 
 }  // namespace corvane::cli

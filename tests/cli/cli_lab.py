@@ -82,7 +82,11 @@ WAIT = "2"
 
 def make_peers_routers():
     """Every device of the lab answers with the one MAC of its side's veth, as a router would: the peer
-    addresses are put into the neighbour table with it, so corvane-cli takes no device's MAC from there."""
+    addresses are put into the neighbour table with it, so corvane-cli takes no device's MAC from there.
+    Under a private firewalld the devices' namespace cannot be named (/run is a fresh one); those cases
+    do not look at what is remembered."""
+    if os.environ.get("LAB_NET_CHECKED"):
+        return
     links = json.loads(subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "-j", "link", "show"],
                                       stdout=subprocess.PIPE, text=True, check=True).stdout)
     for link in links:
@@ -93,6 +97,10 @@ def make_peers_routers():
 
 
 def inside_the_lab():
+    # Under a private firewalld, /run is a fresh one: the lab's namespace is known by what was checked outside.
+    if os.environ.get("LAB_NET_CHECKED"):
+        own = os.stat("/proc/self/ns/net")
+        return f"{own.st_dev}:{own.st_ino}" == os.environ["LAB_NET_CHECKED"]
     name = os.environ.get("LAB_NS", "")
     if not name.startswith("cvlab-c-"):
         return False
@@ -571,14 +579,16 @@ def doctor_healthy():
     lines = doctor_lines(result)
     check("doctor's status", result.returncode, 0)
     # The lab gives its interfaces no broadcast address; 255.255.255.255 reaches the subnet all the same.
-    check("the interface", lines.get("interface"), "ok    cv1 10.66.1.1/24 no broadcast address of its own")
+    check("the interface", lines.get("interface"), "ok    cv1 10.66.1.1/24, searched by broadcast to 255.255.255.255")
+    check("the firewall", lines.get("firewall cv1"), "ok    the answers to SCAN and GET from 10.66.1.0/24 pass the "
+          "host's rules")
     check("the port", lines.get("port 6666"), "ok    free")
     # Every device answers the request and each of its copies.
     copies = len(searches()[-1])
     answers = copies * len(DEVICES)
     check("the search", lines.get("search cv1"), f"ok    {answers} datagrams, {answers} answers, 0 refused; {len(DEVICES)} devices")
     check("the last line", result.stdout.splitlines()[-1],
-          "Most likely cause: Devices answer: nothing keeps them from being found.")
+          f"All is well: {len(DEVICES)} devices answered, and nothing keeps them from being found.")
 
 
 @contextlib.contextmanager
@@ -686,148 +696,287 @@ def scan_as_a_user():
 
 FIREWALL_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "firewall")
 PRIVATE_FIREWALL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "private_firewall.sh")
-FOUND = f"ok    {len(DEVICES)} devices"
-# Those of 10.66.1.0/24: this lab's devsim holds 10.66.2.30 and 10.66.3.50 on cv1's link as well.
-FOUND_ON_SUBNET = f"ok    {len([address for _, address, _ in DEVICES if address.startswith('10.66.1.')])} devices"
-CAUSE_FOUND = "Most likely cause: Devices answer: nothing keeps them from being found."
-CAUSE_FIREWALL = "Most likely cause: The firewall drops incoming UDP 6666, so the devices' answers never arrive."
-NFT_KEEP = ('to keep it after a reboot, put "ip saddr 10.66.1.0/24 udp dport 6666 accept" first in chain input of '
-            'table inet filter in /etc/nftables.conf')
-NFT_FIX = "sudo nft insert rule inet filter input ip saddr 10.66.1.0/24 udp dport 6666 accept\n" + NFT_KEEP
+def ruleset_lines():
+    """The lab's whole packet filter as nft lists it, without handles and what counters counted."""
+    listing = subprocess.run(["nft", "list", "ruleset"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                             check=True).stdout
+    return [re.sub(r"counter packets \d+ bytes \d+", "counter", line.strip()) for line in listing.splitlines()
+            if line.strip() and not line.strip().startswith("#")]
 
 
-def searched(lines):
-    """The search line's verdict and device count."""
-    search = lines.get("search cv1", "")
-    return search[:6] + search.split("; ")[-1] if "; " in search else search
+def contains_in_order(before, after):
+    """Whether every line of before stands in after, in the same order: nothing removed or changed."""
+    rest = iter(after)
+    return all(any(line == later for later in rest) for line in before)
 
 
-def apply_fix(fix):
-    """Runs the commands of a fix as the user would, root here already."""
-    command = fix.split("\n")[0].replace("sudo ", "")
-    subprocess.run(["sh", "-c", command], check=True)
+def fix_commands(result):
+    """The commands of doctor's fixes, without the lines that tell how to keep them."""
+    return [line for fix in fixes(result) for line in fix.split("\n") if line.startswith("sudo ")]
 
 
-def doctor_nft_rulesets():
-    """Real rulesets loaded with nft -f: each verdict right, each fix one that adds an allow, and that
-    fix lets the devices' answers in."""
-    cases = [
-        ("stateful-open", "ok    nftables lets the answers to SCAN and GET in on cv1", [], FOUND, 0),
-        ("stateful-closed", "FAIL  nftables: the policy of chain inet filter input drops the answers to SCAN on cv1",
-         [NFT_FIX], "FAIL  0 devices", 1),
-        ("verdict-map", "ok    nftables lets the answers to SCAN and GET in on cv1", [], FOUND, 0),
-        ("catch-all-drop", "FAIL  nftables: rule inet filter input handle 6 drops the answers to SCAN on cv1",
-         [NFT_FIX], "FAIL  0 devices", 1),
-        ("subnet-allow", "ok    nftables lets the answers to SCAN and GET in on cv1", [], FOUND_ON_SUBNET, 0),
-        ("port-drop", "FAIL  nftables: rule inet filter input handle 2 drops the answers to SCAN and GET on cv1",
-         [NFT_FIX], "FAIL  0 devices", 1),
-        ("before-conntrack", "ok    nftables lets the answers to SCAN and GET in on cv1", [], FOUND, 0),
-        ("host-allow", "?     cannot tell: nftables rule inet filter input handle 3 decides on the answers to SCAN "
-         "on cv1 by what is not judged here", [], "ok    1 devices", 0),
-    ]
-    for name, verdict, fix, search, status in cases:
-        nft("flush ruleset\n")
-        subprocess.run(["nft", "-f", os.path.join(FIREWALL_FIXTURES, name + ".nft")], check=True)
-        result = cli("doctor", "--wait", "1")
-        lines = doctor_lines(result)
-        check(f"{name}: the firewall", lines.get("firewall"), verdict)
-        check(f"{name}: the fix", fixes(result), fix)
-        check(f"{name}: the search", searched(lines), search)
-        check(f"{name}: doctor's status", result.returncode, status)
-        check(f"{name}: the cause", result.stdout.splitlines()[-1],
-              CAUSE_FIREWALL if fix else CAUSE_FOUND)
-        if fix:
-            apply_fix(fix[0])
-            result = cli("doctor", "--wait", "1")
-            lines = doctor_lines(result)
-            check(f"{name} mended: the firewall", lines.get("firewall"),
-                  "ok    nftables lets the answers to SCAN and GET in on cv1")
-            check(f"{name} mended: the search", (searched(lines), result.returncode), (FOUND_ON_SUBNET, 0))
-    # What the search saw outranks the rules: a device asked for its details just before answers the
-    # SCAN on the connection that GET made, through a ruleset that lets no other SCAN answer in.
+def same_commands(printed, wanted):
+    """Whether the printed commands are the wanted ones; one wanted as "re:PATTERN" is matched by it (where
+    a rule's position depends on ufw's own files)."""
+    return len(printed) == len(wanted) and all(
+        re.fullmatch(want[3:], got) if want.startswith("re:") else got == want for got, want in zip(printed, wanted))
+
+
+def ground_truth(details_address):
+    """What the lab itself says: the addresses scan hears, and whether details gets an answer from
+    details_address."""
+    found = [device["address"] for device in json_lines(cli("scan", "--wait", "1", "--json").stdout)
+             if device.get("type") == "device"]
+    return found, cli("details", details_address, "--wait", "1").returncode == 0
+
+
+NFT_RULE = "ip saddr 10.66.1.0/24 udp dport 6666 accept"
+FIREWALLD_FIX = ("sudo firewall-cmd --zone={0} --add-service=corvane && "
+                 "sudo firewall-cmd --permanent --zone={0} --add-service=corvane")
+# Each row: the firewall run privately (None: rules loaded straight into the lab), its setup, doctor's
+# verdict on cv1 (the answers dropped: who drops them; firewalld's handles vary, so its verdict ends before
+# them), the fix commands it prints, and the address that a
+# rule before the dropping one keeps out.
+DOCTOR_RULESETS = {
+    "nft_accepts": (None, "nft -f {fixtures}/stateful-open.nft", "ok", [], None),
+    "nft_catch_all_drop": (None, "nft -f {fixtures}/catch-all-drop.nft",
+                           "SCAN: nftables: rule inet filter input handle 6 (counter drop)",
+                           [f"sudo nft insert rule inet filter input position 6 {NFT_RULE}"], None),
+    "nft_policy_drop": (None, "nft -f {fixtures}/stateful-closed.nft",
+                        "SCAN: nftables: the policy of chain inet filter input",
+                        [f"sudo nft add rule inet filter input {NFT_RULE}"], None),
+    "nft_port_drop": (None, "nft -f {fixtures}/port-drop.nft",
+                      "SCAN and GET: nftables: rule inet filter input handle 2 (udp dport 6666 drop)",
+                      [f"sudo nft insert rule inet filter input position 2 {NFT_RULE}"], None),
+    "nft_quarantined_host": (None, "nft -f {fixtures}/catch-all-drop.nft && "
+                             "nft insert rule inet filter input position 6 ip saddr 10.66.1.20 drop",
+                             "SCAN: nftables: rule inet filter input handle 6 (counter drop)",
+                             [f"sudo nft insert rule inet filter input position 6 {NFT_RULE}"], "10.66.1.20"),
+    "nft_ingress_drop": (None, "nft add table netdev edge && nft add chain netdev edge in '{{ type filter hook ingress "
+                         "device \"cv1\" priority 0; }}' && nft add rule netdev edge in udp sport 6666 drop",
+                         "SCAN and GET: nftables: rule netdev edge in handle 2 (udp sport 6666 drop)",
+                         [f"sudo nft insert rule netdev edge in position 2 {NFT_RULE}"], None),
+    "nft_notrack": (None, "nft -f {fixtures}/stateful-closed.nft && nft add table inet raw && nft add chain inet raw pre "
+                    "'{{ type filter hook prerouting priority raw; }}' && nft add rule inet raw pre udp sport 6666 notrack",
+                    "SCAN and GET: nftables: the policy of chain inet filter input",
+                    [f"sudo nft add rule inet filter input {NFT_RULE}"], None),
+    "nft_two_tables": (None, "nft -f {fixtures}/port-drop.nft && nft add table ip other && nft add chain ip other in "
+                       "'{{ type filter hook input priority 10; policy drop; }}'",
+                       "SCAN and GET: nftables: rule inet filter input handle 2 (udp dport 6666 drop)",
+                       [f"sudo nft insert rule inet filter input position 2 {NFT_RULE}",
+                        f"sudo nft add rule ip other in {NFT_RULE}"], None),
+    # A drop in a nat chain on prerouting: the kernel lets these answers in all the same, and so does the
+    # lab's own scan and details.
+    "nft_nat_prerouting": (None, "nft add table ip nat && nft add chain ip nat pre '{{ type nat hook prerouting "
+                           "priority dstnat; }}' && nft add rule ip nat pre udp sport 6666 drop", "ok", [], None),
+    "nft_mangle_prerouting": (None, "nft add table ip mangle && nft add chain ip mangle pre '{{ type filter hook "
+                              "prerouting priority mangle; }}' && nft add rule ip mangle pre udp sport 6666 drop",
+                              "SCAN and GET: nftables: rule ip mangle pre handle 2 (udp sport 6666 drop)",
+                              [f"sudo nft insert rule ip mangle pre position 2 {NFT_RULE}"], None),
+    # An ingress chain of lo sees nothing of cv1.
+    "nft_lo_ingress": (None, "nft add table inet edge && nft add chain inet edge in '{{ type filter hook ingress "
+                       "device \"lo\" priority 0; }}' && nft add rule inet edge in udp sport 6666 drop", "ok", [], None),
+    "iptables_xt_matches": (None, "iptables-nft -A INPUT -m addrtype --dst-type LOCAL -m iprange --src-range "
+                            "10.66.1.100-10.66.1.200 -j DROP && iptables-nft -A INPUT -p udp -m multiport --sports "
+                            "6666,6667 -m conntrack --ctstate NEW,ESTABLISHED -j ACCEPT && iptables-nft -P INPUT DROP",
+                            "ok", [], None),
+    "iptables_debian": (None, "iptables-nft -A INPUT -m conntrack --ctstate RELATED,ESTABLISHED -j ACCEPT && "
+                        "iptables-nft -A INPUT -p tcp -m multiport --dports 22,80 -j ACCEPT && iptables-nft -A INPUT -j REJECT",
+                        "SCAN: iptables-nft: rule 3 of chain INPUT (-A INPUT -j REJECT --reject-with icmp-port-unreachable)",
+                        ["sudo iptables-nft -I INPUT 3 -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], None),
+    "iptables_allows": (None, "iptables-nft -A INPUT -m state --state RELATED,ESTABLISHED -j ACCEPT && "
+                        "iptables-nft -A INPUT -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT && iptables-nft -P INPUT DROP",
+                        "ok", [], None),
+    "iptables_not_loadable": (None, "iptables-nft -A INPUT -p tcp -m recent --name ssh --rcheck -j DROP && "
+                              "nft add rule ip filter INPUT udp dport 6666 ct count over 3 drop",
+                              "?: cannot tell: the host's rules cannot be loaded into a private copy: nft -f: Error: "
+                              "unsupported xtables compat expression, use iptables-nft with this ruleset", [], None),
+    "legacy_policy_drop": (None, "iptables-legacy -A INPUT -m state --state RELATED,ESTABLISHED -j ACCEPT && "
+                           "iptables-legacy -A INPUT -s 10.66.1.20 -j DROP && iptables-legacy -P INPUT DROP",
+                           "SCAN: legacy iptables: the policy of chain INPUT",
+                           ["sudo iptables-legacy -A INPUT -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], "10.66.1.20"),
+    "legacy_rule_drop": (None, "iptables-legacy -A INPUT -p udp --dport 6666 -j DROP",
+                         "SCAN and GET: legacy iptables: rule 1 of chain INPUT (-A INPUT -p udp -m udp --dport 6666 -j DROP)",
+                         ["sudo iptables-legacy -I INPUT 1 -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], None),
+    "ufw_default_deny": ("ufw", "ufw allow 22/tcp", "SCAN: ufw: its default policy for incoming traffic",
+                         ["sudo ufw allow from 10.66.1.0/24 to any app corvane"], None),
+    "ufw_allows": ("ufw", "ufw allow from 10.66.1.0/24 to any app corvane", "ok", [], None),
+    "ufw_deny_rule": ("ufw", "ufw default allow incoming && ufw allow 22/tcp && ufw deny 6666/udp",
+                      "SCAN: ufw: its rule 2 (-A ufw-user-input -p udp -m udp --dport 6666 -j DROP)",
+                      ["sudo ufw insert 2 allow from 10.66.1.0/24 to any app corvane"], None),
+    # Appended to before.rules, after its rule for established connections: the answers to SCAN only.
+    "ufw_before_rules": ("ufw", "sed -i '/^COMMIT/i -A ufw-before-input -p udp --sport 6666 -j DROP' "
+                         "/etc/ufw/before.rules && ufw reload",
+                         "SCAN: ufw: the rule \"-A ufw-before-input -p udp -m udp --sport 6666 -j DROP\" of "
+                         "/etc/ufw/before.rules",
+                         [r"re:sudo iptables-nft -I ufw-before-input \d+ -s 10\.66\.1\.0/24 -p udp --dport 6666 -j ACCEPT"],
+                         None),
+    "ufw_rule_beside": ("ufw", "ufw default allow incoming && iptables-nft -I INPUT -p udp --dport 6666 -j DROP",
+                        "SCAN and GET: iptables-nft: rule 1 of chain INPUT (-A INPUT -p udp -m udp --dport 6666 -j DROP)",
+                        ["sudo iptables-nft -I INPUT 1 -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], None),
+    "firewalld_zone": ("firewalld", "firewall-cmd --zone=public --change-interface=cv1",
+                       "SCAN: firewalld: its zone public, by rule inet firewalld filter_IN_public handle",
+                       [FIREWALLD_FIX.format("public")], None),
+    "firewalld_allows": ("firewalld", "firewall-cmd --zone=public --change-interface=cv1 && "
+                         "firewall-cmd --zone=public --add-service=corvane", "ok", [], None),
+    # A policy's drop comes before any service a zone or the policy allows: it is named, with no fix.
+    "firewalld_policy": ("firewalld", "firewall-cmd --permanent --new-policy=cvblock && "
+                         "firewall-cmd --permanent --policy=cvblock --add-ingress-zone=ANY && "
+                         "firewall-cmd --permanent --policy=cvblock --add-egress-zone=HOST && "
+                         "firewall-cmd --permanent --policy=cvblock --add-rich-rule='rule family=ipv4 source "
+                         "address=10.66.1.0/24 port port=6666 protocol=udp drop' && firewall-cmd --reload && "
+                         "firewall-cmd --zone=public --change-interface=cv1 && firewall-cmd --zone=public "
+                         "--add-service=corvane",
+                         "SCAN: firewalld: its policy cvblock, by rule inet firewalld filter_IN_policy_cvblock_deny handle",
+                         [], None),
+    "firewalld_runtime_only": ("firewalld", "firewall-cmd --permanent --zone=public --add-interface=cv1 && "
+                               "firewall-cmd --reload && firewall-cmd --zone=internal --change-interface=cv1 && "
+                               "firewall-cmd --zone=internal --add-port=8080/tcp",
+                               "SCAN: firewalld: its zone internal, by rule inet firewalld filter_IN_internal handle",
+                               [FIREWALLD_FIX.format("internal")], None),
+}
+
+
+def under_private_firewall(kind, setup, case):
+    """Runs this case again under a private ufw or firewalld set up by setup, and ends with its status;
+    returns at once when it runs there already."""
+    if os.environ.get("PRIVATE_FIREWALL_INSIDE") == "1":
+        return
+    own = os.stat("/proc/self/ns/net")
+    result = subprocess.run([PRIVATE_FIREWALL, kind, setup, "--", sys.executable, os.path.abspath(__file__), CLI, case],
+                            timeout=300, env={**os.environ, "LAB_NET_CHECKED": f"{own.st_dev}:{own.st_ino}"})
+    sys.exit(result.returncode)
+
+
+def doctor_firewalld_panic():
+    """firewalld in panic mode drops every packet: told as such, with the command that ends it."""
+    under_private_firewall("firewalld", "firewall-cmd --zone=public --change-interface=cv1 && firewall-cmd --panic-on",
+                           "doctor_firewalld_panic")
+    result = cli("doctor", "--wait", "0.5")
+    check("the verdict", doctor_lines(result).get("firewall"),
+          "FAIL  firewalld is in panic mode: it drops every packet, in and out")
+    check("the fix", fix_commands(result), ["sudo firewall-cmd --panic-off"])
+    check("doctor's status", result.returncode, 1)
+
+
+def doctor_rules(row):
+    """One ruleset of the table, checked three ways: doctor's verdict against what scan and details get in
+    the same lab, the printed fix run in the lab makes both work, and the rules before stand unchanged in
+    the rules after (the host kept out before stays out)."""
+    kind, setup, verdict, commands, quarantined = DOCTOR_RULESETS[row]
+    setup = setup.format(fixtures=FIREWALL_FIXTURES)
+    if kind:
+        under_private_firewall(kind, setup, "doctor_rules_" + row)
+    if not kind:
+        subprocess.run(["sh", "-c", setup], check=True)
+    before = ruleset_lines()
+    result = cli("doctor", "--wait", "1")
+    shown = doctor_lines(result).get("firewall cv1", "")
+    kinds, _, where = verdict.partition(": ")
+    if kinds == "?":
+        check("the verdict", doctor_lines(result).get("firewall"), "?     " + where)
+        return
+    if verdict == "ok":
+        check("the verdict", shown[:4], "ok  ")
+    else:
+        expected = f"FAIL  the answers to {kinds} from 10.66.1.0/24 are dropped by {where}"
+        check("the verdict", shown[:len(expected)], expected)
+    printed = fix_commands(result)
+    if not same_commands(printed, commands):
+        FAILURES.append(f"the fix:\n  expected {commands!r}\n  got      {printed!r}")
+    check("doctor's status", result.returncode, 0 if verdict == "ok" else 1)
+    found, answered = ground_truth("10.66.1.40")
+    check("scan hears the devices as doctor says", any(a.startswith("10.66.1.") for a in found), "SCAN" not in kinds)
+    check("details answers as doctor says", answered, "GET" not in kinds)
+    if not commands:
+        return
+    for command in printed:
+        subprocess.run(["sh", "-c", command.replace("sudo ", "")], check=True, stdout=subprocess.DEVNULL)
+    found, answered = ground_truth("10.66.1.60")
+    check("the fix lets scan hear the devices", "10.66.1.60" in found, True)
+    check("the fix lets details answer", answered, True)
+    check("the rules before stand in the rules after", contains_in_order(before, ruleset_lines()), True)
+    if quarantined:
+        check("the host kept out stays out", quarantined in found, False)
+    check("doctor after the fix", doctor_lines(cli("doctor", "--wait", "1")).get("firewall cv1", "")[:4], "ok  ")
+
+
+def doctor_after_details():
+    """Right after details, connection tracking still holds the GET's flow, so the search hears that
+    device through a firewall that drops every new answer: the copy, with no such flow, still says FAIL."""
     nft("flush ruleset\n")
     subprocess.run(["nft", "-f", os.path.join(FIREWALL_FIXTURES, "stateful-closed.nft")], check=True)
     check("details through the stateful ruleset", cli("details", "10.66.1.20", "--wait", "1").returncode, 0)
     result = cli("doctor", "--wait", "1")
     lines = doctor_lines(result)
-    check("answers despite the rules: the firewall", lines.get("firewall"),
-          "warn  nftables: the policy of chain inet filter input drops the answers to SCAN on cv1; yet devices "
-          "answered, so this is a guess from the rules")
-    check("answers despite the rules: the search", (searched(lines), result.returncode), ("ok    1 devices", 0))
-    check("answers despite the rules: the cause", result.stdout.splitlines()[-1], CAUSE_FOUND)
-    # A user cannot read the rules: doctor cannot tell, and says who can; the device asked before
-    # still answers.
-    result = cli("doctor", "--wait", "1", user=65534)  # nobody
-    check("a user: the firewall", doctor_lines(result).get("firewall", "")[:70],
-          "?     cannot tell: the nftables rules could not be read without root (")
-    check("a user: the fix", fixes(result), ["run as root to read them: sudo corvane-cli doctor"])
-    check("a user: the cause", (result.returncode, result.stdout.splitlines()[-1:]), (0, [CAUSE_FOUND]))
-    # A search that cannot go out is the cause, whatever the rules for what comes in.
-    nft("flush ruleset\nadd table inet cvout\n"
-        "add chain inet cvout output { type filter hook output priority 0 ; }\n"
-        "add rule inet cvout output udp dport 6666 drop\n")
-    result = cli("doctor", "--wait", "0.5")
-    check("a search that cannot go out", (result.returncode, result.stdout.splitlines()[-1]),
-          (1, "Most likely cause: The search could not go out of cv1 (Socket Error # 1: Operation not permitted.)."))
+    check("the verdict", lines.get("firewall cv1"), "FAIL  the answers to SCAN from 10.66.1.0/24 are dropped by "
+          "nftables: the policy of chain inet filter input")
+    check("what the search heard, told beside it", [line.strip() for line in result.stdout.splitlines()
+                                                     if line.strip().startswith("its search heard")],
+          ["its search heard devices whose answers the copy drops: 10.66.1.20 (SCAN); they answered within a "
+           "connection that an earlier request made (a GET of details)"])
+    check("the search", lines.get("search cv1", "").split("; ")[-1], "1 device")
+    check("doctor's status", result.returncode, 1)
 
 
-def doctor_firewalld():
-    """firewalld itself, in a private mount namespace: the zone of cv1 is asked, and its fix works."""
-    zone = "firewall-cmd --zone=public --change-interface=cv1"
-    fix = "sudo firewall-cmd --permanent --zone=public --add-service=corvane && sudo firewall-cmd --reload"
-    result = subprocess.run([PRIVATE_FIREWALL, "firewalld", zone, "--", CLI, "doctor", "--wait", "1"],
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
-    if result.returncode == 77:
-        sys.exit(77)
-    lines = doctor_lines(result)
-    check("the firewall", lines.get("firewall"),
-          "FAIL  firewalld: zone public, which allows neither UDP 6666 nor the service corvane, drops the answers "
-          "to SCAN on cv1")
-    check("the fix", fixes(result), [fix])
-    check("the search", (searched(lines), result.returncode), ("FAIL  0 devices", 1))
-    check("the cause", result.stdout.splitlines()[-1:], [CAUSE_FIREWALL])
-    result = subprocess.run([PRIVATE_FIREWALL, "firewalld", zone + " && " + fix.replace("sudo ", ""), "--", CLI,
-                             "doctor", "--wait", "1"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                            timeout=120)
-    lines = doctor_lines(result)
-    check("mended: the firewall", lines.get("firewall", "")[:40], "ok    firewalld lets the answers to SCAN")
-    check("mended: the search", (searched(lines), result.returncode), (FOUND, 0))
+def children_of(pid):
+    """The processes whose parent is pid, with the inode of each one's network namespace."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8") as stat:
+                if int(stat.read().rsplit(")", 1)[1].split()[1]) == pid:
+                    found[int(entry)] = os.stat(f"/proc/{entry}/ns/net").st_ino
+        except (OSError, ValueError, IndexError):
+            continue
+    return found
 
 
-def doctor_ufw():
-    """ufw in a private mount namespace, speaking German to the user: doctor reads it in the C locale,
-    and its rules for a subnet or a profile let the answers in."""
-    german = {"LANG": "de_DE.UTF-8", "LANGUAGE": "de"}
-    cases = [
-        ("ufw allow 22/tcp", "FAIL  ufw: the default policy (deny incoming) drops the answers to SCAN on cv1",
-         ["sudo ufw allow from 10.66.1.0/24 to any app corvane"], "FAIL  0 devices", 1),
-        ("ufw allow 22/tcp && ufw allow from 10.66.1.0/24 to any app corvane",
-         "ok    ufw lets the answers to SCAN and GET in on cv1; nftables lets the answers to SCAN and GET in on cv1",
-         [], FOUND_ON_SUBNET, 0),
-        ("ufw allow from 10.66.1.0/24 to any port 6666 proto udp", None, [], FOUND_ON_SUBNET, 0),
-        ("ufw default allow incoming && ufw deny 6666/udp",
-         'FAIL  ufw: rule "6666/udp DENY IN Anywhere" drops the answers to SCAN on cv1',
-         ["sudo ufw insert 1 allow from 10.66.1.0/24 to any app corvane"], "FAIL  0 devices", 1),
-    ]
-    for setup, verdict, fix, search, status in cases:
-        nft("flush ruleset\n")
-        result = subprocess.run([PRIVATE_FIREWALL, "ufw-german", setup, "--", CLI, "doctor", "--wait", "1"],
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120,
-                                env={**os.environ, **german})
-        if result.returncode == 77:
-            sys.exit(77)
-        lines = doctor_lines(result)
-        check(f"{setup}: the firewall", lines.get("firewall", "")[:2] if verdict is None else lines.get("firewall"),
-              verdict or "ok")
-        check(f"{setup}: the fix", fixes(result), fix)
-        check(f"{setup}: the search", (searched(lines), result.returncode), (search, status))
-        if fix:
-            result = subprocess.run([PRIVATE_FIREWALL, "ufw-german", setup + " && " + fix[0].replace("sudo ", ""),
-                                     "--", CLI, "doctor", "--wait", "1"], stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, text=True, timeout=120, env={**os.environ, **german})
-            lines = doctor_lines(result)
-            check(f"{setup} mended", (lines.get("firewall", "")[:2], searched(lines), result.returncode),
-                  ("ok", FOUND_ON_SUBNET, 0))
+def processes_in(namespaces):
+    """The processes of the system that are in any of the network namespaces given (by inode)."""
+    holding = []
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and os.stat(f"/proc/{entry}/ns/net").st_ino in namespaces:
+                holding.append(int(entry))
+        except OSError:
+            continue
+    return holding
+
+
+def doctor_leaves_nothing():
+    """doctor interrupted by SIGINT, or killed, while it tries the rules in its private copy: no process,
+    namespace or rule of its own is left."""
+    import signal
+    nft("add table inet filter\nadd chain inet filter input { type filter hook input priority 0 ; policy drop ; }\n")
+    before = ruleset_lines()
+    own = os.stat("/proc/self/ns/net").st_ino
+    for sig in (signal.SIGINT, signal.SIGKILL):
+        caught = {}
+        # The copy lives for a fraction of a second: a doctor that ends before it is seen is run again.
+        for _ in range(20):
+            doctor = subprocess.Popen([CLI, "doctor", "--wait", "0.3"], stdout=subprocess.DEVNULL)
+            while doctor.poll() is None and not caught:
+                caught = {pid: ns for pid, ns in children_of(doctor.pid).items() if ns != own}
+            if caught:
+                doctor.send_signal(sig)
+            doctor.wait(timeout=60)
+            if caught:
+                break
+        check(f"the copy seen before {sig.name}", bool(caught), True)
+        deadline = time.monotonic() + 30
+        while processes_in(set(caught.values())) and time.monotonic() < deadline:
+            time.sleep(0.01)  # the kernel ends the copy's processes as doctor dies
+        check(f"no process of the copy after {sig.name}", processes_in(set(caught.values())), [])
+        check(f"no namespace named after {sig.name}", os.listdir("/run/netns").count(os.environ["LAB_NS"]), 1)
+        check(f"the rules as they were after {sig.name}", ruleset_lines(), before)
+
+
+def doctor_as_a_user():
+    """Without root the rules cannot be read: doctor says who can."""
+    result = cli("doctor", "--wait", "0.5", user=65534)  # nobody
+    check("the firewall", doctor_lines(result).get("firewall"),
+          "?     cannot tell: root can read the rules: sudo corvane-cli doctor")
 
 
 def doctor_long_interface_name():
@@ -1292,7 +1441,10 @@ if __name__ == "__main__":
     with tempfile.TemporaryDirectory(prefix="corvane-state-") as state:
         os.environ["XDG_STATE_HOME"] = state
         make_peers_routers()
-        globals()[sys.argv[2]]()
+        if sys.argv[2].startswith("doctor_rules_"):
+            doctor_rules(sys.argv[2][len("doctor_rules_"):])
+        else:
+            globals()[sys.argv[2]]()
     for failure in FAILURES:
         print(failure, file=sys.stderr)
     sys.exit(1 if FAILURES else 0)

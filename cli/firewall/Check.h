@@ -1,0 +1,63 @@
+#pragma once
+// The firewall's verdict from the kernel: the host's rules loaded into a private copy of its network
+// judge real answers there, and each fix is tried on the copy before it is told.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "cli/firewall/Fix.h"
+
+namespace corvane::cli::firewall {
+
+// An interface that was searched, and the addresses of the devices its search heard.
+struct Searched {
+    QString name;
+    std::uint32_t address = 0;  // host byte order
+    int prefix = 24;
+    std::vector<std::uint32_t> heard;
+};
+
+// What became of one kind of answer on one interface.
+struct AnswerVerdict {
+    bool passes = true;
+    std::optional<Place> place;   // what dropped it, when the trace tells
+    QString dropped;              // otherwise, in words: where it was dropped
+    bool requestDropped = false;  // the request itself could not go out
+};
+
+struct InterfaceVerdict {
+    QString name, subnet;
+    QString probedFrom;  // the address no device used, that stands for any device of the subnet
+    AnswerVerdict scan, get;
+    QStringList heardDropped;  // devices its search heard whose answers the copy drops: "10.66.1.20 (SCAN)"
+};
+
+struct FirewallCheck {
+    enum class State { Passes, Drops, CannotTell };
+    State state = State::CannotTell;
+    QString why;       // for CannotTell, and for a drop of everything (firewalld's panic mode)
+    QString panicFix;  // what ends that
+    std::vector<InterfaceVerdict> interfaces;
+    std::vector<Fix> fixes;  // only those that made the copy pass
+    QStringList notes;       // how the fixes were proven, or why none could be
+};
+
+// Needs root: without it the verdict is that root can read the rules.
+FirewallCheck CheckFirewall(const std::vector<Searched>& searched);
+
+// The user rule of ufw that the rule at position (from 1) of chain ufw-user-input belongs to, and the
+// position of that user rule's first line there, from /etc/ufw/user.rules.
+struct UfwRuleAt {
+    int number = 0;
+    int firstPosition = 0;
+};
+UfwRuleAt UfwRuleOf(const QString& userRules, int position);
+
+// The address of subnet that stands for a device no search heard: the highest one that is neither
+// the interface's own nor heard; none on a subnet without room for one.
+std::optional<std::uint32_t> UnusedAddress(const Searched& searched);
+
+}  // namespace corvane::cli::firewall

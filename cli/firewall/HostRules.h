@@ -1,0 +1,34 @@
+#pragma once
+// The host's packet filter read with its own tools, to be loaded whole into the private copy, and the
+// state of the firewalls above it that word a fix.
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include "cli/firewall/Listing.h"
+
+namespace corvane::cli::firewall {
+
+struct HostRules {
+    QString failure;  // why the rules could not be read; empty when they were
+    // Every IPv4-capable nftables table as `nft -a list table` printed it, and parsed; those that
+    // iptables-nft manages are loaded through iptablesNftSave instead.
+    QStringList listings;
+    std::vector<NftTable> tables;
+    QString iptablesNftSave;  // iptables-nft-save, when it manages a table
+    QString legacySave;       // iptables-legacy-save, when legacy tables hold rules
+    QString ufwUserRules;     // /etc/ufw/user.rules, when ufw's chains are loaded
+    bool firewalldRunning = false;
+    bool firewalldPanic = false;
+
+    const NftTable* Table(const QString& family, const QString& name) const;
+    bool UfwActive() const;
+};
+
+HostRules ReadHostRules();
+
+// The names of the host's interfaces, loopback left out: the rules may name any of them.
+QStringList HostInterfaceNames();
+
+}  // namespace corvane::cli::firewall
