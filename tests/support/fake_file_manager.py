@@ -8,10 +8,9 @@ answered. Prints "ready" on standard output once it owns the name; ends on SIGTE
 goes. With --refuse it answers every call with an error instead (still writing it down).
 """
 import json
-import signal
 import sys
 
-from gi.repository import Gio, GLib
+from session_service import serve
 
 NAME = "org.freedesktop.FileManager1"
 INTERFACE = """<node><interface name="org.freedesktop.FileManager1">
@@ -27,7 +26,6 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     record, refuse = arguments[0], "--refuse" in sys.argv[1:]
-    loop = GLib.MainLoop()
 
     def called(connection, sender, path, interface, method, parameters, invocation):
         uris, startup_id = parameters.unpack()
@@ -39,21 +37,7 @@ def main():
         else:
             invocation.return_value(None)
 
-    def acquired(connection, name):
-        print("ready", flush=True)
-
-    def bus_acquired(connection, name):
-        info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
-        connection.register_object("/org/freedesktop/FileManager1", info, called, None, None)
-
-    def lost(connection, name):
-        print(f"fake_file_manager: lost or could not own {NAME}", file=sys.stderr)
-        loop.quit()
-
-    Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, bus_acquired, acquired, lost)
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
-    loop.run()
-    return 0
+    return serve(NAME, "/org/freedesktop/FileManager1", INTERFACE, called)
 
 
 if __name__ == "__main__":

@@ -7,10 +7,11 @@ output once it owns the name, then one JSON line for each notification, {"app_na
 before the call is answered. Ends on SIGTERM or when the bus goes.
 """
 import json
-import signal
 import sys
 
-from gi.repository import Gio, GLib
+from gi.repository import GLib
+
+from session_service import serve
 
 NAME = "org.freedesktop.Notifications"
 INTERFACE = """<node><interface name="org.freedesktop.Notifications">
@@ -28,7 +29,6 @@ INTERFACE = """<node><interface name="org.freedesktop.Notifications">
 
 
 def main():
-    loop = GLib.MainLoop()
     shown = [0]
 
     def called(connection, sender, path, interface, method, parameters, invocation):
@@ -43,21 +43,7 @@ def main():
             shown[0] += 1
             invocation.return_value(GLib.Variant("(u)", (shown[0],)))
 
-    def acquired(connection, name):
-        print("ready", flush=True)
-
-    def bus_acquired(connection, name):
-        info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
-        connection.register_object("/org/freedesktop/Notifications", info, called, None, None)
-
-    def lost(connection, name):
-        print(f"fake_notifications: lost or could not own {NAME}", file=sys.stderr)
-        loop.quit()
-
-    Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, bus_acquired, acquired, lost)
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
-    loop.run()
-    return 0
+    return serve(NAME, "/org/freedesktop/Notifications", INTERFACE, called)
 
 
 if __name__ == "__main__":
