@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "net/DatagramSend.h"
 #include "net/HostAddress.h"
 #include "net/SocketError.h"
 #include "protocol/ControlBytes.h"
@@ -24,25 +25,8 @@ constexpr int MaxDatagramsPerWakeUp = 1024;
 // Errors that keep coming back on every read would otherwise spin here.
 constexpr int MaxReceiveErrorsPerWakeUp = 16;
 
-std::string Describe(int number) {
-    const char* text = strerrordesc_np(number);
-    return (text != nullptr ? std::string(text) : "Unknown error " + std::to_string(number)) + ".";
-}
-
-SocketError ErrnoError(int number) {
-    return SocketError::FromErrno(number, Describe(number));
-}
-
 SocketError NotActive() {
     return SocketError("Endpoint is not active.");
-}
-
-sockaddr_in MakeAddress(Ipv4 address, std::uint16_t port) {
-    sockaddr_in result{};
-    result.sin_family = AF_INET;
-    result.sin_addr.s_addr = address;
-    result.sin_port = htons(port);
-    return result;
 }
 
 void EnlargeReceiveBuffer(int fd) {
@@ -105,54 +89,6 @@ void OpenAndBind(int& fd, Binding& bound, const Binding& wanted) {
         throw ErrnoError(errno);
     }
     bound = {DottedText(actual.sin_addr.s_addr), ntohs(actual.sin_port)};
-}
-
-// Sends one datagram, with control data when it carries any; failures raise the endpoint's errors.
-void SendMessage(int fd, const std::string& bytes, Ipv4 address, std::uint16_t port, void* control,
-                 std::size_t controlLength) {
-    sockaddr_in to = MakeAddress(address, port);
-    iovec piece{const_cast<char*>(bytes.data()), bytes.size()};
-    msghdr message{};
-    message.msg_name = &to;
-    message.msg_namelen = sizeof to;
-    message.msg_iov = &piece;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = controlLength;
-    ssize_t sent = 0;
-    do {
-        sent = ::sendmsg(fd, &message, 0);
-    } while (sent < 0 && errno == EINTR);
-    if (sent < 0) {
-        if (errno == EMSGSIZE) {
-            throw SocketError::PackageTooBig();
-        }
-        throw ErrnoError(errno);
-    }
-    if (static_cast<std::size_t>(sent) != bytes.size()) {
-        throw SocketError::PartialSend();
-    }
-}
-
-void SendTo(int fd, const std::string& bytes, Ipv4 address, std::uint16_t port) {
-    SendMessage(fd, bytes, address, port, nullptr, 0);
-}
-
-// IP_PKTINFO's source address routes the datagram as a socket bound to that address would send it: a
-// limited broadcast leaves by the interface that holds the address. The socket itself stays bound to
-// all interfaces, so its port is never let go while a search sends.
-void SendFromSource(int fd, const std::string& bytes, Ipv4 source, Ipv4 address, std::uint16_t port) {
-    union {
-        cmsghdr header;
-        std::array<char, CMSG_SPACE(sizeof(in_pktinfo))> space;
-    } control{};
-    control.header.cmsg_level = IPPROTO_IP;
-    control.header.cmsg_type = IP_PKTINFO;
-    control.header.cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-    in_pktinfo info{};
-    info.ipi_spec_dst.s_addr = source;
-    std::memcpy(CMSG_DATA(&control.header), &info, sizeof info);
-    SendMessage(fd, bytes, address, port, &control, sizeof control.space);
 }
 
 }  // namespace

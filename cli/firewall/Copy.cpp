@@ -22,6 +22,7 @@
 #include <cstring>
 #include <set>
 
+#include "net/DatagramSend.h"
 #include "net/HostAddress.h"
 #include "protocol/ControlBytes.h"
 #include "protocol/Request.h"
@@ -83,30 +84,15 @@ void Close(int& fd) {
     }
 }
 
-// Sends bytes from local (an address of this namespace) out of the interface ifindex to to:port.
+// Sends bytes from local (an address of this namespace) out of the interface ifindex to to:port; addresses
+// in host byte order. Whether it left is all a probe needs to know.
 bool SendFrom(int fd, std::uint32_t local, int ifindex, std::uint32_t to, const std::string& bytes) {
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(protocol::ProtocolPort);
-    target.sin_addr.s_addr = htonl(to);
-    iovec data{const_cast<char*>(bytes.data()), bytes.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-    msghdr message{};
-    message.msg_name = &target;
-    message.msg_namelen = sizeof target;
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = IPPROTO_IP;
-    header->cmsg_type = IP_PKTINFO;
-    header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-    in_pktinfo info{};
-    info.ipi_ifindex = ifindex;
-    info.ipi_spec_dst.s_addr = htonl(local);
-    std::memcpy(CMSG_DATA(header), &info, sizeof info);
-    return sendmsg(fd, &message, 0) == static_cast<ssize_t>(bytes.size());
+    try {
+        net::SendFromSource(fd, bytes, htonl(local), htonl(to), protocol::ProtocolPort, ifindex);
+        return true;
+    } catch (const net::SocketError&) {
+        return false;
+    }
 }
 
 int UdpSocket() {

@@ -1,0 +1,78 @@
+#include "net/DatagramSend.h"
+
+#include <sys/socket.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace corvane::net {
+namespace {
+
+std::string Describe(int number) {
+    const char* text = strerrordesc_np(number);
+    return (text != nullptr ? std::string(text) : "Unknown error " + std::to_string(number)) + ".";
+}
+
+// Sends one datagram, with control data when it carries any; failures raise the endpoint's errors.
+void SendMessage(int fd, const std::string& bytes, Ipv4 address, std::uint16_t port, void* control,
+                 std::size_t controlLength) {
+    sockaddr_in to = MakeAddress(address, port);
+    iovec piece{const_cast<char*>(bytes.data()), bytes.size()};
+    msghdr message{};
+    message.msg_name = &to;
+    message.msg_namelen = sizeof to;
+    message.msg_iov = &piece;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = controlLength;
+    ssize_t sent = 0;
+    do {
+        sent = ::sendmsg(fd, &message, 0);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) {
+        if (errno == EMSGSIZE) {
+            throw SocketError::PackageTooBig();
+        }
+        throw ErrnoError(errno);
+    }
+    if (static_cast<std::size_t>(sent) != bytes.size()) {
+        throw SocketError::PartialSend();
+    }
+}
+
+}  // namespace
+
+SocketError ErrnoError(int number) {
+    return SocketError::FromErrno(number, Describe(number));
+}
+
+sockaddr_in MakeAddress(Ipv4 address, std::uint16_t port) {
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_addr.s_addr = address;
+    result.sin_port = htons(port);
+    return result;
+}
+
+void SendTo(int fd, const std::string& bytes, Ipv4 address, std::uint16_t port) {
+    SendMessage(fd, bytes, address, port, nullptr, 0);
+}
+
+void SendFromSource(int fd, const std::string& bytes, Ipv4 source, Ipv4 address, std::uint16_t port,
+                    int ifindex) {
+    union {
+        cmsghdr header;
+        std::array<char, CMSG_SPACE(sizeof(in_pktinfo))> space;
+    } control{};
+    control.header.cmsg_level = IPPROTO_IP;
+    control.header.cmsg_type = IP_PKTINFO;
+    control.header.cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_ifindex = ifindex;
+    info.ipi_spec_dst.s_addr = source;
+    std::memcpy(CMSG_DATA(&control.header), &info, sizeof info);
+    SendMessage(fd, bytes, address, port, &control, sizeof control.space);
+}
+
+}  // namespace corvane::net
