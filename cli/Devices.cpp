@@ -44,23 +44,28 @@ std::vector<model::TDeviceInfo> Named(const model::DeviceTable& devices, const Q
     return named;
 }
 
-// The name of the device that answers a search sent to its address alone, if it answers within
+// The device that answers a search sent to its address alone, named and tied to the link its answer came
+// in on, if it answers within
 // searchTime. The search ends at its answer, and sends no copies: like the GET that follows, it goes to
 // one address, which a network acknowledges where a broadcast is sent once.
-std::string NameAt(net::Endpoint& endpoint, const std::string& address,
-                   std::chrono::milliseconds searchTime) {
+model::TDeviceInfo AnswerAt(net::Endpoint& endpoint, const std::string& address,
+                            std::chrono::milliseconds searchTime) {
     Search search(endpoint, {}, WarnOfSendFailure);
     QEventLoop loop;
-    std::string name;
+    model::TDeviceInfo found;
+    found.Address = found.LanIP = address;
+    bool answered = false;
     search.Start({address}, [&](const model::TDeviceInfo& device) {
-        if (device.Address == address && name.empty()) {
-            name = device.Name;
+        if (device.Address == address && !answered) {
+            answered = true;
+            found.Name = device.Name;
+            found.Heard = device.Heard;
             loop.quit();
         }
     });
     RunEventsFor(searchTime, loop);
     endpoint.SetReadHandler({});
-    return name;
+    return found;
 }
 
 }  // namespace
@@ -151,10 +156,10 @@ std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QStr
                                              std::chrono::milliseconds searchTime) {
     const std::string typed = device.toLocal8Bit().toStdString();
     if (net::ParseDottedQuad(typed)) {
-        model::TDeviceInfo byAddress;
-        byAddress.Address = byAddress.LanIP = typed;
         // Its name comes only with its answer to a search.
-        byAddress.Name = NameAt(endpoint, net::DottedText(*net::ParseDottedQuad(typed)), searchTime);
+        model::TDeviceInfo byAddress =
+            AnswerAt(endpoint, net::DottedText(*net::ParseDottedQuad(typed)), searchTime);
+        byAddress.Address = byAddress.LanIP = typed;
         return byAddress;
     }
     Search search(endpoint, {}, WarnOfSendFailure);
@@ -194,7 +199,7 @@ std::optional<model::TDeviceInfo> AskDetails(net::Endpoint& endpoint, const QStr
     if (!found) {
         return std::nullopt;
     }
-    DetailQuery query(endpoint, found->Name, found->Address);
+    DetailQuery query(endpoint, *found);
     if (!query.Run(giveUp)) {
         Write(stderr, QStringLiteral("corvane-cli: %1 did not answer within %2 s.\n")
                           .arg(ShownDeviceText(found->Address))

@@ -68,10 +68,10 @@ void Search::StopListening() {
     }
 }
 
-DetailQuery::DetailQuery(net::Endpoint& endpoint, const std::string& name, const std::string& address,
-                         net::Clock& clock)
-    : session_(endpoint, memo_, devices_, view_, clock) {
-    devices_.Append(name, address);
+DetailQuery::DetailQuery(net::Endpoint& endpoint, const model::TDeviceInfo& device, net::Clock& clock)
+    : session_(endpoint, memo_, devices_, view_, clock), address_(device.Address) {
+    devices_.Append(device.Name, device.Address);
+    devices_.SetHeard(0, device.Heard);
     view_.selectedIndex = 0;
 }
 
@@ -85,7 +85,8 @@ bool DetailQuery::Run(std::chrono::milliseconds giveUp) {
             loop.quit();
         }
     });
-    session_.QueryDetails(0, Device().Address);
+    // Not Device().Address: answers handed over while the listener reopens may grow the table under it.
+    session_.QueryDetails(0, address_);
     RunEventsFor(giveUp, loop, session_.TheClock());
     session_.OnAnswer({});
     return answered;

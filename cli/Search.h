@@ -59,10 +59,12 @@ class Search {
     QEventLoop* listening_ = nullptr;
 };
 
-// The details of one device: a GET to its address, waiting for the answer up to a give-up time.
+// The details of one device: a GET to its address, out of the link it answered on when that is known,
+// waiting for the answer up to a give-up time.
 class DetailQuery {
   public:
-    DetailQuery(net::Endpoint& endpoint, const std::string& name, const std::string& address,
+    // The query keeps its own copy of what it needs of device.
+    DetailQuery(net::Endpoint& endpoint, const model::TDeviceInfo& device,
                 net::Clock& clock = net::SystemClock());
 
     // True when the device answered in time; throws net::SocketError when the request cannot go out.
@@ -76,6 +78,7 @@ class DetailQuery {
     model::DeviceTable devices_;
     protocol::PlainReplyView view_;
     net::SearchSession session_;
+    const std::string address_;
 };
 
 // Runs loop for time on clock, or until something quits it earlier.

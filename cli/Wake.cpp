@@ -185,7 +185,7 @@ class WakeWait {
             if (answer_) {
                 break;
             }
-            DetailQuery query(endpoint_, candidate.Name, candidate.Address);
+            DetailQuery query(endpoint_, candidate);
             if (query.Run(DetailGiveUp) && protocol::ParseMacAddress(query.Device().LanMac) == target_.mac) {
                 answer_ = query.Device();
             }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace corvane::net {
 
@@ -13,10 +14,24 @@ struct Binding {
     std::uint16_t port = 0;
 };
 
-// Where a received datagram came from.
+// The link a datagram came in on, as the kernel tells it on receipt: the interface and the local address
+// it was sent to. An answer belongs to that link, whatever the routing table would pick for its sender.
+struct Link {
+    int interfaceIndex = 0;    // 0 when not known
+    std::string localAddress;  // dotted; empty when not known
+
+    bool Known() const { return interfaceIndex != 0 && !localAddress.empty(); }
+};
+
+// Where a received datagram came from, and how it reached this host.
 struct Sender {
+    Sender() = default;
+    Sender(std::string fromIp, std::uint16_t fromPort, Link by = {})
+        : ip(std::move(fromIp)), port(fromPort), arrival(std::move(by)) {}
+
     std::string ip;  // dotted
     std::uint16_t port = 0;
+    Link arrival;
 };
 
 // Called once per datagram received (empty ones included), on the user-interface thread, one at a
@@ -50,6 +65,10 @@ class Endpoint {
     // Sends from the current (first) binding to host: "localhost" in any case is 127.0.0.1, a dotted
     // quad is used as it is, anything else is looked up and its first IPv4 address is used.
     virtual void Send(const std::string& bytes, const std::string& host, std::uint16_t port) = 0;
+    // The same out of link's interface from its local address, so that a device is asked on the link it
+    // answered on even where the routing table would pick another (two links holding one subnet).
+    virtual void SendOnLink(const Link& link, const std::string& bytes, const std::string& host,
+                            std::uint16_t port) = 0;
 
     virtual void SetReadHandler(ReadHandler handler) = 0;
     // While held, received datagrams wait in the socket and are delivered after release, in order.

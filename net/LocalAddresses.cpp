@@ -67,6 +67,14 @@ std::vector<std::string> GetLocalIPv4List() {
     return addresses;
 }
 
+std::string InterfaceNameOf(int index) {
+    char name[IF_NAMESIZE] = {};
+    if (index <= 0 || if_indextoname(static_cast<unsigned>(index), name) == nullptr) {
+        return {};
+    }
+    return name;
+}
+
 // Connecting a datagram socket only picks the route and the source address; no packet leaves.
 std::optional<std::string> LocalAddressTowards(const std::string& address) {
     const auto destination = ParseDottedQuad(address);

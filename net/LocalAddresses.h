@@ -26,6 +26,9 @@ std::vector<Ipv4Interface> GetLocalIPv4Interfaces();
 // a broadcast, in table order.
 std::vector<std::string> GetLocalIPv4List();
 
+// The name of the interface with that index ("eth0"), or empty when there is none (any more).
+std::string InterfaceNameOf(int index);
+
 // The local address the kernel's routing would send from to reach address (dotted), or none when no
 // route leads there. Asks the routing table only: nothing is sent.
 std::optional<std::string> LocalAddressTowards(const std::string& address);

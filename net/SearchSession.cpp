@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "net/LocalAddresses.h"
 #include "protocol/RecordParser.h"
 
 namespace corvane::net {
@@ -24,6 +25,7 @@ SearchSession::SearchSession(Endpoint& endpoint, model::TraceLog& memo, model::D
       sequences_(endpoint, memo, std::move(addresses), std::move(tokens)),
       repeats_([this] { SendCopy(); }, clock),
       sweepAlarm_(clock.NewAlarm([this] { SendDue(); })) {
+    sequences_.KeepTokensApart(*scanToken_, *detailToken_);
     endpoint_.SetReadHandler([this](const std::string& datagram, const Binding& binding,
                                     const Sender& sender) { Read(datagram, binding, sender); });
 }
@@ -35,6 +37,7 @@ SearchSession::~SearchSession() {
 void SearchSession::KeepTokensIn(std::string& scanToken, std::string& detailToken) {
     scanToken_ = &scanToken;
     detailToken_ = &detailToken;
+    sequences_.KeepTokensApart(scanToken, detailToken);
 }
 
 void SearchSession::Start(std::chrono::milliseconds listening, bool broadcast, std::uint32_t listenPort) {
@@ -143,10 +146,14 @@ std::size_t SearchSession::SendBatches(std::optional<SocketError>& first, std::s
     return failures;
 }
 
-void SearchSession::QueryDetails(int deviceIndex, const std::string& address, std::uint32_t port,
+void SearchSession::QueryDetails(int deviceIndex, std::string address, std::uint32_t port,
                                  const std::function<void()>& beforeSend) {
     detailTarget_ = deviceIndex;
-    sequences_.SendDetailQuery(*detailToken_, address, port, beforeSend);
+    Link link;
+    if (const model::TDeviceInfo* device = devices_.At(deviceIndex)) {
+        link = {device->Heard.InterfaceIndex, device->Heard.LocalAddress};
+    }
+    sequences_.SendDetailQuery(*detailToken_, address, port, beforeSend, link);
 }
 
 void SearchSession::Read(const std::string& datagram, const Binding& binding, const Sender& sender) {
@@ -175,6 +182,11 @@ void SearchSession::Read(const std::string& datagram, const Binding& binding, co
     answer.repeatsAnAnswer = !check.matchesDetail && protocol::NamesListedDevice(check.recordPart, devices_);
     answer.firstNew = devices_.Count();
     answer.parsed = protocol::ParseReplyRecords(check.recordPart, view_, devices_, applyDetailRecords);
+    for (std::size_t index = answer.firstNew; index < devices_.Count(); ++index) {
+        devices_.SetHeard(static_cast<int>(index),
+                          {sender.ip, sender.arrival.interfaceIndex,
+                           InterfaceNameOf(sender.arrival.interfaceIndex), sender.arrival.localAddress});
+    }
     if (answered_) {
         answered_(answer);
     }

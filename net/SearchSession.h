@@ -86,11 +86,11 @@ class SearchSession {
     // it goes.
     void SendDue();
 
-    // New detail token, the listener, and a GET to the device at deviceIndex of the table; its answer
-    // is applied to that device only while it is the view's selected one. beforeSend runs just before
-    // the request leaves.
-    void QueryDetails(int deviceIndex, const std::string& address,
-                      std::uint32_t port = protocol::ProtocolPort,
+    // New detail token, the listener, and a GET to the device at deviceIndex of the table, out of the
+    // link its answer came in on; its answer is applied to that device only while it is the view's
+    // selected one. beforeSend runs just before the request leaves. The address is the query's own copy:
+    // answers handed over while the listener reopens may grow the table under any reference into it.
+    void QueryDetails(int deviceIndex, std::string address, std::uint32_t port = protocol::ProtocolPort,
                       const std::function<void()>& beforeSend = {});
     // The table was emptied: a late detail answer has no device to go to.
     void Forget() { detailTarget_ = -1; }

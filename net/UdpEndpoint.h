@@ -30,6 +30,8 @@ class UdpEndpoint : public QObject, public Endpoint {
     void SendFromAddress(const std::string& source, const std::string& bytes, const std::string& ip,
                          std::uint16_t port) override;
     void Send(const std::string& bytes, const std::string& host, std::uint16_t port) override;
+    void SendOnLink(const Link& link, const std::string& bytes, const std::string& host,
+                    std::uint16_t port) override;
     void SetReadHandler(ReadHandler handler) override;
     void SetDeliveryHeld(bool held) override;
 

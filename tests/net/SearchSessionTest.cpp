@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/DeviceTable.h"
@@ -143,6 +144,67 @@ TEST_F(SearchSessionTest, ATargetOnlySearchFailsWhenNothingCouldBeSent) {
     EXPECT_NO_THROW(session.Start(milliseconds(3000), false));
     EXPECT_EQ(told.size(), 3u);
     EXPECT_EQ(endpoint.sent.back().host, "10.66.9.2");
+}
+
+// What the real endpoint does when it closes its socket: the answers already waiting are handed over first,
+// and each may list a device.
+class HandingOverEndpoint : public testing::FakeEndpoint {
+  public:
+    void Deactivate() override {
+        if (active && handOver) {
+            std::exchange(handOver, {})();
+        }
+        FakeEndpoint::Deactivate();
+    }
+    std::function<void()> handOver;
+};
+
+// Called with a reference into the table, as a front end may: forty answers handed over while the
+// listener reopens grow the table under it, and the GET still goes to the device's address.
+TEST(SearchSessionDetails, TheQueryHoldsItsOwnCopyOfTheAddress) {
+    testing::VirtualClock clock;
+    HandingOverEndpoint endpoint;
+    model::TraceLog memo;
+    model::DeviceTable devices;
+    protocol::PlainReplyView view;
+    SearchSession session{endpoint, memo, devices, view, clock, [] { return std::vector<std::string>{}; }};
+    session.Start(milliseconds(3000));
+    endpoint.Receive(Answer(session.ScanToken(), "Store1", "10.66.1.20"));
+    endpoint.handOver = [&] {
+        for (int device = 21; device < 61; ++device) {
+            const std::string address = "10.66.1." + std::to_string(device);
+            endpoint.Receive(Answer(session.ScanToken(), "Store", address), {"0.0.0.0", 6666},
+                             {address, 6666});
+        }
+    };
+
+    session.QueryDetails(0, devices.At(0)->Address);
+
+    EXPECT_EQ(devices.Count(), 41u);
+    ASSERT_FALSE(endpoint.sent.empty());
+    EXPECT_EQ(endpoint.sent.back().host, "10.66.1.20");
+    EXPECT_EQ(endpoint.sent.back().bytes.substr(19, 3), "GET");
+}
+
+// The sender's address and the link the answer came in on stay beside the address the device claims, and
+// its GET leaves by that link.
+TEST_F(SearchSessionTest, AnAnswerIsTiedToItsSenderAndItsLink) {
+    session.Start(milliseconds(3000));
+    endpoint.Receive(Answer(session.ScanToken(), "NAS-Evil", "10.66.1.20"), {"0.0.0.0", 6666},
+                     {"10.66.1.30", 6666, Link{1, "10.66.1.1"}});
+
+    ASSERT_EQ(devices.Count(), 1u);
+    const model::TDeviceInfo& device = *devices.At(0);
+    EXPECT_EQ(device.Address, "10.66.1.20");
+    EXPECT_EQ(device.Heard.SenderIP, "10.66.1.30");
+    EXPECT_EQ(device.Heard.InterfaceIndex, 1);
+    EXPECT_EQ(device.Heard.InterfaceName, "lo") << "index 1 is the loopback in every namespace";
+    EXPECT_EQ(device.Heard.LocalAddress, "10.66.1.1");
+
+    session.QueryDetails(0, device.Address);
+    EXPECT_EQ(endpoint.sent.back().host, "10.66.1.20");
+    EXPECT_EQ(endpoint.sent.back().link.interfaceIndex, 1);
+    EXPECT_EQ(endpoint.sent.back().from.ip, "10.66.1.1");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ class FakeEndpoint : public net::Endpoint {
         std::string bytes;
         std::string host;
         std::uint16_t port;
+        net::Link link;  // the link it was sent out of, when one was named
     };
 
     void AddBinding(const std::string& ip, std::uint16_t port) override { bindings.push_back({ip, port}); }
@@ -48,6 +49,11 @@ class FakeEndpoint : public net::Endpoint {
     }
     void Send(const std::string& bytes, const std::string& host, std::uint16_t port) override {
         Record(0, bytes, host, port);
+    }
+
+    void SendOnLink(const net::Link& link, const std::string& bytes, const std::string& host,
+                    std::uint16_t port) override {
+        Record(0, bytes, host, port, link.localAddress, link);
     }
 
     void SetReadHandler(net::ReadHandler h) override { handler = std::move(h); }
@@ -94,7 +100,7 @@ class FakeEndpoint : public net::Endpoint {
   private:
     // A send from a source address leaves as if from a binding at that address and the listener's port.
     void Record(std::size_t index, const std::string& bytes, const std::string& host, std::uint16_t port,
-                const std::string& source = {}) {
+                const std::string& source = {}, const net::Link& link = {}) {
         if (!active || index >= bindings.size()) {
             throw net::SocketError("Endpoint is not active.");
         }
@@ -106,7 +112,7 @@ class FakeEndpoint : public net::Endpoint {
         if (!source.empty()) {
             from.ip = source;
         }
-        sent.push_back({index, from, bytes, host, port});
+        sent.push_back({index, from, bytes, host, port, link});
         if (onSend) {
             onSend();
         }
