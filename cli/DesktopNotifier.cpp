@@ -46,7 +46,7 @@ void DesktopNotifier::Show(const QString& summary, const QString& body) {
 }
 
 void Notify(DesktopNotifier& notifier, const WatchEvent& event, const std::vector<net::Ipv4Interface>& up) {
-    const ReachedThrough through = InterfaceTowards(event.device.Address, up);
+    const ReachedThrough through = ArrivalOf(event.device, up);
     QString body = ShownDeviceText(event.device.Address);
     if (!through.interfaceName.isEmpty()) {
         body += QStringLiteral(" on ") + through.interfaceName;

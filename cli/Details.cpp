@@ -24,6 +24,14 @@ void PrintDetails(const model::TDeviceInfo& device) {
         rows.push_back(row("Name", device.Name));
     }
     rows.push_back(row("Address", device.Address));
+    if (!device.Heard.SenderIP.empty()) {
+        // A box may answer in another's name: who really sent the answer stands beside what it claims.
+        QStringList sender = row("Answered from", device.Heard.SenderIP);
+        if (device.Heard.SenderIP != device.Address) {
+            sender.back() += QStringLiteral(" (not the address it names)");
+        }
+        rows.push_back(sender);
+    }
     rows.push_back(row("LAN IP", device.LanIP));
     rows.push_back(row("LAN MAC", device.LanMac));
     rows.push_back(row("WAN IP", device.WanIP));

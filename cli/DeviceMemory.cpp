@@ -90,7 +90,7 @@ memory::Recognition DeviceMemory::Heard(const model::TDeviceInfo& device,
     heard.address = device.Address;
     heard.name = device.Name;
     heard.target = target;
-    const ReachedThrough through = InterfaceTowards(device.Address, up);
+    const ReachedThrough through = ArrivalOf(device, up);
     heard.interfaceName = through.interfaceName.toStdString();
     if (const auto mac = protocol::ParseMacAddress(device.LanMac)) {
         heard.mac = protocol::MacText(*mac);

@@ -5,6 +5,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -82,6 +83,32 @@ ReachedThrough InterfaceTowards(const std::string& deviceAddress,
         }
     }
     return {{}, QString::fromStdString(*local)};
+}
+
+ReachedThrough ArrivalOf(const model::TDeviceInfo& device,
+                         const std::vector<net::Ipv4Interface>& interfaces) {
+    if (device.Heard.InterfaceName.empty()) {
+        return InterfaceTowards(device.Address, interfaces);
+    }
+    return {QString::fromStdString(device.Heard.InterfaceName),
+            QString::fromStdString(device.Heard.LocalAddress)};
+}
+
+net::AddressLister CurrentInterfaceAddresses(const QStringList& names) {
+    std::vector<std::string> wanted;
+    for (const QString& name : names) {
+        wanted.push_back(name.toStdString());
+    }
+    return [wanted] {
+        std::vector<std::string> addresses;
+        for (const net::Ipv4Interface& entry : net::GetLocalIPv4Interfaces()) {
+            if (entry.carriesBroadcast &&
+                std::find(wanted.begin(), wanted.end(), entry.name) != wanted.end()) {
+                addresses.push_back(entry.address);
+            }
+        }
+        return addresses;
+    };
 }
 
 // The addresses of the named interfaces; an unknown name or one without an IPv4 address is wrong usage.

@@ -26,6 +26,15 @@ struct ReachedThrough {
 };
 ReachedThrough InterfaceTowards(const std::string& deviceAddress,
                                 const std::vector<net::Ipv4Interface>& interfaces);
+// The interface a device's answer came in on and the local address it was sent to: the link the device
+// is on, whatever the routing table would pick for its address. Where the answer's arrival is not known,
+// the routing table's choice (InterfaceTowards).
+ReachedThrough ArrivalOf(const model::TDeviceInfo& device, const std::vector<net::Ipv4Interface>& interfaces);
+
+// The local addresses of the named interfaces as they are at each call: a watch that runs for days goes on
+// searching an interface that DHCP renumbered or that came up again. A name without an address now gives
+// none, and the search goes out of the others.
+net::AddressLister CurrentInterfaceAddresses(const QStringList& names);
 
 // One row of scan's table, and the end of each of watch's: the address and the interface in columns wide
 // enough for any dotted address and any interface name, so rows line up as they come, then the name.

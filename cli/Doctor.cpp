@@ -144,7 +144,7 @@ Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chron
         net::UdpEndpoint endpoint;
         Search search(endpoint, [addresses] { return addresses; });
         search.Start({}, [&](const model::TDeviceInfo& device) {
-            const QString name = InterfaceTowards(device.Address, interfaces).interfaceName;
+            const QString name = ArrivalOf(device, interfaces).interfaceName;
             for (InterfaceSearch& each : searches.interfaces) {
                 if (each.name == name) {
                     each.heard.push_back(HostOrder(device.Address));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "net/LocalAddresses.h"
+
 namespace corvane::cli {
 
 Search::Search(net::Endpoint& endpoint, net::AddressLister addresses, SendFailed sendFailed,
@@ -82,6 +84,7 @@ bool DetailQuery::Run(std::chrono::milliseconds giveUp) {
     session_.OnAnswer([&](const net::SearchSession::Answer& answer) {
         if (answer.toDetailQuery && answer.parsed) {
             answered = true;
+            devices_.SetHeard(0, net::HeardFrom(answer.sender));
             loop.quit();
         }
     });

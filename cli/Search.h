@@ -70,7 +70,7 @@ class DetailQuery {
     // True when the device answered in time; throws net::SocketError when the request cannot go out.
     bool Run(std::chrono::milliseconds giveUp);
 
-    // The device as its answer described it.
+    // The device as its answer described it, with the sender of that answer and the link it came in on.
     const model::TDeviceInfo& Device() const { return *devices_.At(0); }
 
   private:

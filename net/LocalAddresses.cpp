@@ -67,6 +67,11 @@ std::vector<std::string> GetLocalIPv4List() {
     return addresses;
 }
 
+model::THeardFrom HeardFrom(const Sender& sender) {
+    return {sender.ip, sender.arrival.interfaceIndex, InterfaceNameOf(sender.arrival.interfaceIndex),
+            sender.arrival.localAddress};
+}
+
 std::string InterfaceNameOf(int index) {
     char name[IF_NAMESIZE] = {};
     if (index <= 0 || if_indextoname(static_cast<unsigned>(index), name) == nullptr) {

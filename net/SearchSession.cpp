@@ -175,6 +175,7 @@ void SearchSession::Read(const std::string& datagram, const Binding& binding, co
     Answer answer;
     answer.toSearch = check.matchesScan;
     answer.toDetailQuery = check.matchesDetail;
+    answer.sender = sender;
     // An answer to the GET request belongs to the device it was sent to: once another device is
     // selected, its details would be written into that device's entry and shown as its own.
     const bool applyDetailRecords = !check.matchesDetail || detailTarget_ == view_.SelectedDeviceIndex();
@@ -183,9 +184,7 @@ void SearchSession::Read(const std::string& datagram, const Binding& binding, co
     answer.firstNew = devices_.Count();
     answer.parsed = protocol::ParseReplyRecords(check.recordPart, view_, devices_, applyDetailRecords);
     for (std::size_t index = answer.firstNew; index < devices_.Count(); ++index) {
-        devices_.SetHeard(static_cast<int>(index),
-                          {sender.ip, sender.arrival.interfaceIndex,
-                           InterfaceNameOf(sender.arrival.interfaceIndex), sender.arrival.localAddress});
+        devices_.SetHeard(static_cast<int>(index), HeardFrom(sender));
     }
     if (answered_) {
         answered_(answer);

@@ -37,6 +37,7 @@ class SearchSession {
         bool parsed = false;           // its records were read to their end
         bool repeatsAnAnswer = false;  // a search's answer naming a device already listed
         std::size_t firstNew = 0;      // the table's index where the devices it added begin
+        Sender sender;                 // who sent it, and the link it came in on
     };
     using AnswerHandler = std::function<void(const Answer&)>;
     // Every datagram, checked, before anything is done with it.

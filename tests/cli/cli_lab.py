@@ -38,6 +38,7 @@ DEVICES = [
 STORAGE_1 = {
     "name": "Storage-1",
     "address": "10.66.1.20",
+    "sender": "10.66.1.20",
     "lan": {"ip": "10.66.1.20", "mac": "00:11:22:33:44:55"},
     "wan": {"ip": "10.0.0.7", "mac": "00:11:22:33:44:56"},
     "access": "http://10.66.1.20/",
@@ -50,6 +51,7 @@ STORAGE_1 = {
 STORAGE_1_DOCUMENT = """{
   "name": "Storage-1",
   "address": "10.66.1.20",
+  "sender": "10.66.1.20",
   "lan": {
     "ip": "10.66.1.20",
     "mac": "00:11:22:33:44:55"
@@ -188,6 +190,7 @@ def scan_lists_every_device(interfaces):
     for device in devices:
         check("local address of " + device["address"], device["local_address"],
               "10.66.%s.1" % device["interface"][2:])
+        check("sender of " + device["address"], device["sender"], device["address"])
 
 
 def scan_one_interface():
@@ -221,7 +224,8 @@ def scan_named_interface():
     result = cli("scan", "--wait", WAIT, "--interface", "cv2")
     check("scan --interface's status", result.returncode, 0)
     check("SCANs sent, with their copies", searches(), [[("10.66.2.1:6666", "255.255.255.255")] * 3])
-    check("devices listed", len(rows(result.stdout)), len(DEVICES))
+    # Only the device on cv2's own link hears a search sent out of cv2 alone.
+    check("devices listed", rows(result.stdout), [["10.66.2.30", "cv2", "书房存储"]])
     for arguments, status, error in [
         (["--interface", "cv9"], 2, "corvane-cli: there is no interface cv9\n"),
         # Up, with 127.0.0.1, and never searched.
@@ -243,7 +247,8 @@ def scan_to_remote_device():
     result = cli("scan", "--wait", WAIT, "--to", "10.66.9.20", "--json")
     check("scan --to's status", result.returncode, 0)
     check("scan --to's devices", scanned_devices(result.stdout),
-          [{"type": "device", "name": "Remote-Box", "address": "10.66.9.20", "interface": "cv1", "local_address": "10.66.1.1"}])
+          [{"type": "device", "name": "Remote-Box", "address": "10.66.9.20", "sender": "10.66.9.20",
+            "interface": "cv1", "local_address": "10.66.1.1"}])
     # A device that answered has no need of the copies, which go only to the targets still silent.
     check("SCANs that reached the device", devsim_scans(), [("10.66.1.1:6666", "10.66.9.20")])
 
@@ -334,8 +339,8 @@ def details_by_name():
     result = cli("details", "Storage-1", "--wait", WAIT)
     check("details' status", result.returncode, 0)
     check("details' fields", details_text(result.stdout),
-          {"Name": "Storage-1", "Address": "10.66.1.20", "LAN IP": "10.66.1.20", "LAN MAC": "00:11:22:33:44:55",
-           "WAN IP": "10.0.0.7", "WAN MAC": "00:11:22:33:44:56", "Web page": "http://10.66.1.20/"})
+          {"Name": "Storage-1", "Address": "10.66.1.20", "Answered from": "10.66.1.20", "LAN IP": "10.66.1.20",
+           "LAN MAC": "00:11:22:33:44:55", "WAN IP": "10.0.0.7", "WAN MAC": "00:11:22:33:44:56", "Web page": "http://10.66.1.20/"})
     check("details' folders", result.stdout.split("\n\n")[1].splitlines(),
           ["FOLDER  TOTAL     FREE      SHARE", "Public  931.5 GB  512.0 GB  smb://10.66.1.20/Public",
            "Media   931.5 GB  402.3 GB  smb://10.66.1.20/Media"])
@@ -409,7 +414,7 @@ def json_stream():
         lines = [json.loads(scan.stdout.readline()) for _ in DEVICES]
         check("still listening after the last answer", scan.poll(), None)
         check("each line a device, its keys in order", {tuple(line) for line in lines},
-              {("type", "name", "address", "interface", "local_address", "new", "moved_from")})
+              {("type", "name", "address", "sender", "interface", "local_address", "new", "moved_from")})
         check("every device", sorted(line["address"] for line in lines), sorted(d[1] for d in DEVICES))
     finally:
         scan.terminate()
@@ -691,7 +696,8 @@ def scan_as_a_user():
     that finds every device says nothing on standard error."""
     result = cli("scan", "--wait", WAIT, user=65534)  # nobody
     check("scan's status and errors", (result.returncode, result.stderr), (0, ""))
-    check("devices listed", len(rows(result.stdout)), len(DEVICES))
+    # Only the device on cv2's own link hears a search sent out of cv2 alone.
+    check("devices listed", rows(result.stdout), [["10.66.2.30", "cv2", "书房存储"]])
 
 
 FIREWALL_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "firewall")
@@ -1153,8 +1159,8 @@ def watch_events():
     def events(count):
         lines = [json.loads(watch.stdout.readline()) for _ in range(count)]
         for line in lines:
-            check("an event's keys", list(line), ["event", "time", "name", "address", "interface", "local_address",
-                                                  "previous"])
+            check("an event's keys", list(line), ["event", "time", "name", "address", "sender", "interface",
+                                                  "local_address", "previous"])
             check("the local time with its offset",
                   bool(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+05:45", line["time"])), True)
         return sorted((line["event"], line["name"], line["address"], line["previous"]) for line in lines)
