@@ -94,6 +94,25 @@ ReachedThrough ArrivalOf(const model::TDeviceInfo& device,
             QString::fromStdString(device.Heard.LocalAddress)};
 }
 
+QString RoutingMismatch(const model::TDeviceInfo& device, const std::vector<net::Ipv4Interface>& interfaces) {
+    if (device.Heard.InterfaceName.empty()) {
+        return {};
+    }
+    const ReachedThrough routed = InterfaceTowards(device.Address, interfaces);
+    const ReachedThrough arrived = ArrivalOf(device, interfaces);
+    if (routed.localAddress.isEmpty() ||
+        (routed.interfaceName == arrived.interfaceName && routed.localAddress == arrived.localAddress)) {
+        return {};
+    }
+    const auto way = [](const ReachedThrough& through) {
+        return (through.interfaceName.isEmpty() ? QStringLiteral("an unknown interface")
+                                                : through.interfaceName) +
+               QStringLiteral(" (") + through.localAddress + QLatin1Char(')');
+    };
+    return QStringLiteral("the routing table sends to %1 out of %2, not out of %3, where its answer came in")
+        .arg(ShownDeviceText(device.Address), way(routed), way(arrived));
+}
+
 net::AddressLister CurrentInterfaceAddresses(const QStringList& names) {
     std::vector<std::string> wanted;
     for (const QString& name : names) {
@@ -231,6 +250,13 @@ std::optional<model::TDeviceInfo> AskDetails(net::Endpoint& endpoint, const QStr
         Write(stderr, QStringLiteral("corvane-cli: %1 did not answer within %2 s.\n")
                           .arg(ShownDeviceText(found->Address))
                           .arg(static_cast<double>(giveUp.count()) / 1000.0));
+        // The GET went out of the link the device answered on; the routing table would have sent it
+        // elsewhere, which is worth knowing when the network is set up so.
+        const QString mismatch = RoutingMismatch(*found, net::GetLocalIPv4Interfaces());
+        if (!mismatch.isEmpty()) {
+            Write(stderr, QStringLiteral("corvane-cli: the GET went out of %1; %2.\n")
+                              .arg(ArrivalOf(*found, {}).interfaceName, mismatch));
+        }
         return std::nullopt;
     }
     return query.Device();

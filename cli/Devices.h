@@ -31,6 +31,11 @@ ReachedThrough InterfaceTowards(const std::string& deviceAddress,
 // the routing table's choice (InterfaceTowards).
 ReachedThrough ArrivalOf(const model::TDeviceInfo& device, const std::vector<net::Ipv4Interface>& interfaces);
 
+// Where the routing table would send to a device that answered on another link: "the routing table sends
+// to 10.66.1.90 out of cv1 (10.66.1.1), not out of cvw (10.66.1.77), where its answer came in", or
+// empty when the two agree or either is not known.
+QString RoutingMismatch(const model::TDeviceInfo& device, const std::vector<net::Ipv4Interface>& interfaces);
+
 // The local addresses of the named interfaces as they are at each call: a watch that runs for days goes on
 // searching an interface that DHCP renumbered or that came up again. A name without an address now gives
 // none, and the search goes out of the others.

@@ -1203,6 +1203,55 @@ def watch_events():
           (2, 'corvane-cli: --interval takes a number of seconds from 1 to 3600, not "0.5"'))
 
 
+def line_within(stream, seconds):
+    """The next line of a child's output, or "" when none comes within seconds: a fault fails the case
+    rather than hanging it."""
+    import threading
+    line = []
+    reader = threading.Thread(target=lambda: line.append(stream.readline()), daemon=True)
+    reader.start()
+    reader.join(seconds)
+    return line[0] if line else ""
+
+def watch_across_renumbering():
+    """watch --interface cv1 reads cv1's address each round: after DHCP (here ip) renumbers it, the search
+    goes out from the new address, and a device that comes later is heard."""
+    import signal
+    subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "addr", "add", "10.66.1.20/24", "dev", "dv1"],
+                   check=True)
+    devsim = Devsim([("Before", "10.66.1.20")])
+    watch = subprocess.Popen([CLI, "watch", "--interval", "1", "--json", "--interface", "cv1"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        first = json.loads(line_within(watch.stdout, 20) or "{}")
+        check("the first device", (first.get("event"), first.get("name"), first.get("local_address")),
+              ("added", "Before", "10.66.1.1"))
+        # As a DHCP client renumbers: the old address goes (with the routes through it), the new one comes.
+        for command in ["addr del 10.66.1.1/24 dev cv1", "addr add 10.66.1.5/24 dev cv1"]:
+            subprocess.run(["ip", *command.split()], check=True)
+        devsim.stop()
+        subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "addr", "add", "10.66.1.30/24", "dev", "dv1"],
+                       check=True)
+        devsim = Devsim([("Before", "10.66.1.20"), ("After", "10.66.1.30")])
+        # Before may miss a round meanwhile and come back: what counts is that After is heard, by the new address.
+        later = {}
+        while later.get("name", "After") != "After" or not later:
+            later = json.loads(line_within(watch.stdout, 20) or '{"name": "After"}')
+        check("a device heard after the renumbering",
+              (later.get("event"), later.get("name"), later.get("local_address")),
+              ("added", "After", "10.66.1.5"))
+        watch.send_signal(signal.SIGTERM)
+        # The copies of the round under way when the address went could not leave: told once, and no more.
+        check("watch's end", (watch.wait(timeout=10), watch.stderr.read().replace(
+            "corvane-cli: warning: the search could not go out of an interface (10.66.1.1): Socket Error # 101: "
+            "Network is unreachable.\n", "", 1)), (0, ""))
+    finally:
+        if watch.poll() is None:
+            watch.kill()
+            watch.wait()
+        devsim.stop()
+
+
 def state_file():
     return os.path.join(os.environ["XDG_STATE_HOME"], "corvane", "known-devices")
 
@@ -1425,6 +1474,75 @@ def watch_notify():
         finally:
             watch.send_signal(2)
             check("and no other", (watch.wait(timeout=10), watch.stderr.read()), (0, ""))
+
+
+@contextlib.contextmanager
+def link_of_its_own(devices, local="10.66.1.77/24", name="cvw"):
+    """A second link that holds cv1's subnet, as wired and Wi-Fi on two networks do: a veth cvw with local
+    into a network namespace of its own, where a devsim of the test's serves devices (fixture entries).
+    The kernel's routing table sends to that subnet out of cv1, whichever link a device is on. The
+    namespace belongs to a process of the test's (a bounded sleep), so it goes when the test does."""
+    holder = subprocess.Popen(["unshare", "--net", "--", "sleep", "300"])
+    fixture = tempfile.NamedTemporaryFile("w", suffix=".json", delete=False)
+    devsim = None
+    try:
+        inside = ["nsenter", "-t", str(holder.pid), "-n", "--"]
+        # The namespace is made once unshare has become the sleep.
+        while os.readlink(f"/proc/{holder.pid}/ns/net") == os.readlink("/proc/self/ns/net"):
+            time.sleep(0.01)
+        subprocess.run(["ip", "link", "add", name, "type", "veth", "peer", "name", "dvw", "netns", str(holder.pid)],
+                       check=True)
+        subprocess.run(["ip", "addr", "add", local, "dev", name], check=True)
+        subprocess.run(["ip", "link", "set", name, "up"], check=True)
+        for device in devices:
+            subprocess.run(inside + ["ip", "addr", "add", device["address"] + "/24", "dev", "dvw"], check=True)
+        subprocess.run(inside + ["ip", "link", "set", "dvw", "up"], check=True)
+        subprocess.run(inside + ["ip", "link", "set", "lo", "up"], check=True)
+        json.dump({"devices": devices}, fixture)
+        fixture.close()
+        devsim = subprocess.Popen(inside + [os.environ["CORVANE_DEVSIM"], "--log", "/dev/null", fixture.name],
+                                  stdout=subprocess.PIPE, text=True)
+        check("the second link's devsim ready", devsim.stdout.readline(), "ready\n")
+        yield
+    finally:
+        if devsim is not None:
+            devsim.terminate()
+            devsim.wait(timeout=10)
+        holder.kill()
+        holder.wait(timeout=10)
+        os.unlink(fixture.name)
+        subprocess.run(["ip", "link", "del", name], stderr=subprocess.DEVNULL)
+
+
+def two_links_one_subnet():
+    """A device on a second link that holds cv1's subnet is told on the link it answered on, and asked
+    there: its details answer, though the routing table sends to its address out of cv1."""
+    wireless = [
+        {"name": "Wireless-Box", "address": "10.66.1.90", "access": "http://10.66.1.90/",
+         "lan": {"ip": "10.66.1.90", "mac": "00:11:22:33:44:90"}, "wan": {"ip": "10.0.0.9", "mac": "00:11:22:33:44:91"},
+         "folders": [{"name": "Photos", "space": "100 GB", "free": "50 GB"}], "delay_ms": 50},
+        {"name": "Wireless-Quiet", "address": "10.66.1.91", "silent_on_get": True, "delay_ms": 50},
+    ]
+    with link_of_its_own(wireless):
+        # The kernel's own verdict: a datagram to either device would leave by cv1.
+        route = subprocess.run(["ip", "-j", "route", "get", "10.66.1.90"], stdout=subprocess.PIPE, text=True,
+                               check=True).stdout
+        check("the routing table's way", [(r["dev"], r["prefsrc"]) for r in json.loads(route)], [("cv1", "10.66.1.1")])
+        result = cli("scan", "--wait", WAIT, "--json")
+        check("scan's status", result.returncode, 0)
+        told = {d["address"]: (d["name"], d["sender"], d["interface"], d["local_address"])
+                for d in scanned_devices(result.stdout)}
+        check("the device on the second link", told.get("10.66.1.90"),
+              ("Wireless-Box", "10.66.1.90", "cvw", "10.66.1.77"))
+        check("a device of cv1's link", told.get("10.66.1.20"), ("Storage-1", "10.66.1.20", "cv1", "10.66.1.1"))
+        result = cli("details", "Wireless-Box", "--wait", WAIT, "--json")
+        check("details out of the link it answered on", (result.returncode, result.stderr), (0, ""))
+        check("its LAN MAC", json.loads(result.stdout or "{}").get("lan"), {"ip": "10.66.1.90", "mac": "00:11:22:33:44:90"})
+        result = cli("details", "Wireless-Quiet", "--wait", "1")
+        check("a silent device's failure", (result.returncode, result.stderr),
+              (1, "corvane-cli: 10.66.1.91 did not answer within 1 s.\n"
+                  "corvane-cli: the GET went out of cvw; the routing table sends to 10.66.1.91 out of cv1 "
+                  "(10.66.1.1), not out of cvw (10.66.1.77), where its answer came in.\n"))
 
 
 def thousand_devices():
