@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Intake.h"
+#include "cli/IntakeTally.h"
 #include "model/DeviceTable.h"
 #include "model/TraceLog.h"
 #include "net/Clock.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <exception>
 
-#include "cli/Command.h"
 #include "cli/ExitStatus.h"
-#include "cli/Terminal.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Terminal.h"
 #include "net/PortHolder.h"
 #include "net/SocketError.h"
 #include "protocol/ControlBytes.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cli/Terminal.h"
+#include "cli/output/Terminal.h"
 #include "net/SearchTargets.h"
 
 namespace corvane::cli {

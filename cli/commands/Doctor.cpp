@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <optional>
 
-#include "cli/Command.h"
+#include "cli/DeviceLookup.h"
 #include "cli/DeviceMemory.h"
-#include "cli/Devices.h"
 #include "cli/ExitStatus.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
-#include "cli/Terminal.h"
+#include "cli/commands/Command.h"
 #include "cli/firewall/Check.h"
+#include "cli/output/Terminal.h"
 #include "net/HostAddress.h"
 #include "net/LocalAddresses.h"
 #include "net/PortHolder.h"

@@ -1,4 +1,4 @@
-#include "cli/Devices.h"
+#include "cli/DeviceLookup.h"
 
 #include <QEventLoop>
 
@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "cli/Command.h"
 #include "cli/Search.h"
-#include "cli/Terminal.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Terminal.h"
 #include "net/DeviceText.h"
 #include "net/HostAddress.h"
 #include "net/LocalAddresses.h"

@@ -10,16 +10,16 @@
 #include <cstdio>
 #include <set>
 
-#include "cli/Command.h"
 #include "cli/DesktopNotifier.h"
+#include "cli/DeviceLookup.h"
 #include "cli/DeviceMemory.h"
 #include "cli/DeviceWatch.h"
-#include "cli/Devices.h"
 #include "cli/ExitStatus.h"
-#include "cli/Json.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
-#include "cli/Terminal.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Json.h"
+#include "cli/output/Terminal.h"
 #include "net/LocalAddresses.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
-#include "cli/Command.h"
 #include "cli/DeviceMemory.h"
 #include "cli/ExitStatus.h"
-#include "cli/Json.h"
-#include "cli/Terminal.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Json.h"
+#include "cli/output/Terminal.h"
 
 namespace corvane::cli {
 namespace {

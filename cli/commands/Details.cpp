@@ -1,12 +1,12 @@
 // corvane-cli details: a device's addresses and shared folders, from the answer to a GET request.
 #include <cstdio>
 
-#include "cli/Command.h"
+#include "cli/DeviceLookup.h"
 #include "cli/DeviceMemory.h"
-#include "cli/Devices.h"
 #include "cli/ExitStatus.h"
-#include "cli/Json.h"
-#include "cli/Terminal.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Json.h"
+#include "cli/output/Terminal.h"
 #include "net/QueryTimes.h"
 #include "net/ShareAddress.h"
 #include "net/UdpEndpoint.h"
