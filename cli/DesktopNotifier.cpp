@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "cli/DeviceLookup.h"
+#include "cli/Interfaces.h"
 #include "cli/output/Terminal.h"
 
 namespace corvane::cli {

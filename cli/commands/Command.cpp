@@ -1,7 +1,5 @@
 #include "cli/commands/Command.h"
 
-#include <cmath>
-
 namespace corvane::cli {
 
 const std::vector<Command>& Commands() {
@@ -40,81 +38,6 @@ const Command* FindCommand(const QString& name) {
         }
     }
     return nullptr;
-}
-
-void DeclareWait(QCommandLineParser& parser, const QString& description) {
-    parser.addOption({QStringLiteral("wait"), description, QStringLiteral("SECONDS")});
-}
-
-void DeclareTargets(QCommandLineParser& parser) {
-    parser.addOption(
-        {QStringLiteral("to"),
-         QStringLiteral("Send the request to ADDRESS instead of broadcasting: a device's address or "
-                        "host name, another subnet's broadcast address, or a range "
-                        "(192.168.2.0/24, at most 4096 addresses); may be given again."),
-         QStringLiteral("ADDRESS")});
-}
-
-std::vector<net::SearchTarget> TargetsOption(const QCommandLineParser& parser) {
-    std::vector<std::string> typed;
-    for (const QString& to : parser.values(QStringLiteral("to"))) {
-        typed.push_back(to.toStdString());
-    }
-    if (!typed.empty() && parser.optionNames().contains(QStringLiteral("interface"))) {
-        throw UsageError("--interface and --to cannot be combined: --to sends from wherever the route leads");
-    }
-    try {
-        return net::ReadTargets(typed);
-    } catch (const net::TargetRefused& refused) {
-        net::TargetProblem problem = refused.Problem();
-        problem.typed = Escaped(QString::fromStdString(problem.typed)).toStdString();
-        throw UsageError("--to " + net::DescribeInEnglish(problem));
-    }
-}
-
-std::string Quoted(const QString& typed) {
-    return "\"" + Escaped(typed).toStdString() + "\"";
-}
-
-std::chrono::milliseconds SecondsOption(const QCommandLineParser& parser, const QString& option,
-                                        std::chrono::milliseconds fallback, double least) {
-    if (!parser.isSet(option)) {
-        return fallback;
-    }
-    const QString text = parser.value(option);
-    bool number = false;
-    const double seconds = text.toDouble(&number);
-    if (!number || !std::isfinite(seconds) || seconds < least || seconds > 3600) {
-        throw UsageError("--" + option.toStdString() + " takes a number of seconds from " +
-                         QString::number(least).toStdString() + " to 3600, not " + Quoted(text));
-    }
-    return std::chrono::milliseconds(std::llround(seconds * 1000));
-}
-
-std::chrono::milliseconds WaitTime(const QCommandLineParser& parser, std::chrono::milliseconds fallback) {
-    // A wait under a tenth of a second would end before devices could answer.
-    return SecondsOption(parser, QStringLiteral("wait"), fallback, 0.1);
-}
-
-void DeclareColour(QCommandLineParser& parser) {
-    parser.addOption({QStringLiteral("color"),
-                      QStringLiteral("Colour the output: auto (on a terminal, unless NO_COLOR is set or TERM "
-                                     "is dumb; the default), always or never."),
-                      QStringLiteral("WHEN")});
-}
-
-ColourChoice Colours(const QCommandLineParser& parser) {
-    const QString when = parser.value(QStringLiteral("color"));
-    if (!parser.isSet(QStringLiteral("color")) || when == QLatin1String("auto")) {
-        return ColourChoice::Auto;
-    }
-    if (when == QLatin1String("always")) {
-        return ColourChoice::Always;
-    }
-    if (when == QLatin1String("never")) {
-        return ColourChoice::Never;
-    }
-    throw UsageError("--color takes auto, always or never, not " + Quoted(when));
 }
 
 }  // namespace corvane::cli

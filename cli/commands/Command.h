@@ -2,14 +2,12 @@
 
 #include <QCommandLineParser>
 #include <QString>
+#include <QStringList>
 
-#include <chrono>
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
-#include "cli/output/Terminal.h"
-#include "net/SearchTargets.h"
+#include "cli/commands/Options.h"
 
 namespace corvane::cli {
 
@@ -24,37 +22,6 @@ struct Command {
 
 const std::vector<Command>& Commands();
 const Command* FindCommand(const QString& name);
-
-// Wrong usage found after parsing (a bad --wait, a missing DEVICE); main reports it and exits with 2.
-// Every command checks its usage before it opens a socket.
-class UsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// What the user typed, quoted and escaped as device texts are, for a usage error.
-std::string Quoted(const QString& typed);
-
-// The --wait option that scan, details and doctor share.
-void DeclareWait(QCommandLineParser& parser, const QString& description);
-// The value of a seconds option, or fallback when it is not given; a number from least to 3600.
-std::chrono::milliseconds SecondsOption(const QCommandLineParser& parser, const QString& option,
-                                        std::chrono::milliseconds fallback, double least);
-// Its value, or fallback when it is not given; a number of seconds from 0.1 to an hour.
-std::chrono::milliseconds WaitTime(const QCommandLineParser& parser, std::chrono::milliseconds fallback);
-
-// The --to option of scan, watch and doctor: what the search goes to instead of the broadcast.
-void DeclareTargets(QCommandLineParser& parser);
-// Its targets read, host names looked up: one that cannot be searched, more than 4096 addresses in all,
-// or --to beside --interface, is a UsageError, found before any socket opens.
-std::vector<net::SearchTarget> TargetsOption(const QCommandLineParser& parser);
-
-// The --color option, which every command takes, and its value.
-void DeclareColour(QCommandLineParser& parser);
-ColourChoice Colours(const QCommandLineParser& parser);
-
-// The single DEVICE argument of details and open.
-QString DeviceArgument(const QCommandLineParser& parser);
 
 // Each command's declaration and body, in its own file.
 void DeclareScan(QCommandLineParser& parser);
@@ -73,5 +40,13 @@ void DeclareForget(QCommandLineParser& parser);
 int RunForget(const QCommandLineParser& parser);
 void DeclareWake(QCommandLineParser& parser);
 int RunWake(const QCommandLineParser& parser);
+
+// help: the overall help without arguments, a command's with its name; wrong usage for anything else.
+int RunHelp(const QStringList& arguments);
+// A command's help: its synopsis, its description and its options.
+QString CommandHelp(const Command& command);
+// Tells of wrong usage on standard error, with where to find help (the command's when one is named), and
+// returns the exit status of wrong usage.
+int UsageFailure(const QString& problem, const QString& command = {});
 
 }  // namespace corvane::cli

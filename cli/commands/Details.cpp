@@ -4,53 +4,15 @@
 #include "cli/DeviceLookup.h"
 #include "cli/DeviceMemory.h"
 #include "cli/ExitStatus.h"
+#include "cli/Search.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Json.h"
+#include "cli/output/Tables.h"
 #include "cli/output/Terminal.h"
 #include "net/QueryTimes.h"
-#include "net/ShareAddress.h"
 #include "net/UdpEndpoint.h"
 
 namespace corvane::cli {
-namespace {
-
-void PrintDetails(const model::TDeviceInfo& device) {
-    const Painter painter(stdout);
-    const auto row = [](const char* label, const std::string& text) {
-        return QStringList{QString::fromLatin1(label), ShownDeviceText(text)};
-    };
-    std::vector<QStringList> rows;
-    if (!device.Name.empty()) {
-        rows.push_back(row("Name", device.Name));
-    }
-    rows.push_back(row("Address", device.Address));
-    rows.push_back(row("LAN IP", device.LanIP));
-    rows.push_back(row("LAN MAC", device.LanMac));
-    rows.push_back(row("WAN IP", device.WanIP));
-    rows.push_back(row("WAN MAC", device.WanMac));
-    rows.push_back(row("Web page", device.AccessUrl));
-    if (device.Folders.empty()) {
-        // The window's disk notice: a device that shares no folder has a disk that was never set up.
-        rows.push_back({QStringLiteral("Folders"), QStringLiteral("none: HDD is not initialized")});
-    }
-    QString text = AlignedColumns(rows);
-    if (!device.Folders.empty()) {
-        std::vector<QStringList> folders = {{QStringLiteral("FOLDER"), QStringLiteral("TOTAL"),
-                                             QStringLiteral("FREE"), QStringLiteral("SHARE")}};
-        for (const model::TUsbInfo& folder : device.Folders) {
-            folders.push_back({ShownDeviceText(folder.Folder), ShownDeviceText(folder.Space),
-                               ShownDeviceText(folder.FreeSpace),
-                               net::ShareAddress(device, &folder).value_or(QStringLiteral("-"))});
-        }
-        const QString table = AlignedColumns(folders);
-        const qsizetype headingEnd = table.indexOf(QLatin1Char('\n'));
-        text +=
-            QLatin1Char('\n') + painter.Paint(table.left(headingEnd), Tone::Heading) + table.mid(headingEnd);
-    }
-    Write(stdout, text);
-}
-
-}  // namespace
 
 void DeclareDetails(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
@@ -63,15 +25,6 @@ void DeclareDetails(QCommandLineParser& parser) {
     DeclareWait(parser, QStringLiteral("Wait SECONDS for the answer (default 8.2, as the window does); with "
                                        "a name, also search for SECONDS."));
     parser.addOption({QStringLiteral("json"), QStringLiteral("Print the details as a JSON document.")});
-}
-
-QString DeviceArgument(const QCommandLineParser& parser) {
-    const QStringList arguments = parser.positionalArguments();
-    if (arguments.size() != 1) {
-        throw UsageError(arguments.isEmpty() ? "name a DEVICE: its address or its name"
-                                             : "one DEVICE only, not " + std::to_string(arguments.size()));
-    }
-    return arguments.front();
 }
 
 int RunDetails(const QCommandLineParser& parser) {
@@ -87,7 +40,7 @@ int RunDetails(const QCommandLineParser& parser) {
     if (parser.isSet(QStringLiteral("json"))) {
         Write(stdout, DetailsJson(*details).Indented() + QLatin1Char('\n'));
     } else {
-        PrintDetails(*details);
+        Write(stdout, DetailsText(*details, Painter(stdout)));
     }
     return Done;
 }

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "cli/DeviceLookup.h"
 #include "cli/DeviceMemory.h"
 #include "cli/ExitStatus.h"
+#include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
 #include "cli/commands/Command.h"

@@ -1,39 +1,14 @@
-// corvane-cli known and forget: what corvane-cli remembers of the devices it has heard, and forgetting it.
-#include <QDateTime>
-
+// corvane-cli known: what corvane-cli remembers of the devices it has heard.
 #include <cstdio>
 
 #include "cli/DeviceMemory.h"
 #include "cli/ExitStatus.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Json.h"
+#include "cli/output/Tables.h"
 #include "cli/output/Terminal.h"
 
 namespace corvane::cli {
-namespace {
-
-QString Shown(const std::string& text) {
-    return text.empty() ? QStringLiteral("-") : ShownDeviceText(text);
-}
-
-void PrintKnown(const std::vector<memory::KnownDevice>& devices) {
-    const Painter painter(stdout);
-    std::vector<QStringList> rows = {{QStringLiteral("LAST SEEN"), QStringLiteral("ADDRESS"),
-                                      QStringLiteral("INTERFACE"), QStringLiteral("MAC"),
-                                      QStringLiteral("NAME")}};
-    for (const memory::KnownDevice& device : devices) {
-        // A device beyond a router is told by the target that reached it.
-        rows.push_back(
-            {QDateTime::fromSecsSinceEpoch(device.lastSeen).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-             Shown(device.address), Shown(device.target.empty() ? device.interfaceName : device.target),
-             Shown(device.mac), Shown(device.name)});
-    }
-    const QString table = AlignedColumns(rows);
-    const qsizetype headingEnd = table.indexOf(QLatin1Char('\n'));
-    Write(stdout, painter.Paint(table.left(headingEnd), Tone::Heading) + table.mid(headingEnd));
-}
-
-}  // namespace
 
 void DeclareKnown(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
@@ -59,46 +34,8 @@ int RunKnown(const QCommandLineParser& parser) {
     } else if (devices.empty()) {
         Write(stderr, QStringLiteral("corvane-cli: no device is remembered.\n"));
     } else {
-        PrintKnown(devices);
+        Write(stdout, KnownTable(devices, Painter(stdout)));
     }
-    return Done;
-}
-
-void DeclareForget(QCommandLineParser& parser) {
-    parser.setApplicationDescription(
-        QStringLiteral("Forgets the remembered device DEVICE (its name, address or MAC), or every one."));
-    parser.addPositionalArgument(QStringLiteral("DEVICE"),
-                                 QStringLiteral("A remembered device's name, address or MAC."));
-    parser.addOption({QStringLiteral("all"), QStringLiteral("Forget every remembered device.")});
-}
-
-int RunForget(const QCommandLineParser& parser) {
-    const bool all = parser.isSet(QStringLiteral("all"));
-    if (all && !parser.positionalArguments().isEmpty()) {
-        throw UsageError("forget --all takes no DEVICE: " + Quoted(parser.positionalArguments().front()));
-    }
-    const QString typed = all ? QString() : DeviceArgument(parser);
-    DeviceMemory memory;
-    if (!all) {
-        if (NamedOnce(memory.Known(), typed).empty()) {
-            Write(stderr,
-                  QStringLiteral("corvane-cli: no remembered device is \"%1\".\n").arg(Escaped(typed)));
-            return NothingAnswered;
-        }
-    }
-    std::size_t forgotten = 0;
-    const bool saved = memory.Save([&](memory::KnownDevices& devices) {
-        forgotten = all ? devices.Entries().size()
-                        : devices.Forget(typed.toLocal8Bit().toStdString(), NameMatching(typed));
-        if (all) {
-            devices.Clear();
-        }
-    });
-    if (!saved) {
-        return OutputNotWritten;
-    }
-    Write(stdout,
-          QStringLiteral("Forgot %1 %2.\n").arg(forgotten).arg(forgotten == 1 ? "device" : "devices"));
     return Done;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/DeviceLookup.h"
 #include "cli/ExitStatus.h"
+#include "cli/Search.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Terminal.h"
 #include "net/DeviceText.h"

@@ -3,14 +3,15 @@
 
 #include <cstdio>
 
-#include "cli/DeviceLookup.h"
 #include "cli/DeviceMemory.h"
 #include "cli/ExitStatus.h"
+#include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Json.h"
 #include "cli/output/ScanMarks.h"
+#include "cli/output/Tables.h"
 #include "cli/output/Terminal.h"
 #include "net/LocalAddresses.h"
 #include "net/SocketError.h"

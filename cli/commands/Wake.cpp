@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <set>
 
-#include "cli/DeviceLookup.h"
 #include "cli/DeviceMemory.h"
 #include "cli/ExitStatus.h"
+#include "cli/Interfaces.h"
 #include "cli/Search.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Terminal.h"

@@ -4,8 +4,8 @@
 
 #include <QDateTime>
 
-#include "cli/DeviceLookup.h"
 #include "cli/DeviceWatch.h"
+#include "cli/Interfaces.h"
 #include "cli/memory/KnownDevice.h"
 #include "cli/memory/KnownDevices.h"
 #include "cli/output/JsonValue.h"
