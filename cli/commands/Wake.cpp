@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <set>
 
-#include "cli/Command.h"
 #include "cli/DeviceMemory.h"
-#include "cli/Devices.h"
 #include "cli/ExitStatus.h"
+#include "cli/Interfaces.h"
 #include "cli/Search.h"
-#include "cli/Terminal.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Terminal.h"
 #include "net/HostAddress.h"
 #include "net/Ipv4Subnet.h"
 #include "net/LocalAddresses.h"
@@ -263,7 +263,7 @@ int RunWake(const QCommandLineParser& parser) {
     woken.mac = protocol::MacText(target.mac);
     woken.address = answer->Address;
     woken.name = answer->Name;
-    woken.interfaceName = InterfaceTowards(answer->Address, up).interfaceName.toStdString();
+    woken.interfaceName = ArrivalOf(*answer, up).interfaceName.toStdString();
     woken.target = target.known ? target.known->target : std::string();
     memory.Heard(woken);
     memory.Save();

@@ -1,0 +1,126 @@
+#include "cli/DeviceLookup.h"
+
+#include <QEventLoop>
+
+#include <cstdio>
+#include <vector>
+
+#include "cli/Interfaces.h"
+#include "cli/Search.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Terminal.h"
+#include "net/DeviceText.h"
+#include "net/HostAddress.h"
+
+namespace corvane::cli {
+namespace {
+
+// The devices of a search whose name typed names (NamesDeviceText).
+std::vector<model::TDeviceInfo> Named(const model::DeviceTable& devices, const QString& typed,
+                                      Qt::CaseSensitivity sensitivity) {
+    std::vector<model::TDeviceInfo> named;
+    for (const model::TDeviceInfo& entry : devices.Entries()) {
+        if (NamesDeviceText(typed, entry.Name, sensitivity)) {
+            named.push_back(entry);
+        }
+    }
+    return named;
+}
+
+// The device that answers a search sent to its address alone, named and tied to the link its answer came
+// in on, if it answers within
+// searchTime. The search ends at its answer, and sends no copies: like the GET that follows, it goes to
+// one address, which a network acknowledges where a broadcast is sent once.
+model::TDeviceInfo AnswerAt(net::Endpoint& endpoint, const std::string& address,
+                            std::chrono::milliseconds searchTime) {
+    Search search(endpoint, {}, WarnOfSendFailure);
+    QEventLoop loop;
+    model::TDeviceInfo found;
+    found.Address = found.LanIP = address;
+    bool answered = false;
+    search.Start({address}, [&](const model::TDeviceInfo& device) {
+        if (device.Address == address && !answered) {
+            answered = true;
+            found.Name = device.Name;
+            found.Heard = device.Heard;
+            loop.quit();
+        }
+    });
+    RunEventsFor(searchTime, loop);
+    endpoint.SetReadHandler({});
+    return found;
+}
+
+}  // namespace
+
+bool NamesDeviceText(const QString& typed, const std::string& deviceText, Qt::CaseSensitivity sensitivity) {
+    return (sensitivity == Qt::CaseSensitive && deviceText == typed.toLocal8Bit().toStdString()) ||
+           net::FromDevice(deviceText).compare(typed, sensitivity) == 0 ||
+           ShownDeviceText(deviceText).compare(typed, sensitivity) == 0;
+}
+
+std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QString& device,
+                                             std::chrono::milliseconds searchTime) {
+    const std::string typed = device.toLocal8Bit().toStdString();
+    if (net::ParseDottedQuad(typed)) {
+        // Its name comes only with its answer to a search.
+        model::TDeviceInfo byAddress =
+            AnswerAt(endpoint, net::DottedText(*net::ParseDottedQuad(typed)), searchTime);
+        byAddress.Address = byAddress.LanIP = typed;
+        return byAddress;
+    }
+    Search search(endpoint, {}, WarnOfSendFailure);
+    search.Start();
+    search.Listen(searchTime);
+    endpoint.SetReadHandler({});
+    std::vector<model::TDeviceInfo> named = Named(search.Devices(), device, Qt::CaseSensitive);
+    const bool inAnotherCase = named.empty();
+    if (inAnotherCase) {
+        named = Named(search.Devices(), device, Qt::CaseInsensitive);
+    }
+    if (named.empty()) {
+        Write(stderr, QStringLiteral("corvane-cli: no device named \"%1\" answered.\n").arg(Escaped(device)));
+        return std::nullopt;
+    }
+    if (named.size() > 1) {
+        QString list;
+        for (const model::TDeviceInfo& entry : named) {
+            list += QStringLiteral("\n  ") + ShownDeviceText(entry.Address);
+            if (inAnotherCase) {
+                list += QStringLiteral("  ") + ShownDeviceText(entry.Name);
+            }
+        }
+        throw UsageError(
+            QStringLiteral("%1 devices are named \"%2\"%3; name one by its address:%4")
+                .arg(named.size())
+                .arg(Escaped(device), inAnotherCase ? QStringLiteral(" in another case") : QString(), list)
+                .toStdString());
+    }
+    return named.front();
+}
+
+std::optional<model::TDeviceInfo> AskDetails(net::Endpoint& endpoint, const QString& device,
+                                             std::chrono::milliseconds searchTime,
+                                             std::chrono::milliseconds giveUp) {
+    const std::optional<model::TDeviceInfo> found = FindDevice(endpoint, device, searchTime);
+    if (!found) {
+        return std::nullopt;
+    }
+    DetailQuery query(endpoint, *found);
+    if (!query.Run(giveUp)) {
+        Write(stderr, QStringLiteral("corvane-cli: %1 did not answer within %2 s.\n")
+                          .arg(ShownDeviceText(found->Address))
+                          .arg(static_cast<double>(giveUp.count()) / 1000.0));
+        // The GET went out of the link the device answered on; the routing table would have sent it
+        // elsewhere, which is worth knowing when the network is set up so.
+        const QString mismatch = RoutingMismatch(*found, net::GetLocalIPv4Interfaces());
+        if (!mismatch.isEmpty()) {
+            Write(stderr, QStringLiteral("corvane-cli: the GET went out of %1; %2.\n")
+                              .arg(ArrivalOf(*found, {}).interfaceName, mismatch));
+        }
+        return std::nullopt;
+    }
+    return query.Device();
+}
+
+}  // namespace corvane::cli
