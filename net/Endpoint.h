@@ -73,6 +73,9 @@ class Endpoint {
     virtual void SetReadHandler(ReadHandler handler) = 0;
     // While held, received datagrams wait in the socket and are delivered after release, in order.
     virtual void SetDeliveryHeld(bool held) = 0;
+    // Reads what waits in the sockets now, held or not, and hands each datagram to into rather than to
+    // the read handler: a wait that holds delivery can keep the kernel's queue from overflowing.
+    virtual void TakeWaiting(const ReadHandler& into) = 0;
 };
 
 }  // namespace corvane::net

@@ -42,6 +42,9 @@ void SearchSession::KeepTokensIn(std::string& scanToken, std::string& detailToke
 
 void SearchSession::Start(std::chrono::milliseconds listening, bool broadcast, std::uint32_t listenPort) {
     StopCopies();
+    // Answers kept from the search before belong to a table that is gone.
+    held_.clear();
+    heldDevices_.clear();
     searching_ = false;
     answeredFrom_.clear();
     unicasts_ = 0;
@@ -157,6 +160,15 @@ void SearchSession::QueryDetails(int deviceIndex, std::string address, std::uint
 }
 
 void SearchSession::Read(const std::string& datagram, const Binding& binding, const Sender& sender) {
+    DeliverHeld();
+    protocol::IntakeCheck check = Intake(datagram, binding, sender);
+    if (check.verdict == protocol::DatagramVerdict::Accepted) {
+        Apply(check, sender);
+    }
+}
+
+protocol::IntakeCheck SearchSession::Intake(const std::string& datagram, const Binding& binding,
+                                            const Sender& sender) {
     const std::string& scan = unsentTokensMatch_ || !scanToken_->empty() ? *scanToken_ : NeverSent;
     const std::string& detail = unsentTokensMatch_ || !detailToken_->empty() ? *detailToken_ : NeverSent;
     protocol::IntakeCheck check = protocol::CheckDatagram(datagram, binding.ip, binding.port, scan, detail);
@@ -164,14 +176,15 @@ void SearchSession::Read(const std::string& datagram, const Binding& binding, co
         watcher_(datagram, sender, check);
     }
     memo_.Add(std::move(check.trace));
-    if (check.verdict != protocol::DatagramVerdict::Accepted) {
-        return;
-    }
-    if (check.matchesScan) {
+    if (check.verdict == protocol::DatagramVerdict::Accepted && check.matchesScan) {
         if (const std::optional<Ipv4> from = ParseDottedQuad(sender.ip)) {
             answeredFrom_.insert(*from);
         }
     }
+    return check;
+}
+
+void SearchSession::Apply(const protocol::IntakeCheck& check, const Sender& sender) {
     Answer answer;
     answer.toSearch = check.matchesScan;
     answer.toDetailQuery = check.matchesDetail;
@@ -189,6 +202,55 @@ void SearchSession::Read(const std::string& datagram, const Binding& binding, co
     if (answered_) {
         answered_(answer);
     }
+}
+
+void SearchSession::TakeInHeld() {
+    endpoint_.TakeWaiting([this](const std::string& datagram, const Binding& binding, const Sender& sender) {
+        KeepHeld(datagram, binding, sender);
+    });
+}
+
+// Junk is refused here as the intake refuses it; an answer that lists no new device changes nothing once
+// the table has been emptied for the search, so only those that do, and the GET's, take room.
+void SearchSession::KeepHeld(const std::string& datagram, const Binding& binding, const Sender& sender) {
+    protocol::IntakeCheck check = Intake(datagram, binding, sender);
+    if (check.verdict != protocol::DatagramVerdict::Accepted || held_.size() >= HeldAnswersKept) {
+        return;
+    }
+    if (!check.matchesDetail) {
+        const std::optional<protocol::ListedDevice> device = protocol::DeviceToList(check.recordPart);
+        if (!device || devices_.IsKnownAddress(device->address)) {
+            return;
+        }
+        std::string key;
+        key.append(device->name).append(1, '\0').append(device->address);
+        if (!heldDevices_.insert(std::move(key)).second) {
+            return;
+        }
+    }
+    held_.push_back({std::move(check), sender});
+}
+
+void SearchSession::DeliverHeld() {
+    if (held_.empty() || deliveringHeld_) {
+        return;
+    }
+    // Whatever the handler does meanwhile (a modal notice), the endpoint delivers nothing until the held
+    // answers are through: they arrived first.
+    deliveringHeld_ = true;
+    endpoint_.SetDeliveryHeld(true);
+    while (!held_.empty()) {
+        const HeldAnswer answer = std::move(held_.front());
+        held_.pop_front();
+        try {
+            Apply(answer.check, answer.sender);
+        } catch (...) {
+            // As for a datagram delivered by the endpoint: its handling ends, the others go on.
+        }
+    }
+    heldDevices_.clear();
+    deliveringHeld_ = false;
+    endpoint_.SetDeliveryHeld(false);
 }
 
 }  // namespace corvane::net

@@ -96,6 +96,17 @@ class SearchSession {
     // The table was emptied: a late detail answer has no device to go to.
     void Forget() { detailTarget_ = -1; }
 
+    // While the front end holds the endpoint's delivery (the Refresh wait), reads what has arrived into
+    // the session's own queue, so that a late device's answer is not lost when junk fills the kernel's
+    // queue. Each datagram is checked and traced as it is read; only the answers that list a device not
+    // yet listed or queued, and the answers to the GET, are kept, at most HeldAnswersKept of them.
+    void TakeInHeld();
+    // Hands the kept answers to the table in their order of arrival, before anything the endpoint
+    // delivers: at once when called, and first thing when the next datagram is delivered.
+    void DeliverHeld();
+    std::size_t HeldAnswers() const { return held_.size(); }
+    static constexpr std::size_t HeldAnswersKept = 4096;
+
     // How many unicast SCANs the latest search has sent, copies included.
     std::size_t UnicastsSent() const { return unicasts_; }
     // The target addresses that have answered the latest search.
@@ -110,6 +121,11 @@ class SearchSession {
 
   private:
     void Read(const std::string& datagram, const Binding& binding, const Sender& sender);
+    // The checks and the trace of one datagram, told to the watcher.
+    protocol::IntakeCheck Intake(const std::string& datagram, const Binding& binding, const Sender& sender);
+    // An accepted answer into the table, told to the answer handler.
+    void Apply(const protocol::IntakeCheck& check, const Sender& sender);
+    void KeepHeld(const std::string& datagram, const Binding& binding, const Sender& sender);
     // Queues the targets' addresses that have not answered, then sends the first batch.
     void QueueTargets(const std::vector<SearchTarget>& targets, bool onlySilent);
     // Sends the batches due by now; returns how many sends failed and the first failure.
@@ -135,6 +151,13 @@ class SearchSession {
     std::deque<Ipv4> pending_;
     std::chrono::milliseconds nextBatch_{0};
     std::set<Ipv4> answeredFrom_;
+    struct HeldAnswer {
+        protocol::IntakeCheck check;
+        Sender sender;
+    };
+    std::deque<HeldAnswer> held_;
+    std::set<std::string> heldDevices_;  // name and address of each device a held answer lists
+    bool deliveringHeld_ = false;
     std::size_t unicasts_ = 0;
     bool searching_ = false;
     int detailTarget_ = -1;

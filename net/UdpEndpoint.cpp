@@ -284,6 +284,33 @@ void UdpEndpoint::SetDeliveryHeld(bool held) {
     UpdateNotifiers();
 }
 
+void UdpEndpoint::TakeWaiting(const ReadHandler& into) {
+    std::array<char, protocol::MaxDatagramSize> buffer;
+    std::string copy;
+    for (const auto& socket : sockets_) {
+        int errors = 0;
+        // Bounded, so a flood cannot keep the caller here: what is left waits for the next call.
+        for (int taken = 0; taken < MaxDatagramsPerWakeUp;) {
+            sockaddr_in from{};
+            Link arrival;
+            const ssize_t length = ReceiveOne(socket->fd, buffer, from, arrival);
+            if (length < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || ++errors >= MaxReceiveErrorsPerWakeUp) {
+                    break;
+                }
+                continue;
+            }
+            ++taken;
+            if (static_cast<std::size_t>(length) > buffer.size()) {
+                continue;
+            }
+            copy.assign(buffer.data(), static_cast<std::size_t>(length));
+            into(copy, socket->binding,
+                 {DottedText(from.sin_addr.s_addr), ntohs(from.sin_port), std::move(arrival)});
+        }
+    }
+}
+
 void UdpEndpoint::UpdateNotifiers() {
     const bool listening = !held_ && !delivering_;
     for (const auto& socket : sockets_) {

@@ -34,6 +34,7 @@ class UdpEndpoint : public QObject, public Endpoint {
                     std::uint16_t port) override;
     void SetReadHandler(ReadHandler handler) override;
     void SetDeliveryHeld(bool held) override;
+    void TakeWaiting(const ReadHandler& into) override;
 
     // The receive buffer each socket asks for: room for a whole /24 answering at once while the window
     // is blocked (the Refresh wait holds every datagram for ten seconds), with headroom for the kernel's

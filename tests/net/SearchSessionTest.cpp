@@ -146,6 +146,55 @@ TEST_F(SearchSessionTest, ATargetOnlySearchFailsWhenNothingCouldBeSent) {
     EXPECT_EQ(endpoint.sent.back().host, "10.66.9.2");
 }
 
+// The Refresh wait holds delivery; what it reads meanwhile is checked and traced at once, the answers that
+// list a new device are kept in order, junk and repeats are not, and the kept ones come before anything
+// delivered after the wait.
+TEST_F(SearchSessionTest, AnswersReadDuringAHeldWaitAreKeptInOrderAndJunkIsNot) {
+    session.Start(milliseconds(10100));
+    const std::string token = session.ScanToken();
+    const std::size_t tracedBefore = memo.Lines().size();
+    endpoint.SetDeliveryHeld(true);
+    for (const std::string& datagram : {
+             std::string("not an answer"),
+             Answer("20110322095905042", "Other-Finder", "10.66.1.90"),  // another search's token
+             "\x06" + token + "\x01" + "DEVICE\x02No-Address",           // no element 1: lists nothing
+             Answer(token, "Store1", "10.66.1.20"),
+             Answer(token, "Store1", "10.66.1.20"),  // the same device answering a copy
+             Answer(token, "Store2", "10.66.1.21"),
+         }) {
+        endpoint.Receive(datagram);
+    }
+    session.TakeInHeld();
+
+    EXPECT_EQ(session.HeldAnswers(), 2u);
+    EXPECT_EQ(devices.Count(), 0u) << "nothing is listed while the wait holds";
+    EXPECT_EQ(memo.Lines().size() - tracedBefore, 6u * 4u) << "every datagram is traced as it is read";
+    EXPECT_TRUE(endpoint.queued.empty());
+
+    endpoint.Receive(Answer(token, "Store3", "10.66.1.22"));  // still in the socket when the wait ends
+    endpoint.SetDeliveryHeld(false);
+
+    ASSERT_EQ(devices.Count(), 3u);
+    EXPECT_EQ(devices.At(0)->Name, "Store1");
+    EXPECT_EQ(devices.At(1)->Name, "Store2");
+    EXPECT_EQ(devices.At(2)->Name, "Store3");
+    EXPECT_EQ(session.HeldAnswers(), 0u);
+}
+
+// A flood of invented devices costs at most the bound; the rest is dropped as the kernel would drop it.
+TEST_F(SearchSessionTest, TheHeldQueueIsBounded) {
+    session.Start(milliseconds(10100));
+    endpoint.SetDeliveryHeld(true);
+    for (std::size_t device = 0; device < SearchSession::HeldAnswersKept + 10; ++device) {
+        endpoint.Receive(Answer(session.ScanToken(), "Invented",
+                                "11.0." + std::to_string(device / 256) + "." + std::to_string(device % 256)));
+    }
+    session.TakeInHeld();
+    EXPECT_EQ(session.HeldAnswers(), SearchSession::HeldAnswersKept);
+    session.Start(milliseconds(10100));
+    EXPECT_EQ(session.HeldAnswers(), 0u) << "a new search forgets what the last one kept";
+}
+
 // What the real endpoint does when it closes its socket: the answers already waiting are handed over first,
 // and each may list a device.
 class HandingOverEndpoint : public testing::FakeEndpoint {

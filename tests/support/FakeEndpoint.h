@@ -76,6 +76,14 @@ class FakeEndpoint : public net::Endpoint {
         }
     }
 
+    void TakeWaiting(const net::ReadHandler& into) override {
+        auto pending = std::move(queued);
+        queued.clear();
+        for (const auto& [datagram, binding] : pending) {
+            into(datagram, binding, {"10.66.1.20", 6666});
+        }
+    }
+
     void DeliverQueued() {
         auto pending = std::move(queued);
         queued.clear();
