@@ -8,6 +8,7 @@
 
 #include "cli/output/Terminal.h"
 #include "net/LocalAddresses.h"
+#include "protocol/RecordParser.h"
 
 namespace corvane::cli {
 
@@ -36,6 +37,11 @@ Search::Search(net::Endpoint& endpoint, net::AddressLister addresses, SendFailed
     session_.OnDatagram(
         [this](const std::string& datagram, const net::Sender& sender, const protocol::IntakeCheck& check) {
             tally_.Count(datagram, sender, check, session_.ScanToken());
+            if (check.verdict == protocol::DatagramVerdict::Accepted && check.matchesScan) {
+                if (const auto device = protocol::DeviceToList(check.recordPart)) {
+                    claims_.Heard(sender.ip, device->name, device->address);
+                }
+            }
         });
     session_.OnAnswer([this](const net::SearchSession::Answer& answer) {
         for (std::size_t index = answer.firstNew; index < devices_.Count(); ++index) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Claims.h"
 #include "cli/IntakeTally.h"
 #include "model/DeviceTable.h"
 #include "model/TraceLog.h"
@@ -48,6 +49,8 @@ class Search {
 
     const model::DeviceTable& Devices() const { return devices_; }
     const IntakeTally& Tally() const { return tally_; }
+    // Every device as an answer to the search claimed it, including those the table keeps no entry for.
+    const Claims& TheClaims() const { return claims_; }
     const std::vector<net::SendFailure>& SendFailures() const { return sendFailures_; }
     const net::SearchSession& Session() const { return session_; }
 
@@ -59,6 +62,7 @@ class Search {
     SendFailed sendFailed_;
     std::vector<net::SendFailure> sendFailures_;
     IntakeTally tally_;
+    Claims claims_;
     DeviceFound found_;
     QEventLoop* listening_ = nullptr;
 };

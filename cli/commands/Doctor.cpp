@@ -8,6 +8,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Search.h"
 #include "cli/commands/Command.h"
+#include "cli/doctor/Answers.h"
 #include "cli/doctor/Cause.h"
 #include "cli/doctor/Report.h"
 #include "cli/doctor/Searches.h"
@@ -93,6 +94,7 @@ int RunDoctor(const QCommandLineParser& parser) {
     progress.Clear();
     ReportFirewall(report, firewall);
     ReportSearches(report, searches);
+    doctor::ReportAnswers(report, searches, interfaces);
     if (!targets.empty()) {
         ReportTargetSearch(report, targeted);
         ReportTargets(report, replies, elsewhere);

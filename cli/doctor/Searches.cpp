@@ -66,6 +66,7 @@ Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chron
         searches.devices = search.Devices().Count();
         searches.tally = search.Tally();
         searches.heard = search.Devices().Entries();
+        searches.claims = search.TheClaims().All();
         for (const net::SendFailure& failure : search.SendFailures()) {
             for (InterfaceSearch& each : searches.interfaces) {
                 if (each.localAddress == failure.source) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Claims.h"
 #include "cli/IntakeTally.h"
 #include "model/DeviceInfo.h"
 #include "net/LocalAddresses.h"
@@ -32,6 +33,7 @@ struct Searches {
     IntakeTally tally;
     std::size_t devices = 0;
     std::vector<model::TDeviceInfo> heard;
+    std::vector<Claim> claims;  // every device as each answer claimed it
 };
 
 // One search out of every interface that carries a broadcast, all of them within one wait.

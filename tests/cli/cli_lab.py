@@ -1476,9 +1476,10 @@ def watch_notify():
 
 
 @contextlib.contextmanager
-def link_of_its_own(devices, local="10.66.1.77/24", name="cvw"):
+def link_of_its_own(devices, local="10.66.1.77/24", name="cvw", command=None):
     """A second link that holds cv1's subnet, as wired and Wi-Fi on two networks do: a veth cvw with local
-    into a network namespace of its own, where a devsim of the test's serves devices (fixture entries).
+    into a network namespace of its own, where a devsim of the test's serves devices (fixture entries), or
+    command does (started there, ready when it prints "ready"); each device's address is put on the link.
     The kernel's routing table sends to that subnet out of cv1, whichever link a device is on. The
     namespace belongs to a process of the test's (a bounded sleep), so it goes when the test does."""
     holder = subprocess.Popen(["unshare", "--net", "--", "sleep", "300"])
@@ -1493,14 +1494,14 @@ def link_of_its_own(devices, local="10.66.1.77/24", name="cvw"):
                        check=True)
         subprocess.run(["ip", "addr", "add", local, "dev", name], check=True)
         subprocess.run(["ip", "link", "set", name, "up"], check=True)
-        for device in devices:
-            subprocess.run(inside + ["ip", "addr", "add", device["address"] + "/24", "dev", "dvw"], check=True)
+        for address in dict.fromkeys(device["address"] for device in devices):
+            subprocess.run(inside + ["ip", "addr", "add", address + "/24", "dev", "dvw"], check=True)
         subprocess.run(inside + ["ip", "link", "set", "dvw", "up"], check=True)
         subprocess.run(inside + ["ip", "link", "set", "lo", "up"], check=True)
         json.dump({"devices": devices}, fixture)
         fixture.close()
-        devsim = subprocess.Popen(inside + [os.environ["CORVANE_DEVSIM"], "--log", "/dev/null", fixture.name],
-                                  stdout=subprocess.PIPE, text=True)
+        devsim = subprocess.Popen(inside + (command or [os.environ["CORVANE_DEVSIM"], "--log", "/dev/null",
+                                                         fixture.name]), stdout=subprocess.PIPE, text=True)
         check("the second link's devsim ready", devsim.stdout.readline(), "ready\n")
         yield
     finally:
@@ -1542,6 +1543,31 @@ def two_links_one_subnet():
               (1, "corvane-cli: 10.66.1.91 did not answer within 1 s.\n"
                   "corvane-cli: the GET went out of cvw; the routing table sends to 10.66.1.91 out of cv1 "
                   "(10.66.1.1), not out of cvw (10.66.1.77), where its answer came in.\n"))
+        result = cli("doctor", "--wait", "1")
+        check("doctor on the two links", sorted(line.split(None, 1)[1] for line in result.stdout.splitlines()
+                                                if line.startswith("routing ")),
+              ["warn  the routing table sends to 10.66.1.%d out of cv1 (10.66.1.1), not out of cvw (10.66.1.77), "
+               "where its answer came in; details asks it on the link it answered on" % host for host in (90, 91)])
+
+
+def impostors_and_conflicts():
+    """A box at .95 answering as NAS-Evil in the name of .90, and two boxes answering from .90: the list
+    keeps the first answer for each address, and doctor names every claim that the list cannot show."""
+    claimants = os.path.join(os.path.dirname(os.path.abspath(__file__)), "claimants.py")
+    boxes = [{"address": "10.66.1.90"}, {"address": "10.66.1.95"}]
+    with link_of_its_own(boxes, command=[sys.executable, "-u", claimants, "10.66.1.90=Real-Box@10.66.1.90",
+                                         "10.66.1.95=NAS-Evil@10.66.1.90", "10.66.1.90=Other-Box@10.66.1.90"]):
+        result = cli("scan", "--wait", WAIT, "--json")
+        listed = [(d["name"], d["sender"]) for d in scanned_devices(result.stdout) if d["address"] == "10.66.1.90"]
+        check("one entry for the address, the first to answer", listed, [("Real-Box", "10.66.1.90")])
+        result = cli("doctor", "--wait", "1")
+        told = [line[len("who answered"):].strip() for line in result.stdout.splitlines()
+                if line.startswith("who answered")]
+        check("doctor's findings", [line.removeprefix("warn  ") for line in told], [
+            "NAS-Evil answered from 10.66.1.95 but names 10.66.1.90 as its address",
+            "10.66.1.90 is claimed by 2 senders: 10.66.1.90 (Real-Box) and 10.66.1.95 (NAS-Evil)",
+            "address conflict: 10.66.1.90 answers as Real-Box and Other-Box, two devices or more on one address",
+        ])
 
 
 def thousand_devices():
