@@ -238,9 +238,7 @@ int RunWake(const QCommandLineParser& parser) {
     net::UdpEndpoint endpoint;
     for (const net::WakeFailure& failure : net::SendWakeUp(endpoint, target.mac, routes)) {
         Write(stderr, QStringLiteral("corvane-cli: warning: the wake-up could not go to %1: %2\n")
-                          .arg(QString::fromStdString(failure.destination),
-                               QString::fromStdString(failure.error)
-                                   .replace(QStringLiteral("\r\n"), QStringLiteral(": "))));
+                          .arg(QString::fromStdString(failure.destination), ErrorLine(failure.error)));
     }
     TellSent(target.mac, routes, up);
     if (noWait) {

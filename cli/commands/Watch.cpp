@@ -195,9 +195,8 @@ int RunWatch(const QCommandLineParser& parser) {
             }
             const std::string text = error.what();
             if (told.insert(text).second) {
-                Write(stderr, QStringLiteral("corvane-cli: warning: a search failed: %1\n")
-                                  .arg(QString::fromStdString(text).replace(QStringLiteral("\r\n"),
-                                                                            QStringLiteral(": "))));
+                Write(stderr,
+                      QStringLiteral("corvane-cli: warning: a search failed: %1\n").arg(ErrorLine(text)));
             }
         }
         first = false;
