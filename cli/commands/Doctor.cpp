@@ -45,7 +45,8 @@ void DeclareDoctor(QCommandLineParser& parser) {
                        "likely cause."));
     DeclareWait(parser,
                 QStringLiteral("Listen SECONDS for the answers, on every interface at once (default 3)."));
-    DeclareTargets(parser);
+    DeclareTargets(parser, QStringLiteral("After the broadcast, search ADDRESS as well and tell whether it "
+                                          "answered"));
 }
 
 int RunDoctor(const QCommandLineParser& parser) {
