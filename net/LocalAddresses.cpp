@@ -63,9 +63,13 @@ std::vector<Ipv4Interface> GetLocalIPv4Interfaces() {
                             SubnetOf(entry->ifa_addr, entry->ifa_netmask),
                             (entry->ifa_flags & IFF_BROADCAST) != 0,
                             (entry->ifa_flags & IFF_POINTOPOINT) != 0};
-        // Without a broadcast address of its own, the table repeats the interface's address there.
-        if ((entry->ifa_flags & IFF_BROADCAST) != 0 && AddressText(entry->ifa_broadaddr) != found.address) {
-            found.broadcast = AddressText(entry->ifa_broadaddr);
+        // Without a broadcast address of its own, the table repeats the interface's address there. An
+        // address with a peer (ip addr add A peer B, on any link) has the peer in the same place: a
+        // broadcast address lies in the interface's own subnet, a peer of a /32 does not.
+        const std::optional<Ipv4> broadcast = AddressOf(entry->ifa_broadaddr);
+        if ((entry->ifa_flags & IFF_BROADCAST) != 0 && broadcast && DottedText(*broadcast) != found.address &&
+            found.subnet.Contains(ntohl(*broadcast))) {
+            found.broadcast = DottedText(*broadcast);
         }
         interfaces.push_back(std::move(found));
     }

@@ -80,6 +80,29 @@ class LabTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // Lab: three interfaces. An address with a peer on a link that carries broadcasts (as a VPN client or a
+    // provider's point-to-point setup leaves it on eth0): the peer is not the link's broadcast address,
+    // which the subnet's own addresses keep.
+    void aPeerAddressIsNoBroadcastAddress() {
+        QCOMPARE(
+            std::system(
+                "ip addr add 10.74.0.1/24 brd + dev cv2 && ip addr add 10.73.0.2 peer 10.73.0.1 dev cv3"),
+            0);
+        std::string told;
+        for (const corvane::net::Ipv4Interface& entry : corvane::net::GetLocalIPv4Interfaces()) {
+            if (entry.name.starts_with("cv") && entry.name.size() == 3) {  // not another test's tunnel
+                told += "[" + entry.name + " " + entry.address + " " + entry.broadcast + "] ";
+            }
+        }
+        QCOMPARE(
+            std::system("ip addr del 10.74.0.1/24 dev cv2 && ip addr del 10.73.0.2 peer 10.73.0.1 dev cv3"),
+            0);
+        // The lab's own addresses are set without a broadcast address.
+        QCOMPARE(told,
+                 std::string("[cv1 10.66.1.1 ] [cv2 10.66.2.1 ] [cv2 10.74.0.1 10.74.0.255] [cv3 10.66.3.1 ] "
+                             "[cv3 10.73.0.2 ] "));
+    }
+
     // Lab: three interfaces.
     void localAddressesAreTheUpInterfacesInTableOrder() {
         using corvane::net::GetLocalIPv4List;
