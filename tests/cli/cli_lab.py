@@ -1570,6 +1570,17 @@ def impostors_and_conflicts():
         ])
 
 
+def details_among_forty():
+    """details ADDRESS 30 runs in a row on a host of 40 device addresses, every one of which answers the
+    search sent to the address: the answers handed over while the listener reopens for the GET grow the
+    table, and the query holds its own copy of the address. No run fails, and the sanitizers say nothing."""
+    for run in range(30):
+        result = cli("details", "10.66.5.1", "--wait", "2", "--json")
+        check(f"run {run + 1}", (result.returncode, result.stderr, json.loads(result.stdout or "{}").get("name")),
+              (0, "", "Box-0001"))
+        if FAILURES:
+            break
+
 def thousand_devices():
     """A thousand devices answering one scan within a second: every one listed, none twice."""
     result = cli("scan", "--wait", "3", "--json")
