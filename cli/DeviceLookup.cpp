@@ -111,6 +111,13 @@ std::optional<model::TDeviceInfo> AskDetails(net::Endpoint& endpoint, const QStr
         Write(stderr, QStringLiteral("corvane-cli: %1 did not answer within %2 s.\n")
                           .arg(ShownDeviceText(found->Address))
                           .arg(static_cast<double>(giveUp.count()) / 1000.0));
+        if (query.OversizedAnswer() > 0) {
+            Write(stderr,
+                  QStringLiteral("corvane-cli: an answer of %1 bytes came from %2 and was dropped: a reply "
+                                 "may be 8192 bytes at most.\n")
+                      .arg(query.OversizedAnswer())
+                      .arg(ShownDeviceText(found->Address)));
+        }
         // The GET went out of the link the device answered on; the routing table would have sent it
         // elsewhere, which is worth knowing when the network is set up so.
         const QString mismatch = RoutingMismatch(*found, net::GetLocalIPv4Interfaces());

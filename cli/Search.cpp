@@ -96,6 +96,11 @@ bool DetailQuery::Run(std::chrono::milliseconds giveUp) {
             loop.quit();
         }
     });
+    session_.OnOversized([this](const net::Sender& sender, std::size_t length) {
+        if (sender.ip == address_) {
+            oversized_ = length;
+        }
+    });
     // Not Device().Address: answers handed over while the listener reopens may grow the table under it.
     session_.QueryDetails(0, address_);
     RunEventsFor(giveUp, loop, session_.TheClock());

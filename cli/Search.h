@@ -78,6 +78,10 @@ class DetailQuery {
     // True when the device answered in time; throws net::SocketError when the request cannot go out.
     bool Run(std::chrono::milliseconds giveUp);
 
+    // The length of an answer from the device that was dropped for being longer than a reply may be, if
+    // one came while the query waited.
+    std::size_t OversizedAnswer() const { return oversized_; }
+
     // The device as its answer described it, with the sender of that answer and the link it came in on.
     const model::TDeviceInfo& Device() const { return *devices_.At(0); }
 
@@ -87,6 +91,7 @@ class DetailQuery {
     protocol::PlainReplyView view_;
     net::SearchSession session_;
     const std::string address_;
+    std::size_t oversized_ = 0;
 };
 
 // Tells on standard error that a search could not go out of one interface, or reach a target; it goes on

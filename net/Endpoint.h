@@ -38,6 +38,9 @@ struct Sender {
 // time, in order of arrival, never re-entrantly.
 using ReadHandler =
     std::function<void(const std::string& datagram, const Binding& binding, const Sender& sender)>;
+// Told of each datagram dropped for being longer than a reply may be, with its real length: it never
+// reaches the read handler, but a query that waits for it can say why no answer came.
+using OversizeWatcher = std::function<void(const Sender& sender, std::size_t length)>;
 
 // The UDP endpoint: bindings, activation, sends and delivery of received datagrams. Failures throw
 // SocketError. The window talks to this interface, so tests can stand a fake in for the sockets.
@@ -76,6 +79,8 @@ class Endpoint {
     // Reads what waits in the sockets now, held or not, and hands each datagram to into rather than to
     // the read handler: a wait that holds delivery can keep the kernel's queue from overflowing.
     virtual void TakeWaiting(const ReadHandler& into) = 0;
+    // An endpoint without sockets drops nothing.
+    virtual void SetOversizeWatcher(OversizeWatcher watcher) { (void)watcher; }
 };
 
 }  // namespace corvane::net

@@ -32,6 +32,7 @@ SearchSession::SearchSession(Endpoint& endpoint, model::TraceLog& memo, model::D
 
 SearchSession::~SearchSession() {
     endpoint_.SetReadHandler({});
+    endpoint_.SetOversizeWatcher({});
 }
 
 void SearchSession::KeepTokensIn(std::string& scanToken, std::string& detailToken) {

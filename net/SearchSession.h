@@ -64,6 +64,8 @@ class SearchSession {
     void SetSendFailureSink(SendFailureSink sink) { sequences_.SetSendFailureSink(std::move(sink)); }
     void OnAnswer(AnswerHandler handler) { answered_ = std::move(handler); }
     void OnDatagram(DatagramWatcher watcher) { watcher_ = std::move(watcher); }
+    // Each datagram dropped for its length (over 8192 bytes), who sent it and how long it was.
+    void OnOversized(OversizeWatcher watcher) { endpoint_.SetOversizeWatcher(std::move(watcher)); }
 
     // Where every search goes besides the broadcast, from the next search (or AddTargets) on.
     void SetTargets(std::vector<SearchTarget> targets) { targets_ = std::move(targets); }

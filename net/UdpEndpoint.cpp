@@ -278,6 +278,16 @@ void UdpEndpoint::SetDeliveryHeld(bool held) {
     UpdateNotifiers();
 }
 
+void UdpEndpoint::Oversized(const Sender& sender, std::size_t length) const {
+    if (oversize_) {
+        try {
+            oversize_(sender, length);
+        } catch (...) {
+            // Telling of a drop must not end the receiving.
+        }
+    }
+}
+
 void UdpEndpoint::TakeWaiting(const ReadHandler& into) {
     std::array<char, protocol::MaxDatagramSize> buffer;
     std::string copy;
@@ -296,6 +306,8 @@ void UdpEndpoint::TakeWaiting(const ReadHandler& into) {
             }
             ++taken;
             if (static_cast<std::size_t>(length) > buffer.size()) {
+                Oversized({DottedText(from.sin_addr.s_addr), ntohs(from.sin_port)},
+                          static_cast<std::size_t>(length));
                 continue;
             }
             copy.assign(buffer.data(), static_cast<std::size_t>(length));
@@ -354,6 +366,8 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(int fd, const Binding& binding
         }
         ++taken;
         if (static_cast<std::size_t>(length) > buffer.size()) {
+            Oversized({DottedText(from.sin_addr.s_addr), ntohs(from.sin_port)},
+                      static_cast<std::size_t>(length));
             continue;
         }
         Deliver(copy, {buffer.data(), static_cast<std::size_t>(length)}, binding,

@@ -35,6 +35,7 @@ class UdpEndpoint : public QObject, public Endpoint {
     void SetReadHandler(ReadHandler handler) override;
     void SetDeliveryHeld(bool held) override;
     void TakeWaiting(const ReadHandler& into) override;
+    void SetOversizeWatcher(OversizeWatcher watcher) override { oversize_ = std::move(watcher); }
 
     // The receive buffer each socket asks for: room for a whole /24 answering at once while the window
     // is blocked (the Refresh wait holds every datagram for ten seconds), with headroom for the kernel's
@@ -54,12 +55,14 @@ class UdpEndpoint : public QObject, public Endpoint {
     // Notifiers listen only while nothing is being delivered and delivery is not held.
     void UpdateNotifiers();
     Socket& SocketAt(std::size_t index);
+    void Oversized(const Sender& sender, std::size_t length) const;
 
     std::uint16_t defaultPort_;
     std::vector<Binding> bindings_;
     std::vector<std::unique_ptr<Socket>> sockets_;
     // Shared so that a handler which replaces itself keeps running until it returns.
     std::shared_ptr<const ReadHandler> handler_;
+    OversizeWatcher oversize_;
     bool held_ = false;
     bool delivering_ = false;
     // Changes at every activation and deactivation, so a drain notices that its socket is gone.

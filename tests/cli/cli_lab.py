@@ -1581,6 +1581,14 @@ def details_among_forty():
         if FAILURES:
             break
 
+def details_oversized_answer():
+    """A device whose every answer is one byte longer than a reply may be: details says why none came."""
+    result = cli("details", "10.66.1.21", "--wait", "1")
+    check("details' failure", (result.returncode, result.stdout, result.stderr),
+          (1, "", "corvane-cli: 10.66.1.21 did not answer within 1 s.\n"
+                  "corvane-cli: an answer of 8193 bytes came from 10.66.1.21 and was dropped: a reply may be 8192 "
+                  "bytes at most.\n"))
+
 def thousand_devices():
     """A thousand devices answering one scan within a second: every one listed, none twice."""
     result = cli("scan", "--wait", "3", "--json")
