@@ -197,9 +197,9 @@ class WakeWait {
                              return;
                          }
                          candidates.push_back(device);
-                         // A device not asked yet is asked at once; one that was not it is asked again
-                         // once a round, as another device may have come up at its address.
-                         if (!notIt_.contains(Place(device))) {
+                         // A device not asked yet is asked at once; one asked before is asked again once
+                         // a round, at its end, as another device may have come up at its address.
+                         if (!asked_.contains(Place(device))) {
                              search.StopListening();
                          }
                      });
@@ -210,12 +210,13 @@ class WakeWait {
                 break;
             }
             DetailQuery query(endpoint_, candidate.Name, candidate.Address);
+            const bool first = asked_.insert(Place(candidate)).second;
             if (!query.Run(DetailGiveUp)) {
-                continue;  // asked again in a later round
+                continue;
             }
             if (IsIt(query.Device())) {
                 answer_ = query.Device();
-            } else if (notIt_.insert(Place(candidate)).second) {
+            } else if (first) {
                 others_.push_back(query.Device());
             }
         }
@@ -240,7 +241,7 @@ class WakeWait {
     const WakeTarget& target_;
     LinkMacOf linkMac_;
     QElapsedTimer clock_;
-    std::set<std::string> notIt_;  // the addresses and names whose details told another device
+    std::set<std::string> asked_;  // the addresses and names whose details were asked
     std::vector<model::TDeviceInfo> others_;
     std::optional<model::TDeviceInfo> answer_;
 };

@@ -1307,6 +1307,34 @@ def memory_damaged_or_unwritable():
           len(DEVICES))
 
 
+def owners(folder):
+    """The owner of the folder and of each file in it."""
+    return {name: os.lstat(os.path.join(folder, name)).st_uid for name in [".", *os.listdir(folder)]}
+
+
+def memory_under_sudo():
+    """Run as root for a user (sudo -E keeps the user's XDG_STATE_HOME), the memory is written as that user,
+    and what an earlier run as root left owned by root is the user's again; the user's own runs read it."""
+    nobody = 65534
+    state = state_folder_of(nobody)
+    result = cli("scan", "--wait", WAIT, env={"XDG_STATE_HOME": state, "SUDO_UID": str(nobody)})
+    check("scan as root for the user", (result.returncode, result.stderr), (0, ""))
+    check("every file the user's", owners(os.path.join(state, "corvane")),
+          {".": nobody, "known-devices": nobody, "known-devices.lock": nobody})
+    check("the user reads it",
+          len(json.loads(cli("known", "--json", user=nobody, env={"XDG_STATE_HOME": state}).stdout)), len(DEVICES))
+    # An earlier run as root took the file and the folder over.
+    folder = os.path.join(state, "corvane")
+    os.chown(folder, 0, 0)
+    os.chown(os.path.join(folder, "known-devices"), 0, 0)
+    result = cli("details", "10.66.1.20", "--wait", WAIT, env={"XDG_STATE_HOME": state})
+    check("details as root in the user's folder", (result.returncode, result.stderr), (0, ""))
+    check("given back to the user", owners(folder), {".": nobody, "known-devices": nobody, "known-devices.lock": nobody})
+    result = cli("known", "--json", user=nobody, env={"XDG_STATE_HOME": state})
+    check("the user's own run reads all of it", (result.returncode, result.stderr, len(json.loads(result.stdout))),
+          (0, "", len(DEVICES)))
+
+
 def devsim_wakes():
     """The wake-ups devsim has logged: (sender, destination, MAC)."""
     return [(words[1], words[3], words[5]) for words in devsim_log() if len(words) > 5 and words[4] == "WAKE"]
