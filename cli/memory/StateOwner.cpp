@@ -139,13 +139,14 @@ void ReturnToOwner(const std::string& folder, const StateOwner& owner) {
             ::openat(own.fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
         struct stat fileStatus {};
         if (file.fd >= 0 && ::fstat(file.fd, &fileStatus) == 0 && S_ISREG(fileStatus.st_mode) &&
-            fileStatus.st_uid == 0 && fileStatus.st_nlink == 1) {
-            (void)::fchown(file.fd, owner.uid, owner.gid);
+            fileStatus.st_uid == 0 && fileStatus.st_nlink == 1 &&
+            ::fchown(file.fd, owner.uid, owner.gid) != 0) {
+            break;  // what stays root's is told when it is read as owner
         }
     }
     ::closedir(listing);
-    if (ownStatus.st_uid == 0) {
-        (void)::fchown(own.fd, owner.uid, owner.gid);
+    if (ownStatus.st_uid == 0 && ::fchown(own.fd, owner.uid, owner.gid) != 0) {
+        return;  // told when it is used as owner
     }
 }
 
