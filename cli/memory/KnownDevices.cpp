@@ -64,7 +64,8 @@ Recognition KnownDevices::Merge(const KnownDevice& heard, bool mayAdd) {
     // its link MAC alone) are folded in.
     if (!heard.mac.empty()) {
         for (std::size_t other = 0; other < entries_.size();) {
-            if (other != at && samePlace(entries_[other])) {
+            // The address first: most entries are elsewhere, and a search brings thousands of merges.
+            if (other != at && entries_[other].address == heard.address && samePlace(entries_[other])) {
                 merged.firstSeen = std::min(merged.firstSeen, entries_[other].firstSeen);
                 at = Fold(at, other);
                 other = 0;
