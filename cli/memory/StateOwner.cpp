@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/memory/KnownStoreError.h"
+#include "net/Descriptor.h"
 
 namespace corvane::cli::memory {
 namespace {
@@ -44,16 +45,6 @@ std::optional<uid_t> UserNumber(const char* text) {
     }
     return static_cast<uid_t>(value);
 }
-
-// A descriptor closed when it goes out of scope.
-struct Closing {
-    int fd;
-    ~Closing() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
 
 }  // namespace
 
@@ -113,19 +104,19 @@ void ReturnToOwner(const std::string& folder, const StateOwner& owner) {
     if (slash == std::string::npos || slash + 1 == folder.size()) {
         return;
     }
-    const Closing parent{
-        ::open(slash == 0 ? "/" : folder.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const net::Descriptor parent(
+        ::open(slash == 0 ? "/" : folder.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat status {};
-    if (parent.fd < 0 || ::fstat(parent.fd, &status) != 0 || status.st_uid != owner.uid) {
+    if (parent.Get() < 0 || ::fstat(parent.Get(), &status) != 0 || status.st_uid != owner.uid) {
         return;
     }
-    const Closing own{
-        ::openat(parent.fd, folder.c_str() + slash + 1, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    const net::Descriptor own(
+        ::openat(parent.Get(), folder.c_str() + slash + 1, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat ownStatus {};
-    if (own.fd < 0 || ::fstat(own.fd, &ownStatus) != 0) {
+    if (own.Get() < 0 || ::fstat(own.Get(), &ownStatus) != 0) {
         return;
     }
-    DIR* listing = ::fdopendir(::dup(own.fd));
+    DIR* listing = ::fdopendir(::dup(own.Get()));
     if (listing == nullptr) {
         return;
     }
@@ -135,17 +126,17 @@ void ReturnToOwner(const std::string& folder, const StateOwner& owner) {
         }
         // Each file is checked as it is opened, never by its name alone: a link to another file is
         // never given away.
-        const Closing file{
-            ::openat(own.fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+        const net::Descriptor file(
+            ::openat(own.Get(), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat fileStatus {};
-        if (file.fd >= 0 && ::fstat(file.fd, &fileStatus) == 0 && S_ISREG(fileStatus.st_mode) &&
+        if (file.Get() >= 0 && ::fstat(file.Get(), &fileStatus) == 0 && S_ISREG(fileStatus.st_mode) &&
             fileStatus.st_uid == 0 && fileStatus.st_nlink == 1 &&
-            ::fchown(file.fd, owner.uid, owner.gid) != 0) {
+            ::fchown(file.Get(), owner.uid, owner.gid) != 0) {
             break;  // what stays root's is told when it is read as owner
         }
     }
     ::closedir(listing);
-    if (ownStatus.st_uid == 0 && ::fchown(own.fd, owner.uid, owner.gid) != 0) {
+    if (ownStatus.st_uid == 0 && ::fchown(own.Get(), owner.uid, owner.gid) != 0) {
         return;  // told when it is used as owner
     }
 }
