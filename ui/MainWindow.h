@@ -147,6 +147,9 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void BuildControls();
     // Sizes a caption label to its text, never below its designed size; call after changing the text.
     void FitLabelToText(QLabel* label);
+    // Moves the two lists below their group boxes' captions where a caption's glyphs need more room than
+    // designed (the Chinese ones); call after changing a caption.
+    void FitListsBelowCaptions();
     void ConnectEvents();
 
     // Event handlers.
