@@ -207,6 +207,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     // The context menus of List_Device and UsbList, opened by the pointer or the keyboard.
     void SetUpContextMenus();
     bool ContextMenuAsked(QAbstractItemView& view, const QContextMenuEvent& asked);
+    void SelectRowOfMenu(QAbstractItemView& view, int row);
     QMenu* NewContextMenu(const char* name);
     void AddMenuEntry(QMenu& menu, const MenuText& text, bool enabled, std::function<void()> action);
     void ShowDeviceMenu(int row, const QPoint& at);
