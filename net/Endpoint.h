@@ -17,10 +17,12 @@ struct Binding {
 // The link a datagram came in on, as the kernel tells it on receipt: the interface and the local address
 // it was sent to. An answer belongs to that link, whatever the routing table would pick for its sender.
 struct Link {
-    int interfaceIndex = 0;    // 0 when not known
-    std::string localAddress;  // dotted; empty when not known
+    int interfaceIndex = 0;  // 0 when not known
+    // In network byte order, as net::Ipv4 is; 0 when not known. A number, not a text: it comes with every
+    // datagram, and only the few that list a device need it written out.
+    std::uint32_t localAddress = 0;
 
-    bool Known() const { return interfaceIndex != 0 && !localAddress.empty(); }
+    bool Known() const { return interfaceIndex != 0 && localAddress != 0; }
 };
 
 // Where a received datagram came from, and how it reached this host.

@@ -88,7 +88,7 @@ std::vector<std::string> GetLocalIPv4List() {
 
 model::THeardFrom HeardFrom(const Sender& sender) {
     return {sender.ip, sender.arrival.interfaceIndex, InterfaceNameOf(sender.arrival.interfaceIndex),
-            sender.arrival.localAddress};
+            sender.arrival.localAddress != 0 ? DottedText(sender.arrival.localAddress) : std::string()};
 }
 
 std::string InterfaceNameOf(int index) {

@@ -116,7 +116,7 @@ ssize_t ReceiveOne(int fd, std::array<char, protocol::MaxDatagramSize>& buffer, 
             arrival.interfaceIndex = info.ipi_ifindex;
             // The address a reply to it leaves from: the one it was sent to, or for a broadcast the
             // interface's own.
-            arrival.localAddress = DottedText(info.ipi_spec_dst.s_addr);
+            arrival.localAddress = info.ipi_spec_dst.s_addr;
         }
     }
     return length;
@@ -260,13 +260,12 @@ void UdpEndpoint::Send(const std::string& bytes, const std::string& host, std::u
 
 void UdpEndpoint::SendOnLink(const Link& link, const std::string& bytes, const std::string& host,
                              std::uint16_t port) {
-    const auto from = ParseDottedQuad(link.localAddress);
-    if (!link.Known() || !from) {
+    if (!link.Known()) {
         Send(bytes, host, port);
         return;
     }
     Socket& socket = SocketAt(0);
-    SendFromSource(socket.fd.Get(), bytes, *from, ResolveHost(host), port, link.interfaceIndex);
+    SendFromSource(socket.fd.Get(), bytes, link.localAddress, ResolveHost(host), port, link.interfaceIndex);
 }
 
 void UdpEndpoint::SetReadHandler(ReadHandler handler) {

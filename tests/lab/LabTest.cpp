@@ -13,6 +13,7 @@
 #include "LoopbackPeer.h"
 #include "PrivateNetwork.h"
 #include "model/TraceLog.h"
+#include "net/HostAddress.h"
 #include "net/LocalAddresses.h"
 #include "net/SendingSequences.h"
 #include "net/SocketError.h"
@@ -59,7 +60,7 @@ struct Corvane {
                 bindings.push_back(binding.ip + ":" + std::to_string(binding.port));
                 arrivals.push_back(sender.ip + " on " +
                                    corvane::net::InterfaceNameOf(sender.arrival.interfaceIndex) + " to " +
-                                   sender.arrival.localAddress);
+                                   corvane::net::DottedText(sender.arrival.localAddress));
             }
         });
     }

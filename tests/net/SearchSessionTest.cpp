@@ -240,7 +240,7 @@ TEST(SearchSessionDetails, TheQueryHoldsItsOwnCopyOfTheAddress) {
 TEST_F(SearchSessionTest, AnAnswerIsTiedToItsSenderAndItsLink) {
     session.Start(milliseconds(3000));
     endpoint.Receive(Answer(session.ScanToken(), "NAS-Evil", "10.66.1.20"), {"0.0.0.0", 6666},
-                     {"10.66.1.30", 6666, Link{1, "10.66.1.1"}});
+                     {"10.66.1.30", 6666, Link{1, *ParseDottedQuad("10.66.1.1")}});
 
     ASSERT_EQ(devices.Count(), 1u);
     const model::TDeviceInfo& device = *devices.At(0);

@@ -194,7 +194,7 @@ TEST_F(SendingSequencesTest, ANewTokenNeverEqualsTheOneItReplacesNorTheOtherLive
 
 // A device is asked on the link its answer came in on: out of that interface, from that address.
 TEST_F(SendingSequencesTest, DetailQueryGoesOutOfTheLinkItIsGiven) {
-    sequences.SendDetailQuery(token, "10.66.1.20", 6666, {}, Link{7, "10.66.1.1"});
+    sequences.SendDetailQuery(token, "10.66.1.20", 6666, {}, Link{7, *ParseDottedQuad("10.66.1.1")});
     sequences.SendDetailQuery(token, "10.66.1.20", 6666);
 
     ASSERT_EQ(endpoint.sent.size(), 2u);

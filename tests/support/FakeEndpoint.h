@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/Endpoint.h"
+#include "net/HostAddress.h"
 #include "net/SocketError.h"
 
 namespace corvane::testing {
@@ -53,7 +54,7 @@ class FakeEndpoint : public net::Endpoint {
 
     void SendOnLink(const net::Link& link, const std::string& bytes, const std::string& host,
                     std::uint16_t port) override {
-        Record(0, bytes, host, port, link.localAddress, link);
+        Record(0, bytes, host, port, net::DottedText(link.localAddress), link);
     }
 
     void SetReadHandler(net::ReadHandler h) override { handler = std::move(h); }
