@@ -18,8 +18,10 @@
 #include "cli/Search.h"
 #include "cli/Terminal.h"
 #include "cli/firewall/Check.h"
+#include "cli/reach/Check.h"
 #include "net/HostAddress.h"
 #include "net/LocalAddresses.h"
+#include "net/NeighbourTable.h"
 #include "net/PortHolder.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
@@ -484,8 +486,112 @@ void ReportSearches(Report& report, const Searches& searches) {
     }
 }
 
+// A neighbour probe waits this long for the silent devices' answers: a device that is up answers ARP
+// within milliseconds, and doctor keeps within its wait plus a second.
+constexpr std::chrono::milliseconds NeighbourWait{500};
+
+std::vector<reach::Interface> ReachInterfaces(const Searches& searches) {
+    std::vector<reach::Interface> searched;
+    for (const InterfaceSearch& search : searches.interfaces) {
+        if (search.failure.isEmpty()) {
+            searched.push_back({search.name.toStdString(), search.address, search.prefix});
+        }
+    }
+    return searched;
+}
+
+// The devices heard, each on the interface it answered on, and the remembered devices of the searched
+// networks that were silent.
+std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
+    const Searches& searches, const std::vector<net::Ipv4Interface>& interfaces,
+    const std::vector<reach::Interface>& searched, const memory::KnownDevices& known) {
+    std::vector<std::pair<std::uint32_t, std::string>> neighbours;
+    for (const net::Neighbour& neighbour : net::ReadNeighbourTable()) {
+        neighbours.emplace_back(HostOrder(neighbour.address), neighbour.device);
+    }
+    std::vector<reach::Device> heard, silent;
+    std::vector<std::string> heardMacs;
+    for (const model::TDeviceInfo& device : searches.heard) {
+        const std::uint32_t address = HostOrder(device.Address);
+        const std::string routed = InterfaceTowards(device.Address, interfaces).interfaceName.toStdString();
+        heard.push_back({address, reach::HeardOn(address, neighbours, searched, routed), device.Name, device.LanMac});
+        heardMacs.push_back(device.LanMac);
+    }
+    for (const memory::KnownDevice& entry : known.Entries()) {
+        const std::uint32_t address = HostOrder(entry.address);
+        const bool searchedThere = std::any_of(searched.begin(), searched.end(), [&](const reach::Interface& each) {
+            return each.name == entry.interfaceName;
+        });
+        const bool answered =
+            std::any_of(heard.begin(), heard.end(), [&](const reach::Device& each) { return each.address == address; }) ||
+            (!entry.mac.empty() && std::find(heardMacs.begin(), heardMacs.end(), entry.mac) != heardMacs.end());
+        if (searchedThere && entry.target.empty() && address != 0 && !answered) {
+            silent.push_back({address, entry.interfaceName, entry.name, entry.mac});
+        }
+    }
+    return {heard, silent};
+}
+
+// Each searched interface: what keeps a device heard there, or remembered there, from being reached.
+void ReportReach(Report& report, const std::vector<reach::Interface>& searched, const reach::ReachCheck& check,
+                 const Searches& searches) {
+    for (const reach::Item& item : check.items) {
+        if (item.interface.isEmpty()) {
+            report.Line(QStringLiteral("reach"), Verdict::Unknown, item.text);
+        }
+    }
+    for (const reach::Interface& interface : searched) {
+        const QString name = QString::fromStdString(interface.name);
+        const QString label = QStringLiteral("reach ") + name;
+        bool any = false;
+        for (const reach::Item& item : check.items) {
+            if (item.interface != name) {
+                continue;
+            }
+            any = true;
+            const Verdict verdict = item.kind == reach::Item::Kind::CannotTell ? Verdict::Unknown
+                                    : item.fails                               ? Verdict::Fail
+                                                                               : Verdict::Warn;
+            report.Line(label, verdict, Escaped(item.subjects.join(QStringLiteral(", "))) + QStringLiteral(": ") + item.text,
+                        item.fix.join(QLatin1Char('\n')));
+            for (const QString& line : item.keep) {
+                report.More(line);
+            }
+            if (!item.unproven.isEmpty()) {
+                report.More(item.unproven);
+            }
+        }
+        if (!any) {
+            std::size_t devices = 0;
+            for (const InterfaceSearch& search : searches.interfaces) {
+                devices += search.name == name ? search.devices : 0;
+            }
+            report.Line(label, Verdict::Ok,
+                        devices > 0 ? QStringLiteral("%1 heard on it, reached through it").arg(Counted(devices, "device", "devices"))
+                                    : QStringLiteral("its subnet is reached through it"));
+        }
+    }
+}
+
+// The first item that keeps a device from being reached, of the kinds given, as the closing line.
+std::optional<QString> ReachCause(const reach::ReachCheck& check, std::initializer_list<reach::Item::Kind> kinds,
+                                  bool failing) {
+    for (const reach::Item& item : check.items) {
+        if (item.fails == failing && std::find(kinds.begin(), kinds.end(), item.kind) != kinds.end()) {
+            return QStringLiteral("Most likely cause: %1: %2.").arg(Escaped(item.subjects.join(QStringLiteral(", "))), item.text);
+        }
+    }
+    return std::nullopt;
+}
+
+bool ReachFails(const reach::ReachCheck& check) {
+    return std::any_of(check.items.begin(), check.items.end(),
+                       [](const reach::Item& item) { return item.fails && item.kind != reach::Item::Kind::CannotTell; });
+}
+
 // The most likely cause, from what the searches saw before what the rules suggest.
-QString CauseOf(const Searches& searches, const FirewallCheck& firewall) {
+QString CauseOf(const Searches& searches, const FirewallCheck& firewall, const reach::ReachCheck& reach) {
+    using Kind = reach::Item::Kind;
     const std::size_t devices = searches.devices;
     const std::size_t otherSearches = searches.tally.refusedAsOtherSearch;
     const std::size_t others = searches.tally.refused - searches.tally.refusedAsOtherSearch;
@@ -508,11 +614,17 @@ QString CauseOf(const Searches& searches, const FirewallCheck& firewall) {
             "Most likely cause: The firewall drops the devices' answers (UDP 6666), so they are never "
             "heard.");
     }
+    if (auto dropped = ReachCause(reach, {Kind::ReversePath}, true)) {
+        return *dropped;
+    }
     if (Drops(firewall, false)) {
         return QStringLiteral(
             "Most likely cause: The firewall drops the answers to GET (UDP 6666), so details cannot reach "
             "the "
             "devices that a search finds.");
+    }
+    if (auto routed = ReachCause(reach, {Kind::RoutedAway, Kind::OutsideSubnet, Kind::NoRoute}, true)) {
+        return *routed;
     }
     if (devices > 0) {
         return QStringLiteral("All is well: %1 answered, and nothing keeps them from being found.")
@@ -534,6 +646,9 @@ QString CauseOf(const Searches& searches, const FirewallCheck& firewall) {
         return QStringLiteral(
             "Most likely cause: Datagrams came to port 6666 but none was an answer: something else on this "
             "network uses the port.");
+    }
+    if (auto away = ReachCause(reach, {Kind::ReversePath, Kind::RoutedAway, Kind::NoRoute, Kind::ServiceSilent, Kind::Asleep}, false)) {
+        return *away;
     }
     if (firewall.state == FirewallCheck::State::CannotTell) {
         return QStringLiteral(
@@ -590,6 +705,7 @@ int RunDoctor(const QCommandLineParser& parser) {
     std::size_t elsewhere = 0;
     const TargetSearch targeted =
         targets.empty() ? TargetSearch{} : SearchTo(targets, wait, replies, elsewhere);
+    const memory::KnownDevices remembered = DeviceMemory().Known();
     RememberHeard(searches.heard, targeted.heard, targets, interfaces);
     progress.Tell(QStringLiteral("trying the rules in a private copy…"));
     std::vector<firewall::Searched> searched;
@@ -598,9 +714,14 @@ int RunDoctor(const QCommandLineParser& parser) {
         searched.push_back({search.name, search.address, search.prefix, search.heard});
     }
     const FirewallCheck firewall = firewall::CheckFirewall(searched);
+    progress.Tell(QStringLiteral("asking how each device is reached…"));
+    const std::vector<reach::Interface> reachable = ReachInterfaces(searches);
+    const auto [heard, silent] = ReachDevices(searches, interfaces, reachable, remembered);
+    const reach::ReachCheck reach = reach::CheckReach(reachable, heard, silent, Root(), NeighbourWait);
     progress.Clear();
     ReportFirewall(report, firewall);
     ReportSearches(report, searches);
+    ReportReach(report, reachable, reach, searches);
     if (!targets.empty()) {
         ReportTargetSearch(report, targeted);
         ReportTargets(report, replies, elsewhere);
@@ -609,9 +730,12 @@ int RunDoctor(const QCommandLineParser& parser) {
     if (interfaces.empty()) {
         cause = QStringLiteral("Most likely cause: No IPv4 interface is up, so a search reaches no device.");
     }
-    Write(stdout, QStringLiteral("\n%1\n").arg(cause.value_or(CauseOf(searches, firewall))));
+    Write(stdout, QStringLiteral("\n%1\n").arg(cause.value_or(CauseOf(searches, firewall, reach))));
     // Answers to GET that the firewall drops make details fail, even where a search finds devices.
-    return searches.devices > 0 && !Drops(firewall, true) && !Drops(firewall, false) ? Done : NothingAnswered;
+    // So do devices that the routing keeps from being reached.
+    return searches.devices > 0 && !Drops(firewall, true) && !Drops(firewall, false) && !ReachFails(reach)
+               ? Done
+               : NothingAnswered;
 }
 
 }  // namespace corvane::cli
