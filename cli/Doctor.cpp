@@ -489,6 +489,19 @@ void ReportSearches(Report& report, const Searches& searches) {
 // A neighbour probe waits this long for the silent devices' answers: a device that is up answers ARP
 // within milliseconds, and doctor keeps within its wait plus a second.
 constexpr std::chrono::milliseconds NeighbourWait{500};
+// A device whose route looks wrong is asked for its details this long: one that answers at all answers
+// within a few milliseconds on a LAN.
+constexpr std::chrono::milliseconds DetailProbeWait{700};
+
+std::optional<bool> AnswersGet(std::uint32_t address) {
+    try {
+        net::UdpEndpoint endpoint;
+        DetailQuery query(endpoint, {}, net::DottedText(htonl(address)));
+        return query.Run(DetailProbeWait);
+    } catch (const net::SocketError&) {
+        return std::nullopt;  // the port is held: the route alone tells
+    }
+}
 
 std::vector<reach::Interface> ReachInterfaces(const Searches& searches) {
     std::vector<reach::Interface> searched;
@@ -514,17 +527,20 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
     for (const model::TDeviceInfo& device : searches.heard) {
         const std::uint32_t address = HostOrder(device.Address);
         const std::string routed = InterfaceTowards(device.Address, interfaces).interfaceName.toStdString();
-        heard.push_back({address, reach::HeardOn(address, neighbours, searched, routed), device.Name, device.LanMac});
+        heard.push_back(
+            {address, reach::HeardOn(address, neighbours, searched, routed), device.Name, device.LanMac});
         heardMacs.push_back(device.LanMac);
     }
     for (const memory::KnownDevice& entry : known.Entries()) {
         const std::uint32_t address = HostOrder(entry.address);
-        const bool searchedThere = std::any_of(searched.begin(), searched.end(), [&](const reach::Interface& each) {
-            return each.name == entry.interfaceName;
-        });
+        const bool searchedThere =
+            std::any_of(searched.begin(), searched.end(),
+                        [&](const reach::Interface& each) { return each.name == entry.interfaceName; });
         const bool answered =
-            std::any_of(heard.begin(), heard.end(), [&](const reach::Device& each) { return each.address == address; }) ||
-            (!entry.mac.empty() && std::find(heardMacs.begin(), heardMacs.end(), entry.mac) != heardMacs.end());
+            std::any_of(heard.begin(), heard.end(),
+                        [&](const reach::Device& each) { return each.address == address; }) ||
+            (!entry.mac.empty() &&
+             std::find(heardMacs.begin(), heardMacs.end(), entry.mac) != heardMacs.end());
         if (searchedThere && entry.target.empty() && address != 0 && !answered) {
             silent.push_back({address, entry.interfaceName, entry.name, entry.mac});
         }
@@ -533,8 +549,8 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
 }
 
 // Each searched interface: what keeps a device heard there, or remembered there, from being reached.
-void ReportReach(Report& report, const std::vector<reach::Interface>& searched, const reach::ReachCheck& check,
-                 const Searches& searches) {
+void ReportReach(Report& report, const std::vector<reach::Interface>& searched,
+                 const reach::ReachCheck& check, const Searches& searches) {
     for (const reach::Item& item : check.items) {
         if (item.interface.isEmpty()) {
             report.Line(QStringLiteral("reach"), Verdict::Unknown, item.text);
@@ -552,7 +568,8 @@ void ReportReach(Report& report, const std::vector<reach::Interface>& searched, 
             const Verdict verdict = item.kind == reach::Item::Kind::CannotTell ? Verdict::Unknown
                                     : item.fails                               ? Verdict::Fail
                                                                                : Verdict::Warn;
-            report.Line(label, verdict, Escaped(item.subjects.join(QStringLiteral(", "))) + QStringLiteral(": ") + item.text,
+            report.Line(label, verdict,
+                        Escaped(item.subjects.join(QStringLiteral(", "))) + QStringLiteral(": ") + item.text,
                         item.fix.join(QLatin1Char('\n')));
             for (const QString& line : item.keep) {
                 report.More(line);
@@ -567,26 +584,32 @@ void ReportReach(Report& report, const std::vector<reach::Interface>& searched, 
                 devices += search.name == name ? search.devices : 0;
             }
             report.Line(label, Verdict::Ok,
-                        devices > 0 ? QStringLiteral("%1 heard on it, reached through it").arg(Counted(devices, "device", "devices"))
+                        devices > 0 ? QStringLiteral("%1 heard on it, reached through it")
+                                          .arg(Counted(devices, "device", "devices"))
                                     : QStringLiteral("its subnet is reached through it"));
         }
+    }
+    for (const QString& note : check.notes) {
+        report.More(Escaped(note));
     }
 }
 
 // The first item that keeps a device from being reached, of the kinds given, as the closing line.
-std::optional<QString> ReachCause(const reach::ReachCheck& check, std::initializer_list<reach::Item::Kind> kinds,
-                                  bool failing) {
+std::optional<QString> ReachCause(const reach::ReachCheck& check,
+                                  std::initializer_list<reach::Item::Kind> kinds, bool failing) {
     for (const reach::Item& item : check.items) {
         if (item.fails == failing && std::find(kinds.begin(), kinds.end(), item.kind) != kinds.end()) {
-            return QStringLiteral("Most likely cause: %1: %2.").arg(Escaped(item.subjects.join(QStringLiteral(", "))), item.text);
+            return QStringLiteral("Most likely cause: %1: %2.")
+                .arg(Escaped(item.subjects.join(QStringLiteral(", "))), item.text);
         }
     }
     return std::nullopt;
 }
 
 bool ReachFails(const reach::ReachCheck& check) {
-    return std::any_of(check.items.begin(), check.items.end(),
-                       [](const reach::Item& item) { return item.fails && item.kind != reach::Item::Kind::CannotTell; });
+    return std::any_of(check.items.begin(), check.items.end(), [](const reach::Item& item) {
+        return item.fails && item.kind != reach::Item::Kind::CannotTell;
+    });
 }
 
 // The most likely cause, from what the searches saw before what the rules suggest.
@@ -647,7 +670,9 @@ QString CauseOf(const Searches& searches, const FirewallCheck& firewall, const r
             "Most likely cause: Datagrams came to port 6666 but none was an answer: something else on this "
             "network uses the port.");
     }
-    if (auto away = ReachCause(reach, {Kind::ReversePath, Kind::RoutedAway, Kind::NoRoute, Kind::ServiceSilent, Kind::Asleep}, false)) {
+    if (auto away = ReachCause(
+            reach, {Kind::ReversePath, Kind::RoutedAway, Kind::NoRoute, Kind::ServiceSilent, Kind::Asleep},
+            false)) {
         return *away;
     }
     if (firewall.state == FirewallCheck::State::CannotTell) {
@@ -717,7 +742,11 @@ int RunDoctor(const QCommandLineParser& parser) {
     progress.Tell(QStringLiteral("asking how each device is reached…"));
     const std::vector<reach::Interface> reachable = ReachInterfaces(searches);
     const auto [heard, silent] = ReachDevices(searches, interfaces, reachable, remembered);
-    const reach::ReachCheck reach = reach::CheckReach(reachable, heard, silent, Root(), NeighbourWait);
+    const reach::ReachCheck reach = reach::CheckReach(
+        reachable, heard, silent, Root(), NeighbourWait, [&](std::uint32_t address) -> std::optional<bool> {
+            // Where the firewall drops the answers to GET, a lost GET tells nothing of the route.
+            return Drops(firewall, false) ? std::nullopt : AnswersGet(address);
+        });
     progress.Clear();
     ReportFirewall(report, firewall);
     ReportSearches(report, searches);

@@ -34,7 +34,8 @@ Item::Kind KindOf(Cause cause) {
 
 // The sysctl key of an interface: a VLAN's dot becomes a slash there.
 QString RpFilterKey(const std::string& interface) {
-    return QStringLiteral("net.ipv4.conf.%1.rp_filter").arg(Q(interface).replace(QLatin1Char('.'), QLatin1Char('/')));
+    return QStringLiteral("net.ipv4.conf.%1.rp_filter")
+        .arg(Q(interface).replace(QLatin1Char('.'), QLatin1Char('/')));
 }
 
 // One device, or one part of a subnet, and where its questions stand.
@@ -57,6 +58,7 @@ struct Group {
     const Interface* interface = nullptr;
     std::vector<std::uint32_t> addresses;
     QStringList commands;
+    bool heard = false;  // of devices that answered the search
 };
 
 void AddOnce(QStringList& list, const QString& entry) {
@@ -94,12 +96,14 @@ void Prove(const HostRouting& host, Group& group, bool root) {
         return;
     }
     if (!root) {
-        item.unproven = QStringLiteral("root can prove a fix on a private copy of this host's routing: sudo corvane-cli doctor");
+        item.unproven = QStringLiteral(
+            "root can prove a fix on a private copy of this host's routing: sudo corvane-cli doctor");
         return;
     }
     QString why;
     if (!Proven(host, group, group.commands, false, why)) {
-        item.unproven = QStringLiteral("no fix could be proven on a private copy of this host's routing: ") + why;
+        item.unproven =
+            QStringLiteral("no fix could be proven on a private copy of this host's routing: ") + why;
         item.keep.clear();
         return;
     }
@@ -110,12 +114,14 @@ void Prove(const HostRouting& host, Group& group, bool root) {
         const QString loose = QStringLiteral("sysctl -w %1=2").arg(RpFilterKey(group.interface->name));
         QString ignored;
         if (Proven(host, group, {loose}, false, ignored)) {
-            item.keep << QStringLiteral("or loose mode, which the copy proved too: sudo %1, kept by a line \"%2 = 2\" "
-                                        "in /etc/sysctl.d/60-corvane.conf")
+            item.keep << QStringLiteral(
+                             "or loose mode, which the copy proved too: sudo %1, kept by a line \"%2 = 2\" "
+                             "in /etc/sysctl.d/60-corvane.conf")
                              .arg(loose, RpFilterKey(group.interface->name));
         } else if (Proven(host, group, {loose}, true, ignored)) {
-            item.keep << QStringLiteral("loose mode (sudo %1) would let its answers in, but not its details: the "
-                                        "route fix mends both")
+            item.keep << QStringLiteral(
+                             "loose mode (sudo %1) would let its answers in, but not its details: the "
+                             "route fix mends both")
                              .arg(loose);
         }
     }
@@ -123,7 +129,8 @@ void Prove(const HostRouting& host, Group& group, bool root) {
 
 }  // namespace
 
-std::string HeardOn(std::uint32_t address, const std::vector<std::pair<std::uint32_t, std::string>>& neighbours,
+std::string HeardOn(std::uint32_t address,
+                    const std::vector<std::pair<std::uint32_t, std::string>>& neighbours,
                     const std::vector<Interface>& searched, const std::string& routed) {
     for (const auto& [neighbour, dev] : neighbours) {
         for (const Interface& interface : searched) {
@@ -144,14 +151,16 @@ std::string WakeName(const Device& device, bool nameIsUnique) {
     if (device.mac.empty()) {
         return {};
     }
-    const bool plain = !device.name.empty() && std::all_of(device.name.begin(), device.name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_' || c == '.';
-    });
+    const bool plain =
+        !device.name.empty() && std::all_of(device.name.begin(), device.name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_' || c == '.';
+        });
     return plain && nameIsUnique ? device.name : device.mac;
 }
 
 ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<Device>& heard,
-                      const std::vector<Device>& silent, bool root, std::chrono::milliseconds neighbourWait) {
+                      const std::vector<Device>& silent, bool root, std::chrono::milliseconds neighbourWait,
+                      const GetProbe& answersGet) {
     ReachCheck check;
     const HostRouting host = ReadHostRouting();
     if (!host.failure.isEmpty()) {
@@ -223,28 +232,46 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
         if (group == groups.end()) {
             Group created;
             created.interface = each.interface;
+            created.heard = each.heard;
             created.item.kind = kind;
             created.item.fails = fails;
             created.item.interface = Q(interface.name);
             created.item.route = route;
             created.item.text = Q(judgement.what);
+            if (each.part && created.item.text.startsWith(QLatin1String("heard on"))) {
+                created.item.text.replace(0, 5, QStringLiteral("a device there would be heard"));
+            }
             groups.push_back(created);
             group = groups.end() - 1;
         }
-        group->item.subjects << (each.part ? QStringLiteral("the addresses of %1 that %2 takes")
-                                                 .arg(Q(SubnetText(interface.address, interface.prefix)), route)
-                                           : Subject(each.device));
+        group->item.subjects << (each.part
+                                     ? QStringLiteral("the addresses of %1 that %2 takes")
+                                           .arg(Q(SubnetText(interface.address, interface.prefix)), route)
+                                     : Subject(each.device));
         group->addresses.push_back(address);
         for (const std::string& command : judgement.fix) {
             AddOnce(group->commands, Q(command));
         }
         // How to keep it is told once, for the first of them.
-        for (const std::string& line : group->addresses.size() == 1 ? judgement.keep : std::vector<std::string>{}) {
+        for (const std::string& line :
+             group->addresses.size() == 1 ? judgement.keep : std::vector<std::string>{}) {
             AddOnce(group->item.keep, Q(line));
         }
     }
     for (Group& group : groups) {
         group.item.subjects.removeDuplicates();
+        const std::optional<bool> answered =
+            group.heard && answersGet ? answersGet(group.addresses.front()) : std::nullopt;
+        if (answered && *answered) {
+            check.notes << QStringLiteral("%1: %2, and yet its details answer, so it is reached")
+                               .arg(group.item.subjects.join(QStringLiteral(", ")), group.item.route);
+            continue;
+        }
+        if (answered && group.item.kind == Item::Kind::OutsideSubnet) {
+            group.item.fails = true;  // the gateway lost its details indeed
+            group.item.text.replace(QStringLiteral("which loses them unless it sends them back to the LAN"),
+                                    QStringLiteral("which loses them: a GET of its details got no answer"));
+        }
         Prove(host, group, root);
         check.items.push_back(group.item);
     }
@@ -253,32 +280,38 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
     for (std::size_t k = 0; k < asked.size(); ++k) {
         const Device& device = asked[k]->device;
         Item item;
+        item.fails = false;  // the device's own state, not this host's
         item.interface = Q(device.interface);
         item.subjects << Subject(device);
         if (!arp) {
             item.kind = Item::Kind::CannotTell;
-            item.text = QStringLiteral("remembered, silent now; root can send it a neighbour probe (ARP) to tell "
-                                       "why: sudo corvane-cli doctor");
+            item.text = QStringLiteral(
+                "remembered, silent now; root can send it a neighbour probe (ARP) to tell "
+                "why: sudo corvane-cli doctor");
         } else if ((*arp)[k]) {
             item.kind = Item::Kind::ServiceSilent;
-            item.text = QStringLiteral("remembered, silent now, but its address answers a neighbour probe (ARP) on "
-                                       "%1: the device is on, and its own service or firewall does not answer "
-                                       "Corvane's request (UDP 6666)")
+            item.text = QStringLiteral(
+                            "remembered, silent now, but its address answers a neighbour probe (ARP) on "
+                            "%1: the device is on, and its own service or firewall does not answer "
+                            "Corvane's request (UDP 6666)")
                             .arg(item.interface);
         } else {
             item.kind = Item::Kind::Asleep;
-            const std::size_t named = std::count_if(silent.begin(), silent.end(),
-                                                    [&](const Device& other) { return other.name == device.name; }) +
-                                      std::count_if(heard.begin(), heard.end(),
-                                                    [&](const Device& other) { return other.name == device.name; });
+            const std::size_t named =
+                std::count_if(silent.begin(), silent.end(),
+                              [&](const Device& other) { return other.name == device.name; }) +
+                std::count_if(heard.begin(), heard.end(),
+                              [&](const Device& other) { return other.name == device.name; });
             const std::string wake = WakeName(device, named == 1);
-            item.text = QStringLiteral("remembered, silent now, and its address answers no neighbour probe (ARP) "
-                                       "on %1: it is off, asleep or gone")
+            item.text = QStringLiteral(
+                            "remembered, silent now, and its address answers no neighbour probe (ARP) "
+                            "on %1: it is off, asleep or gone")
                             .arg(item.interface);
             if (!wake.empty()) {
                 item.fix << QStringLiteral("corvane-cli wake ") + Q(wake);
             } else {
-                item.keep << QStringLiteral("its MAC is not known, so it cannot be woken from here: switch it on");
+                item.keep << QStringLiteral(
+                    "its MAC is not known, so it cannot be woken from here: switch it on");
             }
         }
         check.items.push_back(item);

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "cli/reach/Reasoning.h"
@@ -37,12 +39,19 @@ struct ReachCheck {
     QStringList notes;
 };
 
+// Whether a device answers a GET now, as details asks it; none when that cannot be tried.
+using GetProbe = std::function<std::optional<bool>(std::uint32_t address)>;
+
+// A heard device whose route looks wrong is asked once for its details (one of each route's devices):
+// one that answers all the same (a gateway that sends it back to the LAN) is reached.
 ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<Device>& heard,
-                      const std::vector<Device>& silent, bool root, std::chrono::milliseconds neighbourWait);
+                      const std::vector<Device>& silent, bool root, std::chrono::milliseconds neighbourWait,
+                      const GetProbe& answersGet);
 
 // The searched interface that heard a device: the one whose neighbour entry holds its address (its
 // answer came after it asked for ours there), else the one whose subnet holds it, else routed.
-std::string HeardOn(std::uint32_t address, const std::vector<std::pair<std::uint32_t, std::string>>& neighbours,
+std::string HeardOn(std::uint32_t address,
+                    const std::vector<std::pair<std::uint32_t, std::string>>& neighbours,
                     const std::vector<Interface>& searched, const std::string& routed);
 
 // The name to wake a device by: its name when that is a plain word, else its MAC; empty without a MAC.

@@ -65,7 +65,8 @@ std::vector<Route> ParseRoutes(const QByteArray& json) {
         Route route;
         route.table = TableOf(object).toStdString();
         route.type = object.value(QLatin1String("type")).toString(QStringLiteral("unicast")).toStdString();
-        std::tie(route.destination, route.prefix) = Destination(object.value(QLatin1String("dst")).toString());
+        std::tie(route.destination, route.prefix) =
+            Destination(object.value(QLatin1String("dst")).toString());
         route.dev = object.value(QLatin1String("dev")).toString().toStdString();
         route.gateway = Address(object.value(QLatin1String("gateway")).toString());
         route.metric = object.value(QLatin1String("metric")).toInt();
@@ -86,7 +87,8 @@ std::vector<Rule> ParseRules(const QByteArray& json) {
         for (const QString& line : RuleLines(QJsonDocument(QJsonArray{object}).toJson())) {
             text = line.section(QLatin1Char(' '), 4);
         }
-        rule.text = (text.isEmpty() ? QStringLiteral("from all lookup ") + TableOf(object) : text).toStdString();
+        rule.text =
+            (text.isEmpty() ? QStringLiteral("from all lookup ") + TableOf(object) : text).toStdString();
         rules.push_back(rule);
     }
     return rules;
@@ -148,7 +150,8 @@ QStringList RuleLines(const QByteArray& json) {
             }
             const QJsonValue bits = object.value(QLatin1String(length));
             words << QLatin1String(word)
-                  << (bits.isUndefined() ? address : address + QLatin1Char('/') + QString::number(bits.toInt()));
+                  << (bits.isUndefined() ? address
+                                         : address + QLatin1Char('/') + QString::number(bits.toInt()));
         };
         prefixed("src", "srclen", "from");
         prefixed("dst", "dstlen", "to");
@@ -201,13 +204,14 @@ QStringList InterfaceLines(const QByteArray& addressesJson) {
 HostRouting ReadHostRouting() {
     HostRouting host;
     const QString ip = FindTool(QStringLiteral("ip"));
-    const firewall::ToolRun routes = RunTool(ip, {QStringLiteral("-4"), QStringLiteral("-j"), QStringLiteral("route"),
-                                                  QStringLiteral("show"), QStringLiteral("table"),
-                                                  QStringLiteral("all")});
-    const firewall::ToolRun rules =
-        RunTool(ip, {QStringLiteral("-4"), QStringLiteral("-j"), QStringLiteral("rule"), QStringLiteral("show")});
+    const firewall::ToolRun routes =
+        RunTool(ip, {QStringLiteral("-4"), QStringLiteral("-j"), QStringLiteral("route"),
+                     QStringLiteral("show"), QStringLiteral("table"), QStringLiteral("all")});
+    const firewall::ToolRun rules = RunTool(
+        ip, {QStringLiteral("-4"), QStringLiteral("-j"), QStringLiteral("rule"), QStringLiteral("show")});
+    // Every interface, also one without an IPv4 address: routes may lead out of it.
     const firewall::ToolRun addresses =
-        RunTool(ip, {QStringLiteral("-4"), QStringLiteral("-j"), QStringLiteral("addr"), QStringLiteral("show")});
+        RunTool(ip, {QStringLiteral("-j"), QStringLiteral("addr"), QStringLiteral("show")});
     for (const firewall::ToolRun* run : {&routes, &rules, &addresses}) {
         if (!run->ok && host.failure.isEmpty()) {
             host.failure = QStringLiteral("ip: ") + run->errors;
@@ -287,32 +291,36 @@ std::vector<Lookup> AskHost(const std::vector<Question>& questions) {
     if (questions.empty()) {
         return {};
     }
-    const firewall::ToolRun run =
-        RunTool(FindTool(QStringLiteral("ip")),
-                {QStringLiteral("-force"), QStringLiteral("-j"), QStringLiteral("-batch"), QStringLiteral("-")},
-                QuestionBatch(questions).toUtf8());
+    const firewall::ToolRun run = RunTool(
+        FindTool(QStringLiteral("ip")),
+        {QStringLiteral("-force"), QStringLiteral("-j"), QStringLiteral("-batch"), QStringLiteral("-")},
+        QuestionBatch(questions).toUtf8());
     return ParseAnswers(run.output, questions.size());
 }
 
-QString CopyScript(const HostRouting& host, const QStringList& commands, const std::vector<Question>& questions) {
+QString CopyScript(const HostRouting& host, const QStringList& commands,
+                   const std::vector<Question>& questions) {
     QString script = QStringLiteral("ip -force -batch - 2>/dev/null <<'CORVANE_COPY'\n") +
                      host.rebuild.join(QLatin1Char('\n')) + QStringLiteral("\nCORVANE_COPY\n");
     for (const auto& [name, value] : host.rpFilter) {
-        script += QStringLiteral("echo %1 >'/proc/sys/net/ipv4/conf/%2/rp_filter' 2>/dev/null\n").arg(value).arg(name);
+        script += QStringLiteral("{ echo %1 >'/proc/sys/net/ipv4/conf/%2/rp_filter'; } 2>/dev/null\n")
+                      .arg(value)
+                      .arg(name);
     }
     for (const QString& command : commands) {
-        script += command + QStringLiteral(" >/dev/null || echo 'failed: ") + command + QStringLiteral("' >&2\n");
+        script +=
+            command + QStringLiteral(" >/dev/null || echo 'failed: ") + command + QStringLiteral("' >&2\n");
     }
-    return script + QStringLiteral("ip -force -j -batch - 2>/dev/null <<'CORVANE_ASK'\n") + QuestionBatch(questions) +
-           QStringLiteral("CORVANE_ASK\n");
+    return script + QStringLiteral("ip -force -j -batch - 2>/dev/null <<'CORVANE_ASK'\n") +
+           QuestionBatch(questions) + QStringLiteral("CORVANE_ASK\n");
 }
 
 std::vector<Lookup> AskCopy(const HostRouting& host, const QStringList& commands,
                             const std::vector<Question>& questions, QString& why) {
     const QString unshare = FindTool(QStringLiteral("unshare"));
     const firewall::ToolRun run =
-        RunTool(unshare, {QStringLiteral("--net"), QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                          CopyScript(host, commands, questions)});
+        RunTool(unshare, {QStringLiteral("--net"), QStringLiteral("--"), QStringLiteral("/bin/sh"),
+                          QStringLiteral("-c"), CopyScript(host, commands, questions)});
     if (!run.ok || !run.errors.isEmpty()) {
         why = run.errors.isEmpty() ? QStringLiteral("the copy did not run") : run.errors;
         return {};

@@ -14,9 +14,9 @@ namespace corvane::cli::reach {
 // The host's routes, rules and rp_filter, with the lines that rebuild them in a copy.
 struct HostRouting {
     RoutingFacts facts;
-    QStringList rebuild;  // ip -batch lines: interfaces, addresses, routes, rules
+    QStringList rebuild;                            // ip -batch lines: interfaces, addresses, routes, rules
     std::vector<std::pair<QString, int>> rpFilter;  // "all" and each interface's
-    QString failure;      // why ip could not be read; empty when it was
+    QString failure;                                // why ip could not be read; empty when it was
 };
 HostRouting ReadHostRouting();
 
@@ -48,6 +48,7 @@ std::vector<Lookup> AskHost(const std::vector<Question>& questions);
 std::vector<Lookup> AskCopy(const HostRouting& host, const QStringList& commands,
                             const std::vector<Question>& questions, QString& why);
 // The shell script that does it.
-QString CopyScript(const HostRouting& host, const QStringList& commands, const std::vector<Question>& questions);
+QString CopyScript(const HostRouting& host, const QStringList& commands,
+                   const std::vector<Question>& questions);
 
 }  // namespace corvane::cli::reach

@@ -1,10 +1,10 @@
 #include "cli/reach/NeighbourProbe.h"
 
 #include <arpa/inet.h>
+#include <linux/if_packet.h>
 #include <net/ethernet.h>
 #include <net/if.h>
 #include <netinet/if_ether.h>
-#include <linux/if_packet.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -61,8 +61,8 @@ bool Ask(const Link& link, std::uint32_t local, std::uint32_t address) {
     broadcast.sll_ifindex = link.index;
     broadcast.sll_halen = ETH_ALEN;
     std::memset(broadcast.sll_addr, 0xff, ETH_ALEN);
-    return sendto(link.fd, &arp, sizeof arp, 0, reinterpret_cast<const sockaddr*>(&broadcast), sizeof broadcast) ==
-           static_cast<ssize_t>(sizeof arp);
+    return sendto(link.fd, &arp, sizeof arp, 0, reinterpret_cast<const sockaddr*>(&broadcast),
+                  sizeof broadcast) == static_cast<ssize_t>(sizeof arp);
 }
 
 }  // namespace
@@ -83,7 +83,8 @@ std::optional<std::vector<bool>> ProbeNeighbours(const std::vector<NeighbourQues
     };
     for (const NeighbourQuestion& question : questions) {
         if (links.count(question.interface) == 0 && !Open(question.interface, links[question.interface])) {
-            why = std::string("cannot send a neighbour probe on ") + question.interface + ": " + std::strerror(errno);
+            why = std::string("cannot send a neighbour probe on ") + question.interface + ": " +
+                  std::strerror(errno);
             close();
             return std::nullopt;
         }
@@ -97,14 +98,15 @@ std::optional<std::vector<bool>> ProbeNeighbours(const std::vector<NeighbourQues
         names.push_back(name);
     }
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || poll(waits.data(), waits.size(), static_cast<int>(left.count())) <= 0) {
             break;
         }
         for (std::size_t k = 0; k < waits.size(); ++k) {
             ether_arp reply{};
-            while (recv(waits[k].fd, &reply, sizeof reply, MSG_DONTWAIT) >= static_cast<ssize_t>(sizeof reply)) {
+            while (recv(waits[k].fd, &reply, sizeof reply, MSG_DONTWAIT) >=
+                   static_cast<ssize_t>(sizeof reply)) {
                 std::uint32_t sender = 0;
                 std::memcpy(&sender, reply.arp_spa, 4);
                 for (std::size_t q = 0; q < questions.size(); ++q) {

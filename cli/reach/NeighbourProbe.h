@@ -11,7 +11,7 @@ namespace corvane::cli::reach {
 
 struct NeighbourQuestion {
     std::string interface;
-    std::uint32_t local = 0;   // the interface's address, host byte order
+    std::uint32_t local = 0;  // the interface's address, host byte order
     std::uint32_t address = 0;
 };
 

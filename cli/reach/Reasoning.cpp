@@ -57,8 +57,8 @@ void MendRoute(Judgement& judgement, const Interface& interface, std::uint32_t a
         const int priority = std::max(1, rule->priority - 1);
         const std::string to =
             OnSubnet(interface, address) ? SubnetText(interface.address, interface.prefix) : Dotted(address);
-        judgement.route = "rule " + std::to_string(rule->priority) + " (" + rule->text + "), then " +
-                          judgement.route;
+        judgement.route =
+            "rule " + std::to_string(rule->priority) + " (" + rule->text + "), then " + judgement.route;
         judgement.fix.push_back("ip rule add to " + to + " lookup main priority " + std::to_string(priority));
         judgement.keep.push_back(
             "to keep it, add it where the rule " + std::to_string(rule->priority) +
@@ -106,7 +106,8 @@ const Route* MatchingRoute(const RoutingFacts& facts, const std::string& table, 
             !net::Ipv4Subnet{route.destination, route.prefix}.Contains(address)) {
             continue;
         }
-        if (!best || route.prefix > best->prefix || (route.prefix == best->prefix && route.metric < best->metric)) {
+        if (!best || route.prefix > best->prefix ||
+            (route.prefix == best->prefix && route.metric < best->metric)) {
             best = &route;
         }
     }
@@ -153,16 +154,18 @@ Judgement JudgeGet(const Interface& interface, std::uint32_t address, const Look
         judgement.cause = Cause::RoutedAway;
         judgement.route = RouteOf(facts, address, get);
         MendRoute(judgement, interface, address, get, facts);
-        judgement.what = "heard on " + interface.name + ", but its details, management page and shares go out of " +
-                         get.dev + " by " + judgement.route;
+        judgement.what = "heard on " + interface.name +
+                         ", but its details, management page and shares go out of " + get.dev + " by " +
+                         judgement.route;
         return judgement;
     }
     if (!OnSubnet(interface, address) && get.gateway != 0) {
         judgement.cause = Cause::OutsideSubnet;
         judgement.route = RouteOf(facts, address, get);
         judgement.what = "an address outside " + interface.name + "'s subnet " + subnet +
-                         ": its details, management page and shares go to the gateway " + Dotted(get.gateway) +
-                         " (" + judgement.route + "), which loses them unless it sends them back to the LAN";
+                         ": its details, management page and shares go to the gateway " +
+                         Dotted(get.gateway) + " (" + judgement.route +
+                         "), which loses them unless it sends them back to the LAN";
         judgement.fix.push_back(HostRoute(interface, address));
         judgement.keep.push_back(KeepHostRoute(interface, address));
         judgement.keep.push_back("or give the device an address of " + subnet +
@@ -172,8 +175,8 @@ Judgement JudgeGet(const Interface& interface, std::uint32_t address, const Look
     return judgement;
 }
 
-Judgement JudgeAnswers(const Interface& interface, std::uint32_t address, bool accepted, const Lookup& reverse,
-                       const RoutingFacts& facts) {
+Judgement JudgeAnswers(const Interface& interface, std::uint32_t address, bool accepted,
+                       const Lookup& reverse, const RoutingFacts& facts) {
     Judgement judgement;
     if (accepted) {
         return judgement;
@@ -191,9 +194,9 @@ Judgement JudgeAnswers(const Interface& interface, std::uint32_t address, bool a
     }
     judgement.cause = Cause::NoRoute;
     judgement.route = Refused(reverse) && reverse.ok ? RouteOf(facts, address, reverse) : std::string();
-    judgement.what = "the kernel refuses its answers on " + interface.name +
-                     (judgement.route.empty() ? std::string(": no route leads back to it")
-                                              : " by " + judgement.route);
+    judgement.what =
+        "the kernel refuses its answers on " + interface.name +
+        (judgement.route.empty() ? std::string(": no route leads back to it") : " by " + judgement.route);
     MendRoute(judgement, interface, address, reverse, facts);
     return judgement;
 }

@@ -85,8 +85,8 @@ Judgement JudgeGet(const Interface& interface, std::uint32_t address, const Look
                    const RoutingFacts& facts);
 // The answers from address that come in on interface: accepted is whether the kernel's input lookup
 // (`ip route get LOCAL from ADDRESS iif IFACE`) took them; reverse is the route back to address.
-Judgement JudgeAnswers(const Interface& interface, std::uint32_t address, bool accepted, const Lookup& reverse,
-                       const RoutingFacts& facts);
+Judgement JudgeAnswers(const Interface& interface, std::uint32_t address, bool accepted,
+                       const Lookup& reverse, const RoutingFacts& facts);
 
 // The addresses that stand for each part of interface's subnet that a more specific route of any
 // table leads out of another interface: the first host of each such route.
