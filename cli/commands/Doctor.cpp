@@ -46,9 +46,10 @@ class Progress {
 void DeclareDoctor(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Checks what keeps devices from being found: the interfaces, port 6666, the receive "
-                       "buffer limit, a live search out of every interface at once, and the firewall, whose "
-                       "rules root lets it try in a private copy of this host's network; then names the most "
-                       "likely cause."));
+                       "buffer limit, a live search out of every interface at once, the firewall, whose "
+                       "rules root lets it try in a private copy of this host's network, and whether each "
+                       "device can be reached: its address, its route, reverse-path filtering, and for a "
+                       "silent remembered device a neighbour probe; then names the most likely cause."));
     DeclareWait(parser,
                 QStringLiteral("Listen SECONDS for the answers, on every interface at once (default 3)."));
     DeclareTargets(parser);
