@@ -132,12 +132,19 @@ void Prove(const HostRouting& host, Group& group, bool root) {
 std::string HeardOn(std::uint32_t address,
                     const std::vector<std::pair<std::uint32_t, std::string>>& neighbours,
                     const std::vector<Interface>& searched, const std::string& routed) {
+    // An address the neighbour table holds on several interfaces answered on each; the one whose subnet
+    // holds it is where it lives.
+    const Interface* asked = nullptr;
     for (const auto& [neighbour, dev] : neighbours) {
         for (const Interface& interface : searched) {
-            if (neighbour == address && dev == interface.name) {
-                return dev;
+            if (neighbour == address && dev == interface.name &&
+                (!asked || (OnSubnet(interface, address) && !OnSubnet(*asked, address)))) {
+                asked = &interface;
             }
         }
+    }
+    if (asked) {
+        return asked->name;
     }
     for (const Interface& interface : searched) {
         if (OnSubnet(interface, address)) {
@@ -267,10 +274,11 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
                                .arg(group.item.subjects.join(QStringLiteral(", ")), group.item.route);
             continue;
         }
-        if (answered && group.item.kind == Item::Kind::OutsideSubnet) {
-            group.item.fails = true;  // the gateway lost its details indeed
-            group.item.text.replace(QStringLiteral("which loses them unless it sends them back to the LAN"),
-                                    QStringLiteral("which loses them: a GET of its details got no answer"));
+        if (group.item.kind == Item::Kind::OutsideSubnet) {
+            group.item.fails = answered.has_value();  // the gateway lost its details indeed
+            group.item.text +=
+                answered ? QStringLiteral(", which loses them: a GET of its details got no answer")
+                         : QStringLiteral(", which loses them unless it sends them back to the LAN");
         }
         Prove(host, group, root);
         check.items.push_back(group.item);

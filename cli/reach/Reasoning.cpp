@@ -164,8 +164,7 @@ Judgement JudgeGet(const Interface& interface, std::uint32_t address, const Look
         judgement.route = RouteOf(facts, address, get);
         judgement.what = "an address outside " + interface.name + "'s subnet " + subnet +
                          ": its details, management page and shares go to the gateway " +
-                         Dotted(get.gateway) + " (" + judgement.route +
-                         "), which loses them unless it sends them back to the LAN";
+                         Dotted(get.gateway) + " (" + judgement.route + ")";
         judgement.fix.push_back(HostRoute(interface, address));
         judgement.keep.push_back(KeepHostRoute(interface, address));
         judgement.keep.push_back("or give the device an address of " + subnet +

@@ -230,6 +230,10 @@ TEST(HeardOn, TheNeighbourEntryThenTheSubnetThenTheRoute) {
     EXPECT_EQ(HeardOn(Address(10, 0, 0, 9), neighbours, searched, "docker0"),
               "wlan0");  // docker0 not searched
     EXPECT_EQ(HeardOn(Address(172, 16, 0, 1), neighbours, searched, "wlan0"), "wlan0");
+    // Heard on both: where its subnet is, whichever entry comes first.
+    const std::vector<std::pair<std::uint32_t, std::string>> twice{{Address(10, 0, 0, 7), "eth0"},
+                                                                   {Address(10, 0, 0, 7), "wlan0"}};
+    EXPECT_EQ(HeardOn(Address(10, 0, 0, 7), twice, searched, "eth0"), "wlan0");
 }
 
 TEST(WakeName, APlainUniqueNameElseTheMac) {
