@@ -48,10 +48,14 @@ QString TableOf(const QJsonObject& object) {
     return table.isUndefined() ? QStringLiteral("main") : table.toVariant().toString();
 }
 
+bool IPv6(const QJsonObject& route) {
+    return route.value(QLatin1String("dst")).toString().contains(QLatin1Char(':'));
+}
+
 // Tables the kernel fills by itself, and rules every host has.
 bool KernelMade(const QJsonObject& route) {
-    return TableOf(route) == QLatin1String("local") || route.contains(QLatin1String("nexthops")) ||
-           route.contains(QLatin1String("encap"));
+    return TableOf(route) == QLatin1String("local") || IPv6(route) ||
+           route.contains(QLatin1String("nexthops")) || route.contains(QLatin1String("encap"));
 }
 
 const QString Marker = QStringLiteral("route get 127.0.0.1");
@@ -62,6 +66,9 @@ std::vector<Route> ParseRoutes(const QByteArray& json) {
     std::vector<Route> routes;
     for (const QJsonValue& value : Array(json)) {
         const QJsonObject object = value.toObject();
+        if (IPv6(object)) {
+            continue;
+        }
         Route route;
         route.table = TableOf(object).toStdString();
         route.type = object.value(QLatin1String("type")).toString(QStringLiteral("unicast")).toStdString();
@@ -204,23 +211,21 @@ QStringList InterfaceLines(const QByteArray& addressesJson) {
 HostRouting ReadHostRouting() {
     HostRouting host;
     const QString ip = FindTool(QStringLiteral("ip"));
-    const firewall::ToolRun routes =
-        RunTool(ip, {QStringLiteral("-4"), QStringLiteral("-j"), QStringLiteral("route"),
-                     QStringLiteral("show"), QStringLiteral("table"), QStringLiteral("all")});
-    const firewall::ToolRun rules = RunTool(
-        ip, {QStringLiteral("-4"), QStringLiteral("-j"), QStringLiteral("rule"), QStringLiteral("show")});
-    // Every interface, also one without an IPv4 address: routes may lead out of it.
-    const firewall::ToolRun addresses =
-        RunTool(ip, {QStringLiteral("-j"), QStringLiteral("addr"), QStringLiteral("show")});
-    for (const firewall::ToolRun* run : {&routes, &rules, &addresses}) {
-        if (!run->ok && host.failure.isEmpty()) {
-            host.failure = QStringLiteral("ip: ") + run->errors;
-        }
+    // One ip for the three lists, a line of JSON each; every interface is listed, also one without an
+    // IPv4 address (routes may lead out of it), so IPv6 routes come too and are left out when read.
+    const firewall::ToolRun run =
+        RunTool(ip, {QStringLiteral("-j"), QStringLiteral("-batch"), QStringLiteral("-")},
+                QByteArrayLiteral("route show table all\nrule show\naddr show\n"));
+    const QStringList lists = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!run.ok || lists.size() != 3) {
+        host.failure =
+            QStringLiteral("ip: ") + (run.errors.isEmpty() ? QStringLiteral("no lists") : run.errors);
+        return host;
     }
-    host.facts.routes = ParseRoutes(routes.output.toUtf8());
-    host.facts.rules = ParseRules(rules.output.toUtf8());
-    host.rebuild = InterfaceLines(addresses.output.toUtf8()) + RouteLines(routes.output.toUtf8()) +
-                   RuleLines(rules.output.toUtf8());
+    const QByteArray routes = lists[0].toUtf8(), rules = lists[1].toUtf8(), addresses = lists[2].toUtf8();
+    host.facts.routes = ParseRoutes(routes);
+    host.facts.rules = ParseRules(rules);
+    host.rebuild = InterfaceLines(addresses) + RouteLines(routes) + RuleLines(rules);
     const QDir conf(QStringLiteral("/proc/sys/net/ipv4/conf"));
     for (const QString& name : conf.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile file(conf.filePath(name + QStringLiteral("/rp_filter")));

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -18,33 +19,33 @@ namespace corvane::cli::reach {
 namespace {
 
 struct Link {
-    int fd = -1;
     int index = 0;
     unsigned char mac[ETH_ALEN] = {};
 };
 
-// Opens an ARP socket on the interface; false when it cannot.
-bool Open(const std::string& name, Link& link) {
+// The interface's index and MAC, through any socket; false when it has none.
+bool Find(int fd, const std::string& name, Link& link) {
     link.index = static_cast<int>(if_nametoindex(name.c_str()));
-    link.fd = socket(AF_PACKET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_ARP));
-    if (link.index == 0 || link.fd < 0) {
-        return false;
-    }
     ifreq request{};
     std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
-    sockaddr_ll local{};
-    local.sll_family = AF_PACKET;
-    local.sll_protocol = htons(ETH_P_ARP);
-    local.sll_ifindex = link.index;
-    if (ioctl(link.fd, SIOCGIFHWADDR, &request) != 0 ||
-        bind(link.fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    if (link.index == 0 || ioctl(fd, SIOCGIFHWADDR, &request) != 0) {
         return false;
     }
     std::memcpy(link.mac, request.ifr_hwaddr.sa_data, ETH_ALEN);
     return true;
 }
 
-bool Ask(const Link& link, std::uint32_t local, std::uint32_t address) {
+sockaddr_ll Broadcast(int index) {
+    sockaddr_ll to{};
+    to.sll_family = AF_PACKET;
+    to.sll_protocol = htons(ETH_P_ARP);
+    to.sll_ifindex = index;
+    to.sll_halen = ETH_ALEN;
+    std::memset(to.sll_addr, 0xff, ETH_ALEN);
+    return to;
+}
+
+void Ask(int fd, const Link& link, std::uint32_t local, std::uint32_t address) {
     ether_arp arp{};
     arp.arp_hrd = htons(ARPHRD_ETHER);
     arp.arp_pro = htons(ETH_P_IP);
@@ -55,14 +56,9 @@ bool Ask(const Link& link, std::uint32_t local, std::uint32_t address) {
     const std::uint32_t from = htonl(local), to = htonl(address);
     std::memcpy(arp.arp_spa, &from, 4);
     std::memcpy(arp.arp_tpa, &to, 4);
-    sockaddr_ll broadcast{};
-    broadcast.sll_family = AF_PACKET;
-    broadcast.sll_protocol = htons(ETH_P_ARP);
-    broadcast.sll_ifindex = link.index;
-    broadcast.sll_halen = ETH_ALEN;
-    std::memset(broadcast.sll_addr, 0xff, ETH_ALEN);
-    return sendto(link.fd, &arp, sizeof arp, 0, reinterpret_cast<const sockaddr*>(&broadcast),
-                  sizeof broadcast) == static_cast<ssize_t>(sizeof arp);
+    const sockaddr_ll broadcast = Broadcast(link.index);
+    // A request that cannot go out is a question without an answer.
+    sendto(fd, &arp, sizeof arp, 0, reinterpret_cast<const sockaddr*>(&broadcast), sizeof broadcast);
 }
 
 }  // namespace
@@ -73,59 +69,49 @@ std::optional<std::vector<bool>> ProbeNeighbours(const std::vector<NeighbourQues
     if (questions.empty()) {
         return answered;
     }
+    // One socket for every interface: each packet socket's bind and close waits for the kernel's
+    // readers to move on, tens of milliseconds each.
+    const int fd = socket(AF_PACKET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_ARP));
+    if (fd < 0) {
+        why = std::string("cannot send a neighbour probe: ") + std::strerror(errno);
+        return std::nullopt;
+    }
     std::map<std::string, Link> links;
-    const auto close = [&] {
-        for (auto& [name, link] : links) {
-            if (link.fd >= 0) {
-                ::close(link.fd);
-            }
-        }
-    };
     for (const NeighbourQuestion& question : questions) {
-        if (links.count(question.interface) == 0 && !Open(question.interface, links[question.interface])) {
-            why = std::string("cannot send a neighbour probe on ") + question.interface + ": " +
-                  std::strerror(errno);
-            close();
-            return std::nullopt;
+        auto [link, added] = links.try_emplace(question.interface);
+        if (added && !Find(fd, question.interface, link->second)) {
+            link->second.index = 0;
         }
-        Ask(links[question.interface], question.local, question.address);
+        if (link->second.index != 0) {
+            Ask(fd, link->second, question.local, question.address);
+        }
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    std::vector<pollfd> waits;
-    std::vector<std::string> names;
-    for (const auto& [name, link] : links) {
-        waits.push_back({link.fd, POLLIN, 0});
-        names.push_back(name);
-    }
-    for (;;) {
+    while (!std::all_of(answered.begin(), answered.end(), [](bool each) { return each; })) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || poll(waits.data(), waits.size(), static_cast<int>(left.count())) <= 0) {
+        pollfd ready{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
             break;
         }
-        for (std::size_t k = 0; k < waits.size(); ++k) {
-            ether_arp reply{};
-            while (recv(waits[k].fd, &reply, sizeof reply, MSG_DONTWAIT) >=
-                   static_cast<ssize_t>(sizeof reply)) {
-                std::uint32_t sender = 0;
-                std::memcpy(&sender, reply.arp_spa, 4);
-                for (std::size_t q = 0; q < questions.size(); ++q) {
-                    if (ntohs(reply.arp_op) == ARPOP_REPLY && questions[q].interface == names[k] &&
-                        ntohl(sender) == questions[q].address) {
-                        answered[q] = true;
-                    }
+        ether_arp reply{};
+        sockaddr_ll from{};
+        socklen_t length = sizeof from;
+        while (recvfrom(fd, &reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &length) >=
+               static_cast<ssize_t>(sizeof reply)) {
+            std::uint32_t sender = 0;
+            std::memcpy(&sender, reply.arp_spa, 4);
+            for (std::size_t q = 0; q < questions.size(); ++q) {
+                const Link& link = links[questions[q].interface];
+                if (ntohs(reply.arp_op) == ARPOP_REPLY && from.sll_ifindex == link.index &&
+                    ntohl(sender) == questions[q].address) {
+                    answered[q] = true;
                 }
             }
-        }
-        bool all = true;
-        for (const bool each : answered) {
-            all = all && each;
-        }
-        if (all) {
-            break;
+            length = sizeof from;
         }
     }
-    close();
+    close(fd);
     return answered;
 }
 

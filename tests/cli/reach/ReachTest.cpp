@@ -250,7 +250,8 @@ const QByteArray RoutesJson =
     R"({"type":"blackhole","dst":"10.9.0.0/16","flags":[]},)"
     R"({"dst":"192.168.1.0/24","dev":"eth0","protocol":"kernel","scope":"link","prefsrc":"192.168.1.10","flags":[]},)"
     R"({"dst":"default","dev":"wg0","table":"51820","scope":"link","flags":["onlink"]},)"
-    R"({"type":"local","dst":"192.168.1.10","dev":"eth0","table":"local","protocol":"kernel","scope":"host","flags":[]}])";
+    R"({"type":"local","dst":"192.168.1.10","dev":"eth0","table":"local","protocol":"kernel","scope":"host","flags":[]},)"
+    R"({"dst":"fe80::/64","dev":"eth0","protocol":"kernel","metric":256,"flags":[],"pref":"medium"}])";
 const QByteArray RulesJson =
     R"([{"priority":0,"src":"all","table":"local"},)"
     R"({"priority":32764,"src":"all","table":"main","suppress_prefixlen":0},)"
