@@ -18,9 +18,11 @@ namespace {
 
 using Kind = reach::Item::Kind;
 
-// A device whose route looks wrong is asked for its details this long: one that answers at all answers
-// within milliseconds on a LAN.
-constexpr std::chrono::milliseconds DetailProbeWait{700};
+// A device whose route looks wrong is asked for its details this long: a slow one answers within a
+// second, and only a device that does not answer makes doctor wait it out.
+constexpr std::chrono::milliseconds DetailProbeWait{2000};
+// A line names this many devices, and how many more share their cause.
+constexpr qsizetype NamedDevices = 5;
 
 std::uint32_t HostOrder(const std::string& dotted) {
     const auto address = net::ParseDottedQuad(dotted);
@@ -28,7 +30,7 @@ std::uint32_t HostOrder(const std::string& dotted) {
 }
 
 QString Subjects(const reach::Item& item) {
-    return Escaped(item.subjects.join(QStringLiteral(", ")));
+    return reach::SubjectsText(item.subjects, NamedDevices);
 }
 
 bool Any(const reach::ReachCheck& check, std::initializer_list<Kind> kinds, bool fails) {

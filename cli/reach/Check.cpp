@@ -5,6 +5,7 @@
 
 #include "cli/reach/Kernel.h"
 #include "cli/reach/NeighbourProbe.h"
+#include "net/EscapedText.h"
 #include "net/Ipv4Subnet.h"
 
 namespace corvane::cli::reach {
@@ -152,6 +153,12 @@ std::string HeardOn(std::uint32_t address,
         }
     }
     return routed;
+}
+
+QString SubjectsText(const QStringList& subjects, qsizetype named) {
+    const qsizetype more = subjects.size() - named;
+    return net::Escaped(subjects.mid(0, more > 1 ? named : -1).join(QStringLiteral(", "))) +
+           (more > 1 ? QStringLiteral(" and %1 more").arg(more) : QString());
 }
 
 std::string WakeName(const Device& device, bool nameIsUnique) {

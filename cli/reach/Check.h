@@ -54,6 +54,10 @@ std::string HeardOn(std::uint32_t address,
                     const std::vector<std::pair<std::uint32_t, std::string>>& neighbours,
                     const std::vector<Interface>& searched, const std::string& routed);
 
+// The devices an item names, shown as a terminal may show them: the first named ones, then how many
+// more.
+QString SubjectsText(const QStringList& subjects, qsizetype named);
+
 // The name to wake a device by: its name when that is a plain word, else its MAC; empty without a MAC.
 std::string WakeName(const Device& device, bool nameIsUnique);
 

@@ -244,6 +244,16 @@ TEST(WakeName, APlainUniqueNameElseTheMac) {
     EXPECT_EQ(WakeName({1, "eth0", "Storage-1", ""}, true), "");
 }
 
+TEST(SubjectsText, TheFirstOnesThenHowManyMoreAndNeverOneMoreAlone) {
+    const QStringList six{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                          QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F")};
+    EXPECT_EQ(SubjectsText(six, 5), QStringLiteral("A, B, C, D, E, F"));  // "and 1 more" says no less
+    EXPECT_EQ(SubjectsText(six + QStringList{QStringLiteral("G")}, 5),
+              QStringLiteral("A, B, C, D, E and 2 more"));
+    EXPECT_EQ(SubjectsText({QStringLiteral("Evil\x1b[31m")}, 5), QStringLiteral("Evil\\x1b[31m"));
+    EXPECT_EQ(SubjectsText({}, 5), QString());
+}
+
 // ip's lists as a host with a default route, a VPN's table and rules shows them.
 const QByteArray RoutesJson =
     R"([{"dst":"default","gateway":"192.168.1.1","dev":"eth0","metric":100,"protocol":"dhcp","flags":[]},)"
