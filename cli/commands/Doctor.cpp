@@ -14,6 +14,7 @@
 #include "cli/doctor/Report.h"
 #include "cli/doctor/Searches.h"
 #include "cli/firewall/Check.h"
+#include "cli/output/ProgressLine.h"
 #include "cli/output/Terminal.h"
 #include "net/LocalAddresses.h"
 #include "net/PortHolder.h"
@@ -26,21 +27,6 @@ namespace {
 // within milliseconds, and doctor keeps within its wait plus a second.
 constexpr std::chrono::milliseconds NeighbourWait{500};
 
-// While doctor works, a terminal shows what it is doing on a line that the report then takes over.
-class Progress {
-  public:
-    Progress() : shown_(isatty(fileno(stdout)) == 1) {}
-    void Tell(const QString& text) {
-        if (shown_) {
-            Write(stdout, QStringLiteral("\r\x1b[K") + text);
-        }
-    }
-    void Clear() { Tell({}); }
-
-  private:
-    bool shown_;
-};
-
 }  // namespace
 
 void DeclareDoctor(QCommandLineParser& parser) {
@@ -52,7 +38,8 @@ void DeclareDoctor(QCommandLineParser& parser) {
                        "silent remembered device a neighbour probe; then names the most likely cause."));
     DeclareWait(parser,
                 QStringLiteral("Listen SECONDS for the answers, on every interface at once (default 3)."));
-    DeclareTargets(parser);
+    DeclareTargets(parser, QStringLiteral("After the broadcast, search ADDRESS as well and tell whether it "
+                                          "answered"));
 }
 
 int RunDoctor(const QCommandLineParser& parser) {
@@ -82,7 +69,7 @@ int RunDoctor(const QCommandLineParser& parser) {
     ReportReceiveBuffer(report);
 
     // The search goes first: the addresses it heard are probed in the private copy.
-    Progress progress;
+    ProgressLine progress;
     progress.Tell(QStringLiteral("searching…"));
     doctor::Searches searches = doctor::SearchAll(interfaces, wait);
     std::vector<doctor::TargetReply> replies;
