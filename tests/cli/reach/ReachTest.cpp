@@ -38,10 +38,6 @@ struct GetCase {
     std::vector<std::string> fix;
 };
 
-void PrintTo(const GetCase& row, std::ostream* out) {
-    *out << row.what;
-}
-
 class JudgeGetTest : public ::testing::TestWithParam<GetCase> {};
 
 TEST_P(JudgeGetTest, NamesTheCauseTheRouteAndTheFix) {
@@ -143,10 +139,6 @@ struct AnswerCase {
     Cause cause;
     std::string route;
 };
-
-void PrintTo(const AnswerCase& row, std::ostream* out) {
-    *out << row.what;
-}
 
 class JudgeAnswersTest : public ::testing::TestWithParam<AnswerCase> {};
 
