@@ -194,7 +194,7 @@ class UdpEndpointTest : public QObject {
         Recorder recorder;
         const auto listener = ListeningOn({}, recorder);
         const LoopbackPeer device("127.0.0.1", 7005);
-        listener->SendFromAddress("127.0.0.2", "request", "127.0.0.1", 7005);
+        listener->SendFromAddress("127.0.0.2", "request", "127.0.0.1", 7005, 0);
 
         const auto received = device.Receive();
         QVERIFY(received.has_value());
@@ -202,9 +202,10 @@ class UdpEndpointTest : public QObject {
         QCOMPARE(received->fromIp, std::string("127.0.0.2"));
         QCOMPARE(received->fromPort, Port);
         QVERIFY(listener->Active());
-        QVERIFY_THROWS_EXCEPTION(SocketError, listener->SendFromAddress("10.9.9.9", "x", "127.0.0.1", 7005));
         QVERIFY_THROWS_EXCEPTION(SocketError,
-                                 listener->SendFromAddress("not an address", "x", "127.0.0.1", 7005));
+                                 listener->SendFromAddress("10.9.9.9", "x", "127.0.0.1", 7005, 0));
+        QVERIFY_THROWS_EXCEPTION(SocketError,
+                                 listener->SendFromAddress("not an address", "x", "127.0.0.1", 7005, 0));
     }
 
     // A modal box opened by the handler runs a loop of its own; datagrams on any binding wait meanwhile.
