@@ -56,13 +56,19 @@ std::optional<DestinationPlan::Milliseconds> DestinationPlan::SendDue(Millisecon
     bool resting = false;
     while (!pending_.empty() && nextBatch_ <= now && !resting) {
         for (std::size_t unicasts = 0; unicasts < pace_.batch && !pending_.empty();) {
-            const Destination destination = pending_.front();
-            if (destination.onLink && inFlight_.size() >= pace_.onLinkInFlight) {
-                // The next wave goes as the oldest of this one leaves the kernel.
-                nextBatch_ = std::max(nextBatch_, inFlight_.front().since + pace_.arpHold);
-                resting = true;
-                break;
+            auto next = pending_.begin();
+            if (inFlight_.size() >= pace_.onLinkInFlight) {
+                // The next wave goes as the oldest of this one leaves the kernel; what waits for no ARP
+                // (a broadcast, a router's subnet, a device already resolved) goes meanwhile.
+                next = std::find_if(pending_.begin(), pending_.end(),
+                                    [](const Destination& waiting) { return !waiting.onLink; });
+                if (next == pending_.end()) {
+                    nextBatch_ = std::max(nextBatch_, inFlight_.front().since + pace_.arpHold);
+                    resting = true;
+                    break;
+                }
             }
+            const Destination destination = *next;
             const bool lastTry = busySince_ && now - *busySince_ >= pace_.busyGiveUp;
             const Outcome outcome = send(destination, lastTry);
             if (outcome == Outcome::Busy && !lastTry) {
@@ -73,7 +79,7 @@ std::optional<DestinationPlan::Milliseconds> DestinationPlan::SendDue(Millisecon
             }
             busySince_.reset();
             unicasts += destination.broadcast ? 0 : 1;
-            pending_.pop_front();
+            pending_.erase(next);
             if (!destination.broadcast) {
                 waiting_.erase(waiting_.find(destination.address));
             }
