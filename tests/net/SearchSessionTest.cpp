@@ -30,25 +30,11 @@ class SearchSessionTest : public ::testing::Test {
     std::vector<SearchTarget> Targets(const std::vector<std::string>& typed) {
         return ReadTargets(typed, [](const std::string&) { return std::nullopt; });
     }
-    std::size_t UnicastsSent() const {
-        std::size_t count = 0;
-        for (const auto& sent : endpoint.sent) {
-            count += sent.host != "255.255.255.255" ? 1 : 0;
-        }
-        return count;
-    }
+    std::size_t UnicastsSent() const { return endpoint.UnicastHosts().size(); }
     void AnswerFrom(const std::string& address, const std::string& name) {
         endpoint.Receive(Answer(session.ScanToken(), name, address), {"0.0.0.0", 6666}, {address, 6666});
     }
-    std::vector<std::string> UnicastHosts() const {
-        std::vector<std::string> hosts;
-        for (const auto& sent : endpoint.sent) {
-            if (sent.host != "255.255.255.255") {
-                hosts.push_back(sent.host);
-            }
-        }
-        return hosts;
-    }
+    std::vector<std::string> UnicastHosts() const { return endpoint.UnicastHosts(); }
     // The host holds 10.66.9.1/24 on cv1: the /24 is its own subnet, whose addresses wait for ARP; devices
     // have answered ARP for the addresses in resolved. The send buffer holds the whole /24.
     void OnOwnSubnet(std::size_t neighbourLimit = 1024) {

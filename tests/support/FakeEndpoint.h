@@ -72,6 +72,17 @@ class FakeEndpoint : public net::Endpoint {
         }
     }
 
+    // Where the datagrams sent went, broadcasts left out, in order.
+    std::vector<std::string> UnicastHosts() const {
+        std::vector<std::string> hosts;
+        for (const Sent& datagram : sent) {
+            if (datagram.host != "255.255.255.255") {
+                hosts.push_back(datagram.host);
+            }
+        }
+        return hosts;
+    }
+
     void DeliverQueued() {
         auto pending = std::move(queued);
         queued.clear();

@@ -74,15 +74,7 @@ struct TargetsHarness : WindowHarness {
         QTest::keyClick(dialog.Edt_Targets, Qt::Key_Return);
     }
 
-    std::vector<std::string> UnicastHosts() const {
-        std::vector<std::string> hosts;
-        for (const auto& sent : endpoint.sent) {
-            if (sent.host != "255.255.255.255") {
-                hosts.push_back(sent.host);
-            }
-        }
-        return hosts;
-    }
+    std::vector<std::string> UnicastHosts() const { return endpoint.UnicastHosts(); }
 
     bool active = false;
     bool opened = false;
