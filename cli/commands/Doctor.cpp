@@ -97,12 +97,15 @@ int RunDoctor(const QCommandLineParser& parser) {
         ReportTargetSearch(report, targeted);
         ReportTargets(report, replies, elsewhere);
         searches.devices += targeted.devices;  // the devices the targets found count as found
+        searches.silentTargets = doctor::SilentTargets(replies, elsewhere);
     }
     const doctor::Cause cause =
         doctor::MostLikelyCause(doctor::FindingsOf(interfaces, port, searches, firewall));
     Write(stdout, QStringLiteral("\n%1\n").arg(doctor::CauseSentence(cause, searches, port)));
     // Answers to GET that the firewall drops make details fail, even where a search finds devices.
-    return searches.devices > 0 && !doctor::Drops(firewall, true) && !doctor::Drops(firewall, false)
+    // A target told FAIL fails the run, whatever else answered.
+    return searches.devices > 0 && searches.silentTargets.isEmpty() && !doctor::Drops(firewall, true) &&
+                   !doctor::Drops(firewall, false)
                ? Done
                : NothingAnswered;
 }

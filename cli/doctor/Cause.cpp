@@ -16,6 +16,8 @@ constexpr Row Rows[] = {
     {Cause::SearchCannotGoOut, [](const Findings& f) { return f.searchFailed; }},
     {Cause::FirewallDropsAnswers, [](const Findings& f) { return f.firewallDropsScan; }},
     {Cause::FirewallDropsGetAnswers, [](const Findings& f) { return f.firewallDropsGet; }},
+    // All cannot be well while a target the user named is silent.
+    {Cause::TargetUnanswered, [](const Findings& f) { return f.silentTargets > 0; }},
     {Cause::AllIsWell, [](const Findings& f) { return f.devices > 0; }},
     {Cause::AnotherSearch, [](const Findings& f) { return f.refusedAsOtherSearch > 0; }},
     // Every refused datagram was a request: nothing but other finders spoke.

@@ -14,6 +14,7 @@ struct Findings {
     bool firewallDropsGet = false;         // the answers to GET are
     bool firewallUntried = false;          // the rules could not be tried
     std::size_t devices = 0;               // that answered, the targets' included
+    std::size_t silentTargets = 0;         // targets of --to that nothing answered within
     std::size_t refusedAsOtherSearch = 0;  // echoes of an older search or of another finder's
     std::size_t refusedOther = 0;          // every other refused datagram
     std::size_t requests = 0;              // of the first refused datagrams kept, another finder's requests
@@ -26,6 +27,7 @@ enum class Cause {
     SearchCannotGoOut,
     FirewallDropsAnswers,
     FirewallDropsGetAnswers,
+    TargetUnanswered,  // a target of --to, however many devices answered elsewhere
     AllIsWell,
     AnotherSearch,
     OnlyOtherFindersRequests,

@@ -297,13 +297,20 @@ def watch_range_beyond_router():
 
 def doctor_targets_beyond_router():
     """doctor --to tells of each target whether it answered, and what may stop one that did not."""
-    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.0/24", "--to", "10.66.9.99")
-    check("doctor's status", result.returncode, 0)
+    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.0/24", "--to", "10.66.9.99", "--to", "10.66.9.20")
+    check("doctor's status: a target told FAIL fails it", result.returncode, 1)
     lines = [" ".join(line.split()) for line in result.stdout.splitlines()]
     check("the range", [line for line in lines if line.startswith("target 10.66.9.0/24")],
           ["target 10.66.9.0/24 ok 3 of its 254 addresses answered"])
     check("the silent address", [line for line in lines if line.startswith("target 10.66.9.99")],
           ["target 10.66.9.99 FAIL no answer: a router or its firewall may stop unicast to UDP port 6666"])
+    check("an address inside the range, told by what answered there",
+          [line for line in lines if line.startswith("target 10.66.9.20")], ["target 10.66.9.20 ok answered"])
+    check("the cause", lines[-1], "Most likely cause: Nothing answered within 10.66.9.99: no device is there, or "
+          "a router or its firewall stops unicast to UDP port 6666.")
+    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.0/24", "--to", "10.66.9.30")
+    check("every target answered", (result.returncode, result.stdout.splitlines()[-1]),
+          (0, "All is well: 3 devices answered, and nothing keeps them from being found."))
 
 
 def details_text(stdout):

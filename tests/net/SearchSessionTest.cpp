@@ -178,6 +178,15 @@ TEST_F(SearchSessionTest, AStopDuringASweepEndsTheCopiesButNotTheFirstPass) {
     EXPECT_FALSE(session.Repeating());
 }
 
+// Targets that overlap: each address is asked once, and an answer counts for every target holding it.
+TEST_F(SearchSessionTest, AnAddressOfTwoTargetsIsAskedOnce) {
+    session.SetTargets(Targets({"10.66.9.0/29", "10.66.9.3", "10.66.9.4/30"}));
+    session.Start(milliseconds(300), false);
+    clock.Advance(milliseconds(100));
+    EXPECT_EQ(UnicastHosts(), (std::vector<std::string>{"10.66.9.1", "10.66.9.2", "10.66.9.3", "10.66.9.4",
+                                                        "10.66.9.5", "10.66.9.6"}));
+}
+
 // One failure rule: a search to targets fails only when not one of them could be sent over its whole
 // first pass, however many batches it takes.
 TEST_F(SearchSessionTest, ATargetOnlySearchFailsOnlyWhenItsWholeFirstPassFailed) {
