@@ -86,11 +86,11 @@ void Search::Listen(std::chrono::milliseconds time) {
     }
 }
 
-// Checks now and then whether the first pass is out; then the last addresses asked get the time a device
-// takes to answer.
+// Checks now and then whether the first pass is out; then the last addresses asked get their copies and
+// the time a device takes to answer them, as the first ones did: copies at 0.5 s and 1.5 s, then 0.5 s.
 void Search::ListenUntilSwept(QEventLoop& loop) {
     constexpr std::chrono::milliseconds Check{50};
-    constexpr std::chrono::milliseconds AnswerTime{500};
+    constexpr std::chrono::milliseconds WithCopies{2000};
     net::Clock& clock = session_.TheClock();
     bool swept = false;
     std::unique_ptr<net::Clock::Alarm> alarm;
@@ -100,7 +100,10 @@ void Search::ListenUntilSwept(QEventLoop& loop) {
             return;
         }
         swept = !session_.SweepingFirstPass();
-        alarm->RingAt(clock.Now() + (swept ? AnswerTime : Check));
+        if (swept) {
+            session_.RestartCopies(WithCopies);
+        }
+        alarm->RingAt(clock.Now() + (swept ? WithCopies : Check));
     });
     alarm->RingAt(clock.Now() + Check);
     loop.exec();
@@ -168,10 +171,11 @@ void WarnOfSendFailure(const net::SendFailure& failure) {
 }
 
 void WarnOfLongSweep(std::size_t left, std::chrono::milliseconds time) {
-    Write(stderr, QStringLiteral("corvane-cli: warning: %1 of the search's addresses were still to be asked "
-                                 "after %2 s; it listens on until every one has been asked\n")
-                      .arg(left)
-                      .arg(static_cast<double>(time.count()) / 1000.0));
+    Write(stderr,
+          QStringLiteral("corvane-cli: warning: %1 of the search's addresses were still to be asked "
+                         "after %2 s; it listens on until every one has been asked, and asked again\n")
+              .arg(left)
+              .arg(static_cast<double>(time.count()) / 1000.0));
 }
 
 bool RunEventsFor(std::chrono::milliseconds time, QEventLoop& loop, net::Clock& clock) {

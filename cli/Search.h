@@ -44,7 +44,8 @@ class Search {
     void Start(std::vector<net::SearchTarget> targets, bool broadcast, DeviceFound found = {});
     // Handles what arrives for the given time, sending the request again as it goes. The first pass of
     // a sweep always completes: when some of it is still to go at the end, the listening goes on until
-    // every address has been asked and has had the time to answer, told to longSweep first. Throws
+    // every address has been asked, with copies for the last ones and the time to answer them, told to
+    // longSweep first. Throws
     // net::SocketError when not one destination of a first pass longer than Start could be sent.
     void Listen(std::chrono::milliseconds time);
     // Told how many addresses were still to be asked when the time given to Listen was over; by default

@@ -1440,6 +1440,47 @@ def thousand_devices():
     check("rows in the text", len(rows(result.stdout)), 1000)
 
 
+def sweep_own_subnet(prefix, names, runs=3):
+    """Devices deaf to broadcasts on the host's own subnet, each missing a share of its SCANs (devsim
+    --routed --lose-scans), the rest of the range empty: the kernel's ARP waits for each empty address.
+    Every device is found with the default wait, the run ends within that wait and a few tenths (or, when
+    the send buffer or the neighbour table makes the sweep go in waves, says so and listens on), and a
+    copy of the SCAN goes only to the addresses a device answered ARP for."""
+    for run in range(runs):
+        start = time.monotonic()
+        result = cli("scan", "--json", "--to", prefix)
+        elapsed = time.monotonic() - start
+        check(f"sweep {run + 1}: scan's status", result.returncode, 0)
+        check(f"sweep {run + 1}: every device", sorted(d["name"] for d in scanned_devices(result.stdout)),
+              sorted(names))
+        in_waves = "still to be asked" in result.stderr
+        if not in_waves:
+            check(f"sweep {run + 1}: nothing on standard error", result.stderr, "")
+        print(f"sweep {run + 1}: {elapsed:.2f} s{' in waves' if in_waves else ''}")
+        check(f"sweep {run + 1}: within the wait and a few tenths", elapsed < (12 if in_waves else 3.6), True)
+    copied = 0
+    for search in searches():
+        for destination in {destination for _, destination in search}:
+            copied += 1 if [d for _, d in search].count(destination) > 1 else 0
+        check("SCANs only to the devices' addresses after the first", len(search) <= len(names) * 3, True)
+    check("some device lost its first SCAN and a copy found it", copied > 0, True)
+
+
+def scan_own_subnet_24():
+    """A local /24 with seven devices."""
+    sweep_own_subnet("10.66.1.0/24", [f"Near-{host}" for host in (23, 61, 99, 140, 177, 201, 250)])
+
+
+def scan_own_subnet_22():
+    """A local /22 with seven devices: cv1 holds 10.66.4.1/22 beside its /24, and the devices' side
+    routes the /22 back to it."""
+    subprocess.run(["ip", "addr", "add", "10.66.4.1/22", "dev", "cv1"], check=True)
+    subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "route", "add", "10.66.4.0/22", "dev", "dv1"],
+                   check=True)
+    sweep_own_subnet("10.66.4.0/22", ["Wide-4-30", "Wide-5-3", "Wide-5-77", "Wide-6-9", "Wide-6-140",
+                                      "Wide-7-100", "Wide-7-254"])
+
+
 if __name__ == "__main__":
     if not inside_the_lab():
         print("skipped: corvane-cli broadcasts, so it runs only inside the lab (tests/lab/lab.sh)")
