@@ -1396,6 +1396,37 @@ def remembered_beyond_router():
         watch.wait(timeout=10)
 
 
+def remembered_4096_beyond_router():
+    """With 4,096 remembered devices beyond a router, scan --wait 1 asks every one of them: the sweep
+    needs two seconds, so the listening goes on after the second, and says so. The one that answers is
+    the last of the memory."""
+    folder = os.path.join(os.environ["XDG_STATE_HOME"], "corvane")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    now = int(time.time())
+    lines = ["corvane-cli known devices 1"]
+    for n in range(4095):
+        lines.append(f"\t10.66.{16 + n // 256}.{n % 256}\tcv1\t10.66.{16 + n // 256}.{n % 256}\t{now}\t{now}\tGone-{n}")
+    lines.append(f"\t10.66.9.20\tcv1\t10.66.9.20\t{now - 86400}\t{now - 86400}\tRemote-Box")
+    with open(os.path.join(folder, "known-devices"), "w", encoding="utf-8") as memory:
+        memory.write("\n".join(lines) + "\n")
+    nft("add table inet sweepcount\n"
+        "add chain inet sweepcount output { type filter hook output priority 0 ; }\n"
+        "add rule inet sweepcount output ip daddr 10.66.16.0/20 udp dport 6666 counter\n")
+    try:
+        result = cli("scan", "--wait", "1", "--json")
+        listing = subprocess.run(["nft", "list", "table", "inet", "sweepcount"], capture_output=True, text=True,
+                                 check=True).stdout
+    finally:
+        nft("delete table inet sweepcount\n")
+    check("scan's status", result.returncode, 0)
+    check("the last remembered device", [d["name"] for d in scanned_devices(result.stdout)], ["Remote-Box"])
+    check("SCANs to the silent ones, each asked at least once",
+          int(re.search(r"counter packets (\d+)", listing).group(1)) >= 4095, True)
+    check("told that the search listened longer", re.fullmatch(
+        r"corvane-cli: warning: \d+ of the search's addresses were still to be asked after 1 s; it listens on "
+        r"until every one has been asked, and asked again\n", result.stderr) is not None, True)
+
+
 def watch_notify():
     """watch --notify shows each event as a desktop notification too; without a notification service,
     one warning, and the events go on in the terminal."""
