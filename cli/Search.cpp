@@ -140,8 +140,7 @@ bool DetailQuery::Run(std::chrono::milliseconds giveUp) {
 }
 
 void WarnOfSendFailure(const net::SendFailure& failure) {
-    const QString error =
-        QString::fromStdString(failure.error).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+    const QString error = ErrorLine(failure.error);
     if (!failure.destination.empty()) {
         Write(stderr, QStringLiteral("corvane-cli: warning: the search could not reach %1: %2\n")
                           .arg(QString::fromStdString(failure.destination), error));

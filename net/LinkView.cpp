@@ -1,5 +1,8 @@
 #include "net/LinkView.h"
 
+#include <arpa/inet.h>
+
+#include <cstdint>
 #include <fstream>
 
 #include "net/NeighbourTable.h"
@@ -33,15 +36,13 @@ LinkView SystemLinkView() {
 }
 
 bool NeedsArp(Ipv4 address, const std::vector<Ipv4Interface>& interfaces) {
+    const std::uint32_t host = ntohl(address);
     for (const Ipv4Interface& entry : interfaces) {
-        const std::optional<Ipv4> own = ParseDottedQuad(entry.address);
-        const std::optional<Ipv4> mask = ParseDottedQuad(entry.netmask);
-        if (!own || !mask || entry.pointToPoint || *mask == 0xFFFFFFFFu) {
+        const Ipv4Subnet& subnet = entry.subnet;
+        if (entry.pointToPoint || subnet.prefix >= 31 || !subnet.Contains(host)) {
             continue;
         }
-        const bool inSubnet = (address & *mask) == (*own & *mask);
-        const bool broadcast = (address | ~*mask) == address;
-        if (inSubnet && address != *own && !broadcast) {
+        if (host != subnet.address && host != subnet.Network() && host != subnet.Broadcast()) {
             return true;
         }
     }

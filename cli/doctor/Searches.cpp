@@ -4,12 +4,11 @@
 
 #include <arpa/inet.h>
 
-#include <bit>
-
 #include "cli/DeviceMemory.h"
 #include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
+#include "cli/output/Terminal.h"
 #include "net/HostAddress.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
@@ -22,16 +21,7 @@ std::uint32_t HostOrder(const std::string& dotted) {
     return address ? ntohl(*address) : 0;
 }
 
-QString ErrorText(const std::string& error) {
-    return QString::fromStdString(error).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
-}
-
 }  // namespace
-
-int PrefixLength(const std::string& netmask) {
-    const auto mask = net::ParseDottedQuad(netmask);
-    return mask ? std::popcount(*mask) : 0;
-}
 
 Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait) {
     Searches searches;
@@ -40,8 +30,8 @@ Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chron
         if (entry.carriesBroadcast) {
             searches.interfaces.push_back({QString::fromStdString(entry.name),
                                            entry.address,
-                                           HostOrder(entry.address),
-                                           PrefixLength(entry.netmask),
+                                           entry.subnet.address,
+                                           entry.subnet.prefix,
                                            {},
                                            0,
                                            {}});
@@ -71,13 +61,13 @@ Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chron
         for (const net::SendFailure& failure : search.SendFailures()) {
             for (InterfaceSearch& each : searches.interfaces) {
                 if (each.localAddress == failure.source) {
-                    each.failure = ErrorText(failure.error);
+                    each.failure = ErrorLine(failure.error);
                 }
             }
         }
     } catch (const net::SocketError& error) {
         for (InterfaceSearch& each : searches.interfaces) {
-            each.failure = ErrorText(error.what());
+            each.failure = ErrorLine(error.what());
         }
     }
     return searches;
@@ -109,7 +99,7 @@ TargetSearch SearchTo(const std::vector<net::SearchTarget>& targets, std::chrono
         }
         elsewhere = result.devices > fromTargets.size() ? result.devices - fromTargets.size() : 0;
     } catch (const net::SocketError& error) {
-        result.failure = ErrorText(error.what());
+        result.failure = ErrorLine(error.what());
     }
     return result;
 }

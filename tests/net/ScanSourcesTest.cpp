@@ -1,17 +1,27 @@
 // Which ways a search's broadcast leaves by: one per interface and subnet, the interface named.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <string>
 #include <vector>
 
+#include "net/HostAddress.h"
 #include "net/ScanSources.h"
 
 namespace corvane::net {
 namespace {
 
-Ipv4Interface Entry(const std::string& name, const std::string& address, int index,
-                    const std::string& netmask = "255.255.255.0", bool broadcast = true) {
-    return {name, address, netmask, {}, broadcast, !broadcast, index};
+Ipv4Interface Entry(const std::string& name, const std::string& address, int index, int prefix = 24,
+                    bool broadcast = true) {
+    Ipv4Interface entry;
+    entry.name = name;
+    entry.address = address;
+    entry.subnet = {ntohl(*ParseDottedQuad(address)), prefix};
+    entry.carriesBroadcast = broadcast;
+    entry.pointToPoint = !broadcast;
+    entry.index = index;
+    return entry;
 }
 
 std::vector<std::string> Described(const std::vector<ScanSource>& sources) {
@@ -51,10 +61,7 @@ TEST(ScanSources, EachInterfaceAndSubnetIsSearchedOnce) {
          {Entry("eth0", "10.0.0.5", 2), Entry("eth1", "10.0.0.5", 3)},
          {"eth1"},
          {"eth1 10.0.0.5 #3"}},
-        {"a point-to-point link carries no broadcast",
-         {Entry("tun0", "10.8.0.2", 4, "255.255.255.255", false)},
-         {},
-         {}},
+        {"a point-to-point link carries no broadcast", {Entry("tun0", "10.8.0.2", 4, 32, false)}, {}, {}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -2,6 +2,8 @@
 // go only where no answer came from, and a detail query beside the search.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <cerrno>
 #include <chrono>
 #include <set>
@@ -40,8 +42,12 @@ class SearchSessionTest : public ::testing::Test {
     void OnOwnSubnet(std::size_t neighbourLimit = 1024) {
         endpoint.sendBufferBytes = 1 << 20;
         session.SetLinkView({[] {
-                                 return std::vector<Ipv4Interface>{
-                                     {"cv1", "10.66.9.1", "255.255.255.0", "10.66.9.255", true, false, 7}};
+                                 Ipv4Interface cv1;
+                                 cv1.name = "cv1";
+                                 cv1.address = "10.66.9.1";
+                                 cv1.subnet = {ntohl(*ParseDottedQuad("10.66.9.1")), 24};
+                                 cv1.index = 7;
+                                 return std::vector<Ipv4Interface>{cv1};
                              },
                              [this] { return resolved; }, [neighbourLimit] { return neighbourLimit; }});
     }
