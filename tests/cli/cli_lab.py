@@ -1396,6 +1396,23 @@ def remembered_beyond_router():
         watch.wait(timeout=10)
 
 
+def details_beyond_router():
+    """details and open find a device beyond a router by the name scan lists it under: with --to, and,
+    once it is remembered, by its name alone."""
+    result = cli("details", "Remote-Box", "--wait", WAIT, "--json")
+    check("not yet remembered, the broadcast does not reach it", result.returncode, 1)
+    result = cli("details", "Remote-Box", "--wait", WAIT, "--json", "--to", "10.66.9.0/24")
+    check("with --to", (result.returncode, json.loads(result.stdout or "{}").get("address")), (0, "10.66.9.20"))
+    result = cli("details", "Remote-Box", "--wait", WAIT, "--json")
+    check("remembered, by its name alone", (result.returncode, json.loads(result.stdout or "{}").get("address")),
+          (0, "10.66.9.20"))
+    result = cli("open", "Remote-Box", "--print", "--to", "10.66.9.20")
+    check("open with --to", (result.returncode, result.stderr), (0, ""))
+    result = cli("details", "10.66.9.20", "--to", "10.66.9.0/24")
+    check("--to beside an address", (result.returncode, result.stderr),
+          (2, "corvane-cli: --to goes with a device name: a device named by its address is asked there\n"
+              "Try 'corvane-cli help details'.\n"))
+
 def remembered_4096_beyond_router():
     """With 4,096 remembered devices beyond a router, scan --wait 1 asks every one of them: the sweep
     needs two seconds, so the listening goes on after the second, and says so. The one that answers is
