@@ -1642,6 +1642,20 @@ def thousand_devices():
     check("rows in the text", len(rows(result.stdout)), 1000)
 
 
+def scan_shared_address():
+    """cv2 and cv3 hold one address, 10.66.2.1/24: the search names each interface as it sends, so both
+    links are searched, each once, and the device behind cv3 answers too."""
+    subprocess.run(["ip", "addr", "flush", "dev", "cv3"], check=True)
+    subprocess.run(["ip", "addr", "add", "10.66.2.1/24", "dev", "cv3"], check=True)
+    result = cli("scan", "--wait", WAIT, "--json")
+    check("scan's status", result.returncode, 0)
+    check("the devices behind cv2 and cv3", sorted(d["address"] for d in scanned_devices(result.stdout)
+                                                   if d["address"].startswith(("10.66.2.", "10.66.3."))),
+          ["10.66.2.30", "10.66.3.50"])
+    first = searches()[0]
+    check("one request and two copies per link, cv2's and cv3's each from the one address",
+          sorted(sender for sender, _ in first if sender.startswith("10.66.2.1:")), ["10.66.2.1:6666"] * 6)
+
 def sweep_own_subnet(prefix, names, runs=3):
     """Devices deaf to broadcasts on the host's own subnet, each missing a share of its SCANs (devsim
     --routed --lose-scans), the rest of the range empty: the kernel's ARP waits for each empty address.
