@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/doctor/Reach.h"
 #include "net/UdpEndpoint.h"
 
 namespace corvane::cli::doctor {
@@ -340,7 +341,8 @@ Findings FindingsOf(const std::vector<net::Ipv4Interface>& interfaces, const Por
     return findings;
 }
 
-QString CauseSentence(Cause cause, const Searches& searches, const PortReport& port) {
+QString CauseSentence(Cause cause, const Searches& searches, const PortReport& port,
+                      const reach::ReachCheck& reach) {
     switch (cause) {
         case Cause::NoInterface:
             return QStringLiteral(
@@ -368,6 +370,10 @@ QString CauseSentence(Cause cause, const Searches& searches, const PortReport& p
                 "reach "
                 "the "
                 "devices that a search finds.");
+        case Cause::RoutingDropsAnswers:
+        case Cause::RoutingMisdirectsGet:
+        case Cause::RememberedDeviceSilent:
+            return ReachSentence(cause, reach);
         case Cause::TargetUnanswered:
             return QStringLiteral(
                        "Most likely cause: Nothing answered within %1: no device is there, or a router "
