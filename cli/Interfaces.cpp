@@ -87,11 +87,16 @@ QString RoutingMismatch(const model::TDeviceInfo& device, const std::vector<net:
         .arg(ShownDeviceText(device.Address), way(routed), way(arrived));
 }
 
-net::AddressLister CurrentInterfaceAddresses(const QStringList& names) {
+std::vector<std::string> InterfaceNames(const QStringList& names) {
     std::vector<std::string> wanted;
     for (const QString& name : names) {
         wanted.push_back(name.toStdString());
     }
+    return wanted;
+}
+
+net::AddressLister CurrentInterfaceAddresses(const QStringList& names) {
+    const std::vector<std::string> wanted = InterfaceNames(names);
     return [wanted] {
         std::vector<std::string> addresses;
         for (const net::Ipv4Interface& entry : net::GetLocalIPv4Interfaces()) {

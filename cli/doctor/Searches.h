@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <QString>
 
 #include <chrono>
@@ -34,6 +36,7 @@ struct Searches {
     std::size_t devices = 0;
     std::vector<model::TDeviceInfo> heard;
     std::vector<Claim> claims;  // every device as each answer claimed it
+    QStringList silentTargets;  // the targets of --to that nothing answered within, as typed
 };
 
 // One search out of every interface that carries a broadcast, all of them within one wait.

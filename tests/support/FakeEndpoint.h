@@ -23,7 +23,8 @@ class FakeEndpoint : public net::Endpoint {
         std::string bytes;
         std::string host;
         std::uint16_t port;
-        net::Link link;  // the link it was sent out of, when one was named
+        int ifindex = 0;  // the interface named for it, 0 for none
+        net::Link link;   // the link it was sent out of, when one was named
     };
 
     void AddBinding(const std::string& ip, std::uint16_t port) override { bindings.push_back({ip, port}); }
@@ -45,8 +46,8 @@ class FakeEndpoint : public net::Endpoint {
     bool Active() const override { return active; }
 
     void SendFromAddress(const std::string& source, const std::string& bytes, const std::string& ip,
-                         std::uint16_t port) override {
-        Record(0, bytes, ip, port, source);
+                         std::uint16_t port, int ifindex) override {
+        Record(0, bytes, ip, port, source, ifindex);
     }
     void Send(const std::string& bytes, const std::string& host, std::uint16_t port) override {
         Record(0, bytes, host, port);
@@ -54,9 +55,10 @@ class FakeEndpoint : public net::Endpoint {
 
     void SendOnLink(const net::Link& link, const std::string& bytes, const std::string& host,
                     std::uint16_t port) override {
-        Record(0, bytes, host, port, net::DottedText(link.localAddress), link);
+        Record(0, bytes, host, port, net::DottedText(link.localAddress), link.interfaceIndex, link);
     }
 
+    std::size_t SendBufferBytes() const override { return sendBufferBytes; }
     void SetReadHandler(net::ReadHandler h) override { handler = std::move(h); }
     void SetDeliveryHeld(bool h) override {
         held = h;
@@ -85,6 +87,17 @@ class FakeEndpoint : public net::Endpoint {
         }
     }
 
+    // Where the datagrams sent went, broadcasts left out, in order.
+    std::vector<std::string> UnicastHosts() const {
+        std::vector<std::string> hosts;
+        for (const Sent& datagram : sent) {
+            if (datagram.host != "255.255.255.255") {
+                hosts.push_back(datagram.host);
+            }
+        }
+        return hosts;
+    }
+
     void DeliverQueued() {
         auto pending = std::move(queued);
         queued.clear();
@@ -97,8 +110,9 @@ class FakeEndpoint : public net::Endpoint {
     std::vector<net::Binding> bindings;
     std::vector<Sent> sent;
     int activations = 0;
-    int failNextActivations = 0;  // that many activations throw the bind error
-    int failNextSends = 0;        // that many sends throw failSendError
+    int failNextActivations = 0;      // that many activations throw the bind error
+    int failNextSends = 0;            // that many sends throw failSendError
+    std::size_t sendBufferBytes = 0;  // as the kernel would tell it; 0 for unknown
     net::SocketError failSendError = net::SocketError::FromErrno(101, "Network is unreachable.");
     bool active = false;
     bool held = false;
@@ -109,7 +123,7 @@ class FakeEndpoint : public net::Endpoint {
   private:
     // A send from a source address leaves as if from a binding at that address and the listener's port.
     void Record(std::size_t index, const std::string& bytes, const std::string& host, std::uint16_t port,
-                const std::string& source = {}, const net::Link& link = {}) {
+                const std::string& source = {}, int ifindex = 0, const net::Link& link = {}) {
         if (!active || index >= bindings.size()) {
             throw net::SocketError("Endpoint is not active.");
         }
@@ -121,7 +135,7 @@ class FakeEndpoint : public net::Endpoint {
         if (!source.empty()) {
             from.ip = source;
         }
-        sent.push_back({index, from, bytes, host, port, link});
+        sent.push_back({index, from, bytes, host, port, ifindex, link});
         if (onSend) {
             onSend();
         }
