@@ -11,6 +11,8 @@
 #include <cwchar>
 #include <string_view>
 
+#include "cli/OutputWrite.h"
+#include "cli/StopSignal.h"
 #include "net/DeviceText.h"
 
 namespace corvane::cli {
@@ -35,6 +37,10 @@ int CodeWidth(char32_t code) {
 
 QString ShownDeviceText(const std::string& bytes) {
     return Escaped(net::FromDevice(bytes));
+}
+
+QString ShownOrDash(const std::string& bytes) {
+    return bytes.empty() ? QStringLiteral("-") : ShownDeviceText(bytes);
 }
 
 int DisplayWidth(const QString& text) {
@@ -119,11 +125,13 @@ QString Painter::Paint(const QString& text, Tone tone) const {
 }
 
 void Write(std::FILE* stream, const QString& text) {
+    // Past stdio, whose buffer would keep what a stopped write left: every text goes out whole, now.
     const QByteArray bytes = text.toUtf8();
-    const bool written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream) ==
-                         static_cast<std::size_t>(bytes.size());
-    if ((std::fflush(stream) != 0 || !written) && stream == stdout && standardOutputFailure == 0) {
-        standardOutputFailure = errno != 0 ? errno : EIO;
+    const WriteOutcome outcome =
+        WriteAll(fileno(stream), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                 StopDescriptor());
+    if ((outcome.error != 0 || outcome.stopped) && stream == stdout && standardOutputFailure == 0) {
+        standardOutputFailure = outcome.stopped ? ECANCELED : outcome.error;
     }
 }
 

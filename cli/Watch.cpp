@@ -1,12 +1,6 @@
 // corvane-cli watch: a search again and again, telling each device that appears, changes or leaves.
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QSocketNotifier>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <set>
 
@@ -19,6 +13,7 @@
 #include "cli/Json.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
+#include "cli/StopSignal.h"
 #include "cli/Terminal.h"
 #include "net/LocalAddresses.h"
 #include "net/SocketError.h"
@@ -30,52 +25,6 @@ namespace {
 constexpr std::chrono::milliseconds DefaultInterval{10000};
 constexpr int EventWidth = 7;
 constexpr int TimeWidth = 19;  // yyyy-MM-dd HH:mm:ss
-
-// SIGINT and SIGTERM end the watch between two events: the handler only writes to a pipe, which the
-// event loop reads. A lost write ends it too, through Stop.
-int stopPipe[2] = {-1, -1};
-
-void RequestStop(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
-}
-
-class StopOnSignal {
-  public:
-    StopOnSignal() {
-        if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-            throw net::SocketError("Cannot watch for SIGINT and SIGTERM.");
-        }
-        notifier_ = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Stop(); });
-        struct sigaction action {};
-        action.sa_handler = RequestStop;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
-    }
-    ~StopOnSignal() {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-        notifier_.reset();
-        ::close(stopPipe[0]);
-        ::close(stopPipe[1]);
-    }
-    StopOnSignal(const StopOnSignal&) = delete;
-    StopOnSignal& operator=(const StopOnSignal&) = delete;
-
-    bool Stopped() const { return stopped_; }
-    void Stop() {
-        stopped_ = true;
-        // Every event loop of the thread ends, the search's listening included.
-        QCoreApplication::exit(0);
-    }
-
-  private:
-    std::unique_ptr<QSocketNotifier> notifier_;
-    bool stopped_ = false;
-};
 
 class EventPrinter {
   public:

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -188,8 +189,12 @@ int main(int argc, char* argv[]) {
     }
     // What was not written cannot be trusted, whatever the command found.
     if (const int failure = StandardOutputFailure()) {
-        Write(stderr, QStringLiteral("corvane-cli: cannot write the output: %1\n")
-                          .arg(QString::fromLocal8Bit(std::strerror(failure))));
+        Write(stderr,
+              failure == ECANCELED
+                  ? QStringLiteral("corvane-cli: stopped while the output was blocked (its reader took "
+                                   "no more): the rest of the output is lost\n")
+                  : QStringLiteral("corvane-cli: cannot write the output: %1\n")
+                        .arg(QString::fromLocal8Bit(std::strerror(failure))));
         return OutputNotWritten;
     }
     return status;

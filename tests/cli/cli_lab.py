@@ -5,13 +5,17 @@ Each CASE is a function below; lab.sh builds the lab that its CTest entry names.
 holds, 1 with the differences when it does not, 77 outside a lab (nothing here may broadcast elsewhere).
 """
 import contextlib
+import fcntl
 import json
 import re
 import os
 import shutil
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 CLI = sys.argv[1]
@@ -955,13 +959,15 @@ def doctor_leaves_nothing():
         caught = {}
         # The copy lives for a fraction of a second: a doctor that ends before it is seen is run again.
         for _ in range(20):
-            doctor = subprocess.Popen([CLI, "doctor", "--wait", "0.3"], stdout=subprocess.DEVNULL)
+            doctor = subprocess.Popen([CLI, "doctor", "--wait", "0.3"], stdout=subprocess.DEVNULL,
+                                      preexec_fn=as_in_a_terminal)
             while doctor.poll() is None and not caught:
                 caught = {pid: ns for pid, ns in children_of(doctor.pid).items() if ns != own}
             if caught:
                 doctor.send_signal(sig)
-            doctor.wait(timeout=60)
+            ended = doctor.wait(timeout=60)
             if caught:
+                check(f"doctor ended by {sig.name}", ended, -sig)
                 break
         check(f"the copy seen before {sig.name}", bool(caught), True)
         deadline = time.monotonic() + 30
@@ -1195,6 +1201,99 @@ def watch_events():
     result = cli("watch", "--interval", "0.5")
     check("an interval under a second", (result.returncode, result.stderr.splitlines()[0]),
           (2, 'corvane-cli: --interval takes a number of seconds from 1 to 3600, not "0.5"'))
+
+
+# A name longer than a pipe's page: the line that carries it cannot go whole into a pipe of one page, so
+# once some of it is there (more than a heading line), its writer is held in the middle of its write.
+LONG_NAME = "Long-" + "x" * 5995
+PIPE_PAGE = 4096
+HEADING_AT_MOST = 100
+
+
+def unread_pipe(kind):
+    """A pipe of one page whose reader reads nothing, as `| consumer` ("pipe") or `> fifo` ("fifo") gives
+    when the reader has stopped: its read and write ends."""
+    if kind == "fifo":
+        path = os.path.join(tempfile.mkdtemp(dir=os.environ["XDG_STATE_HOME"]), "fifo")
+        os.mkfifo(path)
+        reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        writer = os.open(path, os.O_WRONLY)
+    else:
+        reader, writer = os.pipe()
+    fcntl.fcntl(reader, fcntl.F_SETPIPE_SZ, PIPE_PAGE)
+    return reader, writer
+
+
+def queued(reader):
+    """How many bytes wait in the pipe."""
+    return struct.unpack("i", fcntl.ioctl(reader, termios.FIONREAD, b"\0" * 4))[0]
+
+
+def as_in_a_terminal():
+    """SIGINT at its default, as a terminal's job has it: the lab's command, started in the background by a
+    shell, inherits it ignored."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
+def blocked_in_write(pid):
+    """Whether pid sleeps in a write to a full pipe, as a program that catches no signal writes."""
+    with open(f"/proc/{pid}/wchan", encoding="ascii") as wchan:
+        return wchan.read().endswith("pipe_write")
+
+
+# Each command with its output in a pipe that nobody reads, stopped while its write is held up. watch
+# catches the signal and ends at once, with status 4 as the line it was writing is lost; the others catch
+# none, so the signal ends them as it ends any program. The line of a device with a long name fills the
+# pipe half-way through; doctor's report has none, so its pipe is full before it starts.
+STOPPED_WHILE_BLOCKED = [
+    (["watch", "--interval", "1", "--json"], "fifo", signal.SIGTERM, 4),
+    (["watch", "--interval", "1", "--json"], "pipe", signal.SIGINT, 4),
+    (["watch", "--interval", "1", "--color", "never"], "pipe", signal.SIGTERM, 4),
+    (["watch", "--interval", "1", "--color", "never"], "fifo", signal.SIGINT, 4),
+    (["scan", "--wait", WAIT], "fifo", signal.SIGTERM, -signal.SIGTERM),
+    (["scan", "--wait", WAIT, "--json"], "pipe", signal.SIGINT, -signal.SIGINT),
+    (["known"], "fifo", signal.SIGTERM, -signal.SIGTERM),
+    (["doctor", "--wait", "0.5"], "pipe", signal.SIGINT, -signal.SIGINT),
+]
+STOPPED_WHILE_BLOCKED_ERROR = ("corvane-cli: stopped while the output was blocked (its reader took no more): the "
+                               "rest of the output is lost\n")
+
+
+def stopped_while_output_blocked():
+    """Standard output a pipe whose reader has stopped: SIGTERM and SIGINT end every command within a
+    second all the same."""
+    subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "addr", "add", "10.66.1.20/24", "dev", "dv1"],
+                   check=True)
+    devsim = Devsim([(LONG_NAME, "10.66.1.20")])
+    try:
+        for arguments, kind, sig, status in STOPPED_WHILE_BLOCKED:
+            what = f"{arguments} into a {kind} nobody reads, then {sig.name}"
+            remember(("", "10.66.1.20", LONG_NAME))
+            reader, writer = unread_pipe(kind)
+            full_already = arguments[0] == "doctor"
+            if full_already:
+                os.write(writer, b"-" * PIPE_PAGE)
+            command = subprocess.Popen([CLI, *arguments], stdout=writer, stderr=subprocess.PIPE, text=True,
+                                       preexec_fn=as_in_a_terminal)
+            os.close(writer)
+            held = ((lambda: blocked_in_write(command.pid)) if full_already else
+                    lambda: queued(reader) > HEADING_AT_MOST)
+            deadline = time.monotonic() + 30
+            while command.poll() is None and not held() and time.monotonic() < deadline:
+                time.sleep(0.005)  # until the pipe is full and the write is held
+            check(f"{what}: held up before the signal", (command.poll(), held()), (None, True))
+            command.send_signal(sig)
+            try:
+                ended = command.wait(timeout=1)
+            except subprocess.TimeoutExpired:
+                ended = "still running after a second"
+                command.kill()
+                command.wait()
+            check(f"{what}: the status and error", (ended, command.stderr.read()),
+                  (status, STOPPED_WHILE_BLOCKED_ERROR if status == 4 else ""))
+            os.close(reader)
+    finally:
+        devsim.stop()
 
 
 def state_file():
