@@ -16,19 +16,17 @@ namespace {
 
 void PrintDetails(const model::TDeviceInfo& device) {
     const Painter painter(stdout);
-    const auto row = [](const char* label, const std::string& text) {
-        return QStringList{QString::fromLatin1(label), ShownDeviceText(text)};
-    };
     std::vector<QStringList> rows;
-    if (!device.Name.empty()) {
-        rows.push_back(row("Name", device.Name));
-    }
-    rows.push_back(row("Address", device.Address));
-    rows.push_back(row("LAN IP", device.LanIP));
-    rows.push_back(row("LAN MAC", device.LanMac));
-    rows.push_back(row("WAN IP", device.WanIP));
-    rows.push_back(row("WAN MAC", device.WanMac));
-    rows.push_back(row("Web page", device.AccessUrl));
+    const auto row = [&rows](const char* label, const std::string& text) {
+        rows.push_back({QString::fromLatin1(label), ShownOrDash(text)});
+    };
+    row("Name", device.Name);
+    row("Address", device.Address);
+    row("LAN IP", device.LanIP);
+    row("LAN MAC", device.LanMac);
+    row("WAN IP", device.WanIP);
+    row("WAN MAC", device.WanMac);
+    row("Web page", device.AccessUrl);
     if (device.Folders.empty()) {
         // The window's disk notice: a device that shares no folder has a disk that was never set up.
         rows.push_back({QStringLiteral("Folders"), QStringLiteral("none: HDD is not initialized")});
@@ -38,8 +36,8 @@ void PrintDetails(const model::TDeviceInfo& device) {
         std::vector<QStringList> folders = {{QStringLiteral("FOLDER"), QStringLiteral("TOTAL"),
                                              QStringLiteral("FREE"), QStringLiteral("SHARE")}};
         for (const model::TUsbInfo& folder : device.Folders) {
-            folders.push_back({ShownDeviceText(folder.Folder), ShownDeviceText(folder.Space),
-                               ShownDeviceText(folder.FreeSpace),
+            folders.push_back({ShownOrDash(folder.Folder), ShownOrDash(folder.Space),
+                               ShownOrDash(folder.FreeSpace),
                                net::ShareAddress(device, &folder).value_or(QStringLiteral("-"))});
         }
         const QString table = AlignedColumns(folders);
@@ -71,7 +69,7 @@ QString DeviceArgument(const QCommandLineParser& parser) {
         throw UsageError(arguments.isEmpty() ? "name a DEVICE: its address or its name"
                                              : "one DEVICE only, not " + std::to_string(arguments.size()));
     }
-    return arguments.front();
+    return DeviceTyped(arguments.front());
 }
 
 int RunDetails(const QCommandLineParser& parser) {

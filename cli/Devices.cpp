@@ -150,11 +150,11 @@ bool NamesDeviceText(const QString& typed, const std::string& deviceText, Qt::Ca
 std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QString& device,
                                              std::chrono::milliseconds searchTime) {
     const std::string typed = device.toLocal8Bit().toStdString();
-    if (net::ParseDottedQuad(typed)) {
+    if (const std::optional<net::Ipv4> address = net::ParseDottedQuad(typed)) {
         model::TDeviceInfo byAddress;
-        byAddress.Address = byAddress.LanIP = typed;
+        byAddress.Address = byAddress.LanIP = net::DottedText(*address);
         // Its name comes only with its answer to a search.
-        byAddress.Name = NameAt(endpoint, net::DottedText(*net::ParseDottedQuad(typed)), searchTime);
+        byAddress.Name = NameAt(endpoint, byAddress.Address, searchTime);
         return byAddress;
     }
     Search search(endpoint, {}, WarnOfSendFailure);

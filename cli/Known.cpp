@@ -12,10 +12,6 @@
 namespace corvane::cli {
 namespace {
 
-QString Shown(const std::string& text) {
-    return text.empty() ? QStringLiteral("-") : ShownDeviceText(text);
-}
-
 void PrintKnown(const std::vector<memory::KnownDevice>& devices) {
     const Painter painter(stdout);
     std::vector<QStringList> rows = {{QStringLiteral("LAST SEEN"), QStringLiteral("ADDRESS"),
@@ -25,8 +21,9 @@ void PrintKnown(const std::vector<memory::KnownDevice>& devices) {
         // A device beyond a router is told by the target that reached it.
         rows.push_back(
             {QDateTime::fromSecsSinceEpoch(device.lastSeen).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-             Shown(device.address), Shown(device.target.empty() ? device.interfaceName : device.target),
-             Shown(device.mac), Shown(device.name)});
+             ShownOrDash(device.address),
+             ShownOrDash(device.target.empty() ? device.interfaceName : device.target),
+             ShownOrDash(device.mac), ShownOrDash(device.name)});
     }
     const QString table = AlignedColumns(rows);
     const qsizetype headingEnd = table.indexOf(QLatin1Char('\n'));

@@ -131,9 +131,22 @@ int RunCommand(const Command& command, QStringList arguments) {
     }
 }
 
+// help's own help, as each command's reads.
+QString HelpOfHelp() {
+    return QStringLiteral("Usage: corvane-cli help [COMMAND]\n") +
+           Wrapped(QStringLiteral("Shows what COMMAND does and its options; without COMMAND, the commands "
+                                  "there are and the exit statuses."),
+                   HelpWidth) +
+           QLatin1Char('\n');
+}
+
 int Help(const QStringList& arguments) {
     if (arguments.isEmpty()) {
         Write(stdout, OverallHelp());
+        return Done;
+    }
+    if (arguments == QStringList{QStringLiteral("help")}) {
+        Write(stdout, HelpOfHelp());
         return Done;
     }
     const Command* command = arguments.size() == 1 ? FindCommand(arguments.front()) : nullptr;
@@ -145,8 +158,36 @@ int Help(const QStringList& arguments) {
     return Done;
 }
 
+// --color given before the command, as it may be: "--color=WHEN" or "--color WHEN", taken off the front
+// of arguments. The command is given it first, so that one of its own, later, has the last word.
+QStringList LeadingColour(QStringList& arguments) {
+    QStringList colour;
+    while (!arguments.isEmpty() &&
+           (arguments.front() == QLatin1String("--color") || arguments.front().startsWith("--color="))) {
+        colour.append(arguments.takeFirst());
+        if (colour.back() == QLatin1String("--color")) {
+            if (arguments.isEmpty()) {
+                throw UsageError("--color needs a value");
+            }
+            colour.back() += QLatin1Char('=') + arguments.takeFirst();
+        }
+        const QString when = colour.back().section(QLatin1Char('='), 1);
+        if (when != QLatin1String("auto") && when != QLatin1String("always") &&
+            when != QLatin1String("never")) {
+            throw UsageError("--color takes auto, always or never, not " + Quoted(when));
+        }
+    }
+    return colour;
+}
+
 int Run(QStringList arguments) {
     arguments.removeFirst();
+    QStringList colour;
+    try {
+        colour = LeadingColour(arguments);
+    } catch (const UsageError& error) {
+        return UsageFailure(QString::fromStdString(error.what()));
+    }
     if (arguments.isEmpty()) {
         return UsageFailure(QStringLiteral("name a command"));
     }
@@ -162,11 +203,15 @@ int Run(QStringList arguments) {
     if (first == QLatin1String("help")) {
         return Help(arguments);
     }
+    if (first.startsWith(QLatin1Char('-'))) {
+        return UsageFailure(
+            QStringLiteral("unknown option \"%1\"").arg(Escaped(first.section(QLatin1Char('='), 0, 0))));
+    }
     const Command* command = FindCommand(first);
     if (command == nullptr) {
         return UsageFailure(QStringLiteral("unknown command \"%1\"").arg(Escaped(first)));
     }
-    return RunCommand(*command, arguments);
+    return RunCommand(*command, colour + arguments);
 }
 
 // Qt's own warnings name their source.

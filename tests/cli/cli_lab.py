@@ -328,6 +328,14 @@ def details_by_address():
     check("the search for its name", devsim_scans(), [("10.66.1.1:6666", "10.66.1.20")])
     result = cli("details", "10.66.1.20", "--wait", WAIT)
     check("its name in the text", details_text(result.stdout).get("Name"), "Storage-1")
+    # Leading zeros read as they show, never as octal (010 is not 8); what the device did not send is "-".
+    result = cli("details", "010.066.001.060", "--wait", WAIT)
+    check("details of a padded address, in text", (result.returncode, details_text(result.stdout)),
+          (0, {"Name": "Twin", "Address": "10.66.1.60", "LAN IP": "10.66.1.60", "LAN MAC": "00:11:22:33:44:99",
+               "WAN IP": "-", "WAN MAC": "-", "Web page": "-", "Folders": "none: HDD is not initialized"}))
+    result = cli("details", "010.066.001.060", "--wait", WAIT, "--json")
+    check("in JSON", [json.loads(result.stdout)[key] for key in ("address", "wan", "access")],
+          ["10.66.1.60", {"ip": None, "mac": None}, None])
 
 
 def details_by_name():
@@ -645,20 +653,45 @@ def usage_before_sockets():
     with port_held():
         for arguments, error in [
             (["scan", "--to", "300.1.1.1"],
-             "--to 300.1.1.1 is not an IPv4 address, a host name or a range such as 192.168.2.0/24 (a prefix "
-             "length of 0 to 32)"),
+             '--to "300.1.1.1" is not an IPv4 address, a host name or a range such as 192.168.2.0/24 (a prefix '
+             'length of 0 to 32)'),
             (["scan", "--to", "10.66.9.0/33"],
-             "--to 10.66.9.0/33 is not an IPv4 address, a host name or a range such as 192.168.2.0/24 (a prefix "
-             "length of 0 to 32)"),
+             '--to "10.66.9.0/33" is not an IPv4 address, a host name or a range such as 192.168.2.0/24 (a '
+             'prefix length of 0 to 32)'),
             (["watch", "--to", "10.66.0.0/19"],
-             "--to 10.66.0.0/19 holds 8190 addresses; a search reaches at most 4096 (a /20)"),
+             '--to "10.66.0.0/19" holds 8190 addresses; a search reaches at most 4096 (a /20)'),
             (["scan", "--to", "10.66.8.0/21", "--to", "10.66.16.0/21", "--to", "10.66.24.0/29"],
-             "--to 10.66.8.0/21 10.66.16.0/21 10.66.24.0/29 holds 4098 addresses; a search reaches at most 4096 "
-             "(a /20)"),
-            (["doctor", "--to", "nosuch-nas.lan"], "--to nosuch-nas.lan could not be looked up"),
+             '--to "10.66.8.0/21", "10.66.16.0/21" and "10.66.24.0/29" hold 4098 addresses together; a search '
+             'reaches at most 4096 (a /20)'),
+            (["doctor", "--to", "nosuch-nas.lan"], '--to "nosuch-nas.lan" could not be looked up'),
             (["watch", "--to", "nosuch-nas.lan\x1b"],
-             "--to nosuch-nas.lan\\x1b is not an IPv4 address, a host name or a range such as 192.168.2.0/24 "
-             "(a prefix length of 0 to 32)"),
+             '--to "nosuch-nas.lan\\x1b" is not an IPv4 address, a host name or a range such as 192.168.2.0/24 '
+             '(a prefix length of 0 to 32)'),
+            # What was typed stands in quotes, so that the words around it read as words.
+            (["scan", "--to", "no such host"],
+             '--to "no such host" is not an IPv4 address, a host name or a range such as 192.168.2.0/24 (a '
+             'prefix length of 0 to 32)'),
+            # No device answers on this computer's own addresses, however they are written.
+            (["scan", "--to", "0.0.0.0"],
+             "--to \"0.0.0.0\" leads to this computer (0.0.0.0 stands for it): no device answers there; name a "
+             "device's address on the network"),
+            (["doctor", "--to", "127.0.0.1"],
+             "--to \"127.0.0.1\" leads to this computer's loopback (127.0.0.1): no device answers there; name a "
+             "device's address on the network"),
+            (["watch", "--to", "localhost"],
+             "--to \"localhost\" leads to this computer's loopback (127.0.0.1): no device answers there; name a "
+             "device's address on the network"),
+            (["scan", "--to", "10.66.9.20", "--to", "127.0.0.0/30"],
+             "--to \"127.0.0.0/30\" leads to this computer's loopback (127.0.0.1): no device answers there; name "
+             "a device's address on the network"),
+            (["details", ""], "DEVICE is empty: name a device by its address or its name"),
+            (["open", "", "--print"], "DEVICE is empty: name a device by its address or its name"),
+            (["wake", ""], "DEVICE is empty: name a device by its address or its name"),
+            # Before the command, an option is an option, and --color is taken there too.
+            (["-x"], 'unknown option "-x"'),
+            (["--bogus=1", "scan"], 'unknown option "--bogus"'),
+            (["--color=sometimes", "scan"], '--color takes auto, always or never, not "sometimes"'),
+            (["--color"], "--color needs a value"),
             (["scan", "--interface", "cv1", "--interface", "cv1"], '--interface "cv1" is given twice'),
             (["scan", "--wait", "0.05"], '--wait takes a number of seconds from 0.1 to 3600, not "0.05"'),
             (["details", "10.66.1.20", "--wait", "0.01"],
@@ -1340,6 +1373,12 @@ def memory_of_devices():
                            [line.split()[2:] for line in lines[1:] if line.split()[2:3] == ["10.66.1.20"]]),
           (0, ["LAST", "SEEN", "ADDRESS", "INTERFACE", "MAC", "NAME"],
            [["10.66.1.20", "cv1", "00:11:22:33:44:55", "Storage-1"]]))
+
+    # --color before the command is the command's, unless the command is given one of its own.
+    check("--color=always before the command", cli("--color=always", "known").stdout.startswith("\x1b[1mLAST SEEN"),
+          True)
+    check("the command's own --color has the last word",
+          "\x1b" in cli("--color", "always", "known", "--color=never").stdout, False)
 
     result = cli("forget", "Twin")
     check("a name two devices carry", (result.returncode, result.stderr.splitlines()[:1],
