@@ -7,29 +7,39 @@
 
 #include <csignal>
 
+#include "net/Descriptor.h"
 #include "net/SocketError.h"
 
 namespace corvane::cli {
 namespace {
 
-int stopPipe[2] = {-1, -1};
+// The pipe lasts as long as the program; the handler knows its writing end by number.
+net::Descriptor readEnd;
+net::Descriptor writeEnd;
+int stopWriteEnd = -1;
 
 void RequestStop(int) {
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(stopWriteEnd, &byte, 1);
 }
 
 }  // namespace
 
 StopOnSignal::StopOnSignal() {
-    if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        throw net::SocketError("Cannot watch for SIGINT and SIGTERM.");
+    if (!readEnd.Valid()) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+            throw net::SocketError("Cannot watch for SIGINT and SIGTERM.");
+        }
+        readEnd.Reset(ends[0]);
+        writeEnd.Reset(ends[1]);
+        stopWriteEnd = writeEnd.Get();
     }
     // A stop meant for a StopOnSignal before this one is not this one's.
     char byte = 0;
-    while (::read(stopPipe[0], &byte, 1) == 1) {
+    while (::read(readEnd.Get(), &byte, 1) == 1) {
     }
-    notifier_ = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
+    notifier_ = std::make_unique<QSocketNotifier>(readEnd.Get(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Stop(); });
     struct sigaction action {};
     action.sa_handler = RequestStop;
@@ -52,7 +62,7 @@ void StopOnSignal::Stop() {
 }
 
 int StopDescriptor() {
-    return stopPipe[0];
+    return readEnd.Get();
 }
 
 }  // namespace corvane::cli

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "cli/Command.h"
 #include "cli/DeviceMemory.h"
+#include "cli/commands/Options.h"
 #include "net/Ipv4Subnet.h"
 
 namespace corvane::cli {

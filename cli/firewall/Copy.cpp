@@ -23,6 +23,7 @@
 #include <set>
 
 #include "net/DatagramSend.h"
+#include "net/Descriptor.h"
 #include "net/HostAddress.h"
 #include "protocol/ControlBytes.h"
 #include "protocol/Request.h"
@@ -77,13 +78,6 @@ QString FirstError(const QString& errors) {
     throw CopyError(text.toStdString());
 }
 
-void Close(int& fd) {
-    if (fd >= 0) {
-        close(fd);
-        fd = -1;
-    }
-}
-
 // Sends bytes from local (an address of this namespace) out of the interface ifindex to to:port; addresses
 // in host byte order. Whether it left is all a probe needs to know.
 bool SendFrom(int fd, std::uint32_t local, int ifindex, std::uint32_t to, const std::string& bytes) {
@@ -96,7 +90,8 @@ bool SendFrom(int fd, std::uint32_t local, int ifindex, std::uint32_t to, const 
 }
 
 int UdpSocket() {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    net::Descriptor owned(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    const int fd = owned.Get();
     if (fd < 0) {
         return -1;
     }
@@ -108,14 +103,14 @@ int UdpSocket() {
     any.sin_family = AF_INET;
     any.sin_port = htons(protocol::ProtocolPort);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
-        close(fd);
         return -1;
     }
-    return fd;
+    return owned.Release();
 }
 
 int NetfilterSocket(int group) {
-    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_NETFILTER);
+    net::Descriptor owned(::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_NETFILTER));
+    const int fd = owned.Get();
     if (fd < 0) {
         return -1;
     }
@@ -125,10 +120,9 @@ int NetfilterSocket(int group) {
     local.nl_family = AF_NETLINK;
     if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
         (group != 0 && setsockopt(fd, SOL_NETLINK, NETLINK_ADD_MEMBERSHIP, &group, sizeof group) != 0)) {
-        close(fd);
         return -1;
     }
-    return fd;
+    return owned.Release();
 }
 
 void Drain(int fd) {
@@ -164,37 +158,39 @@ class PinnedToCpu {
 }  // namespace
 
 PrivateCopy::Holder PrivateCopy::Spawn() {
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
         Fail(SystemError("pipe"));
     }
+    net::Descriptor readEnd(ends[0]);
+    net::Descriptor writeEnd(ends[1]);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         // Only system calls here: the namespace lives as long as this process, and it dies with doctor.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         int error = getppid() != parent ? ESRCH : unshare(CLONE_NEWNET) == 0 ? 0 : errno;
-        if (write(ready[1], &error, sizeof error) != sizeof error || error != 0) {
+        if (write(writeEnd.Get(), &error, sizeof error) != sizeof error || error != 0) {
             _exit(1);
         }
         for (;;) {
             pause();
         }
     }
-    close(ready[1]);
+    writeEnd.Reset();
     if (pid < 0) {
-        close(ready[0]);
         Fail(SystemError("fork"));
     }
     int error = EIO;
-    const bool told = read(ready[0], &error, sizeof error) == sizeof error;
-    close(ready[0]);
-    Holder holder{pid, -1};
+    const bool told = read(readEnd.Get(), &error, sizeof error) == sizeof error;
+    readEnd.Reset();
+    Holder holder;
+    holder.pid = pid;
     if (told && error == 0) {
-        holder.fd =
-            open(QStringLiteral("/proc/%1/ns/net").arg(pid).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+        holder.fd.Reset(
+            open(QStringLiteral("/proc/%1/ns/net").arg(pid).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC));
     }
-    if (holder.fd < 0) {
+    if (!holder.fd.Valid()) {
         errno = told ? error : EIO;
         const QString why = SystemError("cannot make a network namespace");
         End(holder);
@@ -204,7 +200,7 @@ PrivateCopy::Holder PrivateCopy::Spawn() {
 }
 
 void PrivateCopy::End(Holder& holder) {
-    Close(holder.fd);
+    holder.fd.Reset();
     if (holder.pid > 0) {
         kill(holder.pid, SIGKILL);
         waitpid(holder.pid, nullptr, 0);
@@ -215,19 +211,15 @@ void PrivateCopy::End(Holder& holder) {
 // Runs make in the holder's network namespace, so that the socket it opens belongs there.
 template <typename Make>
 int PrivateCopy::Inside(const Holder& holder, Make make) const {
-    const int own = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (own < 0 || setns(holder.fd, CLONE_NEWNET) != 0) {
-        if (own >= 0) {
-            close(own);
-        }
+    const net::Descriptor own(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC));
+    if (!own.Valid() || setns(holder.fd.Get(), CLONE_NEWNET) != 0) {
         return -1;
     }
     const int result = make();
     const int saved = errno;
-    if (setns(own, CLONE_NEWNET) != 0) {
+    if (setns(own.Get(), CLONE_NEWNET) != 0) {
         std::abort();  // the rest of doctor would run in the copy
     }
-    close(own);
     errno = saved;
     return result;
 }
@@ -263,12 +255,12 @@ PrivateCopy::PrivateCopy(std::vector<Mirror> mirrors, const QStringList& others)
             }
         }
         const ToolRun built =
-            RunTool(ip, {QStringLiteral("-batch"), QStringLiteral("-")}, copyBatch.toUtf8(), copy_.fd);
+            RunTool(ip, {QStringLiteral("-batch"), QStringLiteral("-")}, copyBatch.toUtf8(), copy_.fd.Get());
         if (!built.ok) {
             Fail(QStringLiteral("ip could not mirror the interfaces: ") + built.errors);
         }
-        const ToolRun peers =
-            RunTool(ip, {QStringLiteral("-batch"), QStringLiteral("-")}, devicesBatch.toUtf8(), devices_.fd);
+        const ToolRun peers = RunTool(ip, {QStringLiteral("-batch"), QStringLiteral("-")},
+                                      devicesBatch.toUtf8(), devices_.fd.Get());
         if (!peers.ok) {
             Fail(QStringLiteral("ip could not address the devices' side: ") + peers.errors);
         }
@@ -284,7 +276,7 @@ PrivateCopy::PrivateCopy(std::vector<Mirror> mirrors, const QStringList& others)
         }
         if (!otherBatch.isEmpty()) {
             RunTool(ip, {QStringLiteral("-force"), QStringLiteral("-batch"), QStringLiteral("-")},
-                    otherBatch.toUtf8(), copy_.fd);
+                    otherBatch.toUtf8(), copy_.fd.Get());
         }
         for (std::size_t k = 0; k < mirrors_.size(); ++k) {
             const QByteArray name = mirrors_[k].name.toUtf8();
@@ -297,13 +289,14 @@ PrivateCopy::PrivateCopy(std::vector<Mirror> mirrors, const QStringList& others)
                 Fail(QStringLiteral("the mirror of %1 is missing").arg(mirrors_[k].name));
             }
         }
-        listener_ = Inside(copy_, UdpSocket);
-        trace_ = Inside(copy_, [] { return NetfilterSocket(NFNLGRP_NFTRACE); });
-        tracking_ = Inside(copy_, [] { return NetfilterSocket(0); });
-        deviceSocket_ = Inside(devices_, UdpSocket);
-        marker_ =
-            Inside(devices_, [] { return socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(MarkerType)); });
-        if (listener_ < 0 || trace_ < 0 || tracking_ < 0 || deviceSocket_ < 0 || marker_ < 0) {
+        listener_.Reset(Inside(copy_, UdpSocket));
+        trace_.Reset(Inside(copy_, [] { return NetfilterSocket(NFNLGRP_NFTRACE); }));
+        tracking_.Reset(Inside(copy_, [] { return NetfilterSocket(0); }));
+        deviceSocket_.Reset(Inside(devices_, UdpSocket));
+        marker_.Reset(
+            Inside(devices_, [] { return socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(MarkerType)); }));
+        if (!listener_.Valid() || !trace_.Valid() || !tracking_.Valid() || !deviceSocket_.Valid() ||
+            !marker_.Valid()) {
             Fail(SystemError("cannot open the copy's sockets"));
         }
     } catch (...) {
@@ -317,15 +310,15 @@ PrivateCopy::~PrivateCopy() {
 }
 
 void PrivateCopy::TearDown() {
-    for (int* fd : {&listener_, &trace_, &tracking_, &deviceSocket_, &marker_}) {
-        Close(*fd);
+    for (net::Descriptor* fd : {&listener_, &trace_, &tracking_, &deviceSocket_, &marker_}) {
+        fd->Reset();
     }
     End(devices_);
     End(copy_);
 }
 
 ToolRun PrivateCopy::Run(const QString& tool, const QStringList& arguments, const QByteArray& input) const {
-    return RunTool(FindTool(tool), arguments, input, copy_.fd);
+    return RunTool(FindTool(tool), arguments, input, copy_.fd.Get());
 }
 
 NftTable PrivateCopy::ListTable(const QString& family, const QString& name) const {
@@ -390,11 +383,11 @@ void PrivateCopy::ForgetConnections() const {
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
     request.general.nfgen_family = AF_INET;
     request.general.version = NFNETLINK_V0;
-    Drain(tracking_);
-    if (send(tracking_, &request, sizeof request, 0) == sizeof request) {
-        pollfd wait{tracking_, POLLIN, 0};
+    Drain(tracking_.Get());
+    if (send(tracking_.Get(), &request, sizeof request, 0) == sizeof request) {
+        pollfd wait{tracking_.Get(), POLLIN, 0};
         poll(&wait, 1, 1000);  // the acknowledgement, or an error when nothing was ever tracked
-        Drain(tracking_);
+        Drain(tracking_.Get());
     }
 }
 
@@ -403,7 +396,7 @@ std::vector<TraceEvent> PrivateCopy::ReadTraceUntilMarker() const {
     const auto deadline = std::chrono::steady_clock::now() + MarkerWait;
     std::vector<char> buffer(1 << 20);
     for (;;) {
-        const ssize_t got = recv(trace_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        const ssize_t got = recv(trace_.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
         if (got > 0) {
             const std::size_t before = events.size();
             for (TraceEvent& event : ParseTraceMessages(buffer.data(), static_cast<std::size_t>(got))) {
@@ -421,7 +414,7 @@ std::vector<TraceEvent> PrivateCopy::ReadTraceUntilMarker() const {
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        pollfd wait{trace_, POLLIN, 0};
+        pollfd wait{trace_.Get(), POLLIN, 0};
         if (left.count() <= 0 || (poll(&wait, 1, static_cast<int>(left.count())) <= 0 && errno != EINTR)) {
             Fail(QStringLiteral("the copy's trace did not come within %1 s")
                      .arg(std::chrono::duration_cast<std::chrono::seconds>(MarkerWait).count()));
@@ -447,22 +440,23 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
                                              const std::vector<std::pair<std::size_t, std::uint32_t>>& probes,
                                              bool request) {
     ForgetConnections();
-    Drain(trace_);
-    Drain(listener_);
-    Drain(deviceSocket_);
+    Drain(trace_.Get());
+    Drain(listener_.Get());
+    Drain(deviceSocket_.Get());
     std::vector<ProbeOutcome> outcomes;
     const std::string bytes = protocol::BuildRequest(
         Token, answer == Answer::ToScan ? protocol::CommandScan : protocol::CommandGet);
     std::vector<bool> scanSent(mirrors_.size(), false);
     for (std::size_t k = 0; k < mirrors_.size() && request && answer == Answer::ToScan; ++k) {
-        scanSent[k] = SendFrom(listener_, mirrors_[k].address, copyIndex_[k], 0xffffffffU, bytes);
+        scanSent[k] = SendFrom(listener_.Get(), mirrors_[k].address, copyIndex_[k], 0xffffffffU, bytes);
     }
     for (const auto& [k, address] : probes) {
         ProbeOutcome outcome{answer, k, address, false, false, std::nullopt, {}};
         if (request) {
-            outcome.requestDropped = answer == Answer::ToScan ? !scanSent[k]
-                                                              : !SendFrom(listener_, mirrors_[k].address,
-                                                                          copyIndex_[k], address, bytes);
+            outcome.requestDropped =
+                answer == Answer::ToScan
+                    ? !scanSent[k]
+                    : !SendFrom(listener_.Get(), mirrors_[k].address, copyIndex_[k], address, bytes);
         }
         outcomes.push_back(outcome);
     }
@@ -470,7 +464,7 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
         const PinnedToCpu pinned;
         const std::string reply = std::string(1, protocol::ACK) + Token + protocol::SOH;
         for (const ProbeOutcome& outcome : outcomes) {
-            SendFrom(deviceSocket_, outcome.address, deviceIndex_[outcome.mirror],
+            SendFrom(deviceSocket_.Get(), outcome.address, deviceIndex_[outcome.mirror],
                      mirrors_[outcome.mirror].address, reply);
         }
         sockaddr_ll to{};
@@ -480,7 +474,8 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
         to.sll_halen = 6;
         MacBytes(mirrors_.size() - 1, 1, to.sll_addr);
         const char frame[46] = {};
-        if (sendto(marker_, frame, sizeof frame, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
+        if (sendto(marker_.Get(), frame, sizeof frame, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) <
+            0) {
             Fail(SystemError("cannot end the round"));
         }
     }
@@ -489,7 +484,7 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
     char buffer[protocol::MaxDatagramSize];
     sockaddr_in from{};
     socklen_t length = sizeof from;
-    for (ssize_t got; (got = recvfrom(listener_, buffer, sizeof buffer, MSG_DONTWAIT,
+    for (ssize_t got; (got = recvfrom(listener_.Get(), buffer, sizeof buffer, MSG_DONTWAIT,
                                       reinterpret_cast<sockaddr*>(&from), &length)) >= 0;
          length = sizeof from) {
         if (got > 0 && buffer[0] == protocol::ACK && ntohs(from.sin_port) == protocol::ProtocolPort) {

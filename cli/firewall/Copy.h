@@ -15,6 +15,7 @@
 #include "cli/firewall/Listing.h"
 #include "cli/firewall/Tools.h"
 #include "cli/firewall/Trace.h"
+#include "net/Descriptor.h"
 
 namespace corvane::cli::firewall {
 
@@ -74,7 +75,7 @@ class PrivateCopy {
   private:
     struct Holder {
         pid_t pid = -1;
-        int fd = -1;  // its network namespace
+        net::Descriptor fd;  // its network namespace
     };
     static Holder Spawn();
     void TearDown();
@@ -89,9 +90,9 @@ class PrivateCopy {
 
     std::vector<Mirror> mirrors_;
     Holder copy_, devices_;
-    std::vector<int> copyIndex_, deviceIndex_;        // the ifindex of each mirror and of its peer
-    int listener_ = -1, trace_ = -1, tracking_ = -1;  // in the copy
-    int deviceSocket_ = -1, marker_ = -1;             // in the devices' namespace
+    std::vector<int> copyIndex_, deviceIndex_;     // the ifindex of each mirror and of its peer
+    net::Descriptor listener_, trace_, tracking_;  // in the copy
+    net::Descriptor deviceSocket_, marker_;        // in the devices' namespace
 };
 
 }  // namespace corvane::cli::firewall

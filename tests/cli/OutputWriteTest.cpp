@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "CaseName.h"
-#include "cli/OutputWrite.h"
+#include "cli/output/OutputWrite.h"
 
 namespace corvane::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/Terminal.h"
+#include "cli/output/Terminal.h"
 
 #include <QStringDecoder>
 
@@ -11,9 +11,10 @@
 #include <cwchar>
 #include <string_view>
 
-#include "cli/OutputWrite.h"
 #include "cli/StopSignal.h"
+#include "cli/output/OutputWrite.h"
 #include "net/DeviceText.h"
+#include "net/SocketError.h"
 
 namespace corvane::cli {
 namespace {
@@ -34,6 +35,10 @@ int CodeWidth(char32_t code) {
 }
 
 }  // namespace
+
+QString ErrorLine(const std::string& error) {
+    return QString::fromStdString(net::OneLineError(error));
+}
 
 QString ShownDeviceText(const std::string& bytes) {
     return Escaped(net::FromDevice(bytes));

@@ -1,4 +1,4 @@
-#include "cli/OutputWrite.h"
+#include "cli/output/OutputWrite.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <climits>
 #include <string>
+
+#include "net/Descriptor.h"
 
 namespace corvane::cli {
 namespace {
@@ -87,12 +89,8 @@ WriteOutcome WriteAll(int fd, std::string_view bytes, int stop) {
         return WriteBlocking(fd, bytes);
     }
     const bool socket = S_ISSOCK(status.st_mode);
-    const int twin = socket ? -1 : NonBlockingTwin(fd, status);
-    const WriteOutcome outcome = WriteGivingWay(fd, twin, socket, bytes, stop);
-    if (twin >= 0) {
-        ::close(twin);
-    }
-    return outcome;
+    const net::Descriptor twin(socket ? -1 : NonBlockingTwin(fd, status));
+    return WriteGivingWay(fd, twin.Get(), socket, bytes, stop);
 }
 
 }  // namespace corvane::cli
