@@ -6,6 +6,7 @@
 
 #include "cli/DeviceMemory.h"
 #include "cli/commands/Options.h"
+#include "cli/output/Terminal.h"
 #include "net/Ipv4Subnet.h"
 
 namespace corvane::cli {
@@ -69,6 +70,29 @@ std::optional<std::string> RangeInsteadOfBroadcast(const net::SearchTarget& targ
         return std::nullopt;
     }
     return dotted.substr(0, dotted.rfind('.')) + ".0/24";
+}
+
+void WarnOfUnforwardedBroadcasts(const std::vector<net::SearchTarget>& targets,
+                                 const std::vector<model::TDeviceInfo>& heard,
+                                 const std::vector<net::Ipv4Interface>& up) {
+    for (const net::SearchTarget& target : targets) {
+        const std::optional<std::string> range = RangeInsteadOfBroadcast(target, up);
+        if (!range) {
+            continue;
+        }
+        const net::Ipv4Subnet subnet{ntohl(target.addresses.front()), 24};
+        const bool answered = std::any_of(heard.begin(), heard.end(), [&](const model::TDeviceInfo& device) {
+            const std::optional<net::Ipv4> address = net::ParseDottedQuad(device.Address);
+            return address && subnet.Contains(ntohl(*address));
+        });
+        if (!answered) {
+            Write(stderr,
+                  QStringLiteral("corvane-cli: warning: no device of %1 answered its broadcast address %2: "
+                                 "routers do not forward directed broadcasts unless set to; search the "
+                                 "subnet as a range instead: --to %1\n")
+                      .arg(QString::fromStdString(*range), Escaped(QString::fromStdString(target.typed))));
+        }
+    }
 }
 
 }  // namespace corvane::cli

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/DeviceInfo.h"
 #include "net/LocalAddresses.h"
 #include "net/SearchTargets.h"
 
@@ -24,5 +25,11 @@ std::string RefusalText(const net::TargetProblem& problem);
 // do not forward directed broadcasts unless told to.
 std::optional<std::string> RangeInsteadOfBroadcast(const net::SearchTarget& target,
                                                    const std::vector<net::Ipv4Interface>& up);
+
+// After a search: for each such target that no device of its /24 answered, a warning on standard error
+// that routers do not forward directed broadcasts, with the range to search instead.
+void WarnOfUnforwardedBroadcasts(const std::vector<net::SearchTarget>& targets,
+                                 const std::vector<model::TDeviceInfo>& heard,
+                                 const std::vector<net::Ipv4Interface>& up);
 
 }  // namespace corvane::cli

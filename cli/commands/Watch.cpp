@@ -12,6 +12,7 @@
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
 #include "cli/StopSignal.h"
+#include "cli/TargetRules.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Json.h"
 #include "cli/output/Tables.h"
@@ -148,10 +149,13 @@ int RunWatch(const QCommandLineParser& parser) {
                       QStringLiteral("corvane-cli: warning: a search failed: %1\n").arg(ErrorLine(text)));
             }
         }
-        first = false;
         search.Listen(interval);
         endpoint.SetReadHandler({});
         memory.Save();
+        if (first && !stop.Stopped()) {
+            WarnOfUnforwardedBroadcasts(targets, search.Devices().Entries(), up);
+        }
+        first = false;
         if (stop.Stopped()) {
             break;  // a search cut short tells nobody gone
         }

@@ -8,6 +8,7 @@
 #include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
+#include "cli/TargetRules.h"
 #include "cli/output/Terminal.h"
 #include "net/HostAddress.h"
 #include "net/SocketError.h"
@@ -91,8 +92,10 @@ TargetSearch SearchTo(const std::vector<net::SearchTarget>& targets, std::chrono
         result.tally = search.Tally();
         result.heard = search.Devices().Entries();
         std::size_t fromTargets = 0;
+        const std::vector<net::Ipv4Interface> up = net::GetLocalIPv4Interfaces();
         for (const net::SearchTarget& target : targets) {
-            TargetReply reply{QString::fromStdString(target.typed), target.range, target.addresses.size(), 0};
+            TargetReply reply{QString::fromStdString(target.typed), target.range, target.addresses.size(), 0,
+                              QString::fromStdString(RangeInsteadOfBroadcast(target, up).value_or(""))};
             for (const net::Ipv4 address : target.addresses) {
                 reply.answered += search.Session().Answered(address) ? 1 : 0;
             }

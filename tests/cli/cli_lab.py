@@ -280,6 +280,16 @@ def scan_range_beyond_router():
           (0, ["Far-Thirty"]))
     check("the warning", result.stderr,
           "corvane-cli: warning: the search could not reach 10.66.9.20: Socket Error # 1: Operation not permitted.\n")
+    # Another subnet's broadcast address is not forwarded by the router: scan says so, and names the range.
+    # This subnet's own is no directed broadcast beyond a router, and gets no such word.
+    for target, errors in [
+        ("10.66.9.255", "corvane-cli: warning: no device of 10.66.9.0/24 answered its broadcast address "
+                        "10.66.9.255: routers do not forward directed broadcasts unless set to; search the subnet "
+                        "as a range instead: --to 10.66.9.0/24\ncorvane-cli: no device answered.\n"),
+        ("10.66.1.255", "corvane-cli: no device answered.\n"),
+    ]:
+        result = cli("scan", "--wait", WAIT, "--to", target)
+        check(f"scan --to {target}", (result.returncode, result.stderr), (1, errors))
 
 
 def watch_range_beyond_router():
@@ -308,6 +318,12 @@ def doctor_targets_beyond_router():
           ["target 10.66.9.0/24 ok 3 of its 254 addresses answered"])
     check("the silent address", [line for line in lines if line.startswith("target 10.66.9.99")],
           ["target 10.66.9.99 FAIL no answer: a router or its firewall may stop unicast to UDP port 6666"])
+    # Another subnet's broadcast address: no router forwards it by default, and the range does reach it.
+    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.255")
+    lines = [" ".join(line.split()) for line in result.stdout.splitlines()]
+    check("a directed broadcast beyond the router", [line for line in lines if "10.66.9." in line],
+          ["target 10.66.9.255 FAIL no answer: routers do not forward directed broadcasts unless set to",
+           "fix: search the subnet as a range instead: --to 10.66.9.0/24"])
 
 
 def details_text(stdout):
