@@ -1,5 +1,6 @@
 // corvane-cli watch: a search again and again, telling each device that appears, changes or leaves.
 #include <QDateTime>
+#include <QTimer>
 
 #include <cstdio>
 #include <set>
@@ -13,6 +14,7 @@
 #include "cli/Search.h"
 #include "cli/StopSignal.h"
 #include "cli/TargetRules.h"
+#include "cli/WatchNotifications.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Json.h"
 #include "cli/output/Tables.h"
@@ -81,8 +83,9 @@ void DeclareWatch(QCommandLineParser& parser) {
                       QStringLiteral("NAME")});
     DeclareTargets(parser);
     DeclareNoRemembered(parser);
-    parser.addOption(
-        {QStringLiteral("notify"), QStringLiteral("Show each event as a desktop notification as well.")});
+    parser.addOption({QStringLiteral("notify"),
+                      QStringLiteral("Show the events as desktop notifications as well: the devices of the "
+                                     "first seconds in one, then each event on its own.")});
 }
 
 int RunWatch(const QCommandLineParser& parser) {
@@ -102,6 +105,16 @@ int RunWatch(const QCommandLineParser& parser) {
     EventPrinter printer(parser.isSet(QStringLiteral("json")), up);
     const std::unique_ptr<DesktopNotifier> notifier =
         parser.isSet(QStringLiteral("notify")) ? std::make_unique<DesktopNotifier>() : nullptr;
+    std::optional<WatchNotifications> notifications;
+    // The devices of the first moments are summed up once, as long as a scan listens, at most an interval.
+    QTimer summary;
+    if (notifier) {
+        notifications.emplace(
+            [&notifier](const QString& text, const QString& body) { notifier->Show(text, body); }, up);
+        summary.setSingleShot(true);
+        QObject::connect(&summary, &QTimer::timeout, [&notifications] { notifications->Summarise(); });
+        summary.start(std::min(interval, DefaultSearchTime));
+    }
     DeviceWatch watch;
     // Output that is lost cannot be trusted: as scan does, the watch ends at the first write that fails,
     // and main tells it with status 4.
@@ -111,8 +124,8 @@ int RunWatch(const QCommandLineParser& parser) {
             stop.Stop();
             return;
         }
-        if (notifier) {
-            Notify(*notifier, event, up);
+        if (notifications) {
+            notifications->Tell(event);
         }
     };
     net::UdpEndpoint endpoint;

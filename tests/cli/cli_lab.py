@@ -1544,8 +1544,8 @@ def remembered_beyond_router():
 
 
 def watch_notify():
-    """watch --notify shows each event as a desktop notification too; without a notification service,
-    one warning, and the events go on in the terminal."""
+    """watch --notify sums up the devices of its first moments in one desktop notification with the
+    program's icon; without a notification service, one warning, and the events go on in the terminal."""
     record = os.path.join(os.environ["XDG_STATE_HOME"], "notifications")
     with session_bus() as bus:
         server = subprocess.Popen([sys.executable, os.path.join(SUPPORT, "fake_notifications.py"), record],
@@ -1556,8 +1556,9 @@ def watch_notify():
         try:
             check("the event in the terminal", json.loads(watch.stdout.readline())["name"], "Storage-1")
             notification = json.loads(server.stdout.readline())
-            check("the notification", notification,
-                  {"app_name": "corvane-cli", "summary": "Storage-1 added", "body": "10.66.1.20 on cv1"})
+            check("the summary, the one notification of the first search", notification,
+                  {"app_name": "corvane-cli", "app_icon": "org.corvane.corvane", "summary": "Watching: 1 device found",
+                   "body": "Storage-1", "desktop_entry": "org.corvane.corvane"})
         finally:
             watch.terminate()
             check("no warning", (watch.wait(timeout=10), watch.stderr.read()), (0, ""))
