@@ -8,8 +8,10 @@ soak.py CORVANE_CLI DEVSIM MINUTES [SAMPLE_SECONDS]
 Every round (six seconds, three searches) devsim starts again with a new set: of the forty devices at
 10.66.1.100 to 10.66.1.139 a quarter is away (a different quarter each round) and one in eight answers
 under a round's name. So each round some devices are added, some changed and some removed. An event's
-lag is from the moment devsim was ready with the round's set to the moment watch's line was read: for
-added and changed at most an interval and the copies of a search, for removed two whole searches more.
+lag is from the first SCAN of the search that told it (seen on the devices' side of the link by a packet
+socket, on the clock both namespaces share) to the moment watch's line was read: for added and changed
+the device's own delay (0 to 195 ms) and watch's work; a removed device is told at the search's end, an
+interval after its start.
 """
 import json
 import os
@@ -40,6 +42,28 @@ def round_devices(number):
         devices.append({"name": f"Soak-{index:02d}" + (f"-r{number}" if renamed else ""),
                         "address": address(index), "delay_ms": index * 5})
     return devices
+
+
+# Prints the monotonic time and the token of each search's first request that crosses dv1.
+SNIFFER = r"""
+import socket, struct, time
+s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.ntohs(0x0800))
+s.bind(("dv1", 0))
+print("ready", flush=True)
+last = b""
+while True:
+    frame = s.recv(65535)
+    ip = frame[14:]
+    if len(ip) < 20 or ip[9] != 17:
+        continue
+    udp = ip[(ip[0] & 15) * 4:]
+    if struct.unpack("!H", udp[2:4])[0] != 6666 or ip[12:16] != bytes([10, 66, 1, 1]):
+        continue
+    token = udp[9:26]
+    if token != last:
+        last = token
+        print(time.monotonic(), token.decode("latin-1"), flush=True)
+"""
 
 
 class Devsim:
@@ -73,7 +97,7 @@ def descriptors(pid):
 def lags_text(lags):
     if not lags:
         return "-"
-    return f"median {statistics.median(lags):.1f} s, max {max(lags):.1f} s"
+    return f"median {statistics.median(lags) * 1000:.0f} ms, max {max(lags) * 1000:.0f} ms"
 
 
 def main():
@@ -83,11 +107,20 @@ def main():
     subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "-batch", "-"], input=batch, text=True, check=True)
     state = tempfile.mkdtemp(prefix="soak-state-")
     lock = threading.Lock()
-    round_started = [time.monotonic()]
+    searches = [0.0]  # when the latest search's first SCAN crossed the link
     events = []  # (kind, lag)
 
+    sniffer = subprocess.Popen(["ip", "netns", "exec", os.environ["LAB_DEVICES_NS"], sys.executable, "-u", "-c",
+                                SNIFFER], stdout=subprocess.PIPE, text=True)
+    if sniffer.stdout.readline() != "ready\n":
+        sys.exit("the sniffer did not start")
+
+    def read_searches():
+        for line in sniffer.stdout:
+            with lock:
+                searches[0] = float(line.split()[0])
+
     simulator = Devsim(devsim, round_devices(0))
-    round_started[0] = time.monotonic()
     watch = subprocess.Popen([cli, "watch", "--interval", INTERVAL, "--json"], stdout=subprocess.PIPE,
                              text=True, env={**os.environ, "XDG_STATE_HOME": state})
 
@@ -95,10 +128,10 @@ def main():
         for line in watch.stdout:
             arrived = time.monotonic()
             with lock:
-                events.append((json.loads(line)["event"], arrived - round_started[0]))
+                events.append((json.loads(line)["event"], arrived - searches[0]))
 
-    reader = threading.Thread(target=read_events, daemon=True)
-    reader.start()
+    for work in (read_searches, read_events):
+        threading.Thread(target=work, daemon=True).start()
     start = time.monotonic()
     end = start + minutes * 60
     next_round, next_sample, number, seen = start + ROUND_SECONDS, start + sample, 0, 0
@@ -111,8 +144,6 @@ def main():
             number += 1
             simulator.stop()
             simulator = Devsim(devsim, round_devices(number))
-            with lock:
-                round_started[0] = time.monotonic()
             next_round += ROUND_SECONDS
         if now >= next_sample:
             with lock:
@@ -128,6 +159,8 @@ def main():
     watch.send_signal(signal.SIGTERM)
     status = watch.wait(timeout=10)
     simulator.stop()
+    sniffer.terminate()
+    sniffer.wait(timeout=10)
     if samples:
         print(f"rss {samples[0][0] / 1024:.1f} -> {samples[-1][0] / 1024:.1f} MB (most "
               f"{max(rss for rss, _ in samples) / 1024:.1f}), fds {samples[0][1]} -> {samples[-1][1]}, "
