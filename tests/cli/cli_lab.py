@@ -737,6 +737,24 @@ def output_not_written():
             result = cli(*arguments, stdout=full)
             check(f"{arguments} into a full disk", (result.returncode, result.stderr),
                   (4, "corvane-cli: cannot write the output: No space left on device\n"))
+    check("what the scans heard is remembered", len(known()), len(DEVICES))
+    # A reader that has gone (scan | head -1): the scan goes on to its end and remembers all it heard.
+    for arguments in (["scan", "--wait", WAIT], ["scan", "--wait", WAIT, "--json"]):
+        check("forget --all", cli("forget", "--all").returncode, 0)
+        reading, writing = os.pipe()
+        os.close(reading)
+        try:
+            result = cli(*arguments, stdout=writing)
+        finally:
+            os.close(writing)
+        check(f"{arguments} into a closed pipe", (result.returncode, result.stderr),
+              (4, "corvane-cli: cannot write the output: Broken pipe\n"))
+        check(f"{arguments}: what it heard is remembered", len(known()), len(DEVICES))
+    check("forget --all", cli("forget", "--all").returncode, 0)
+    head = subprocess.run(["sh", "-c", f"'{CLI}' scan --wait {WAIT} | head -1"], stdout=subprocess.PIPE, text=True,
+                          timeout=60)
+    check("scan | head -1", head.stdout.split(), ["MARK", "ADDRESS", "INTERFACE", "NAME"])
+    check("scan | head -1 remembers every device", len(known()), len(DEVICES))
 
 
 def scan_as_a_user():
@@ -1443,6 +1461,34 @@ def memory_damaged_or_unwritable():
           len(DEVICES))
 
 
+def owners(folder):
+    """The owner of the folder and of each file in it."""
+    return {name: os.lstat(os.path.join(folder, name)).st_uid for name in [".", *os.listdir(folder)]}
+
+
+def memory_under_sudo():
+    """Run as root for a user (sudo -E keeps the user's XDG_STATE_HOME), the memory is written as that user,
+    and what an earlier run as root left owned by root is the user's again; the user's own runs read it."""
+    nobody = 65534
+    state = state_folder_of(nobody)
+    result = cli("scan", "--wait", WAIT, env={"XDG_STATE_HOME": state, "SUDO_UID": str(nobody)})
+    check("scan as root for the user", (result.returncode, result.stderr), (0, ""))
+    check("every file the user's", owners(os.path.join(state, "corvane")),
+          {".": nobody, "known-devices": nobody, "known-devices.lock": nobody})
+    check("the user reads it",
+          len(json.loads(cli("known", "--json", user=nobody, env={"XDG_STATE_HOME": state}).stdout)), len(DEVICES))
+    # An earlier run as root took the file and the folder over.
+    folder = os.path.join(state, "corvane")
+    os.chown(folder, 0, 0)
+    os.chown(os.path.join(folder, "known-devices"), 0, 0)
+    result = cli("details", "10.66.1.20", "--wait", WAIT, env={"XDG_STATE_HOME": state})
+    check("details as root in the user's folder", (result.returncode, result.stderr), (0, ""))
+    check("given back to the user", owners(folder), {".": nobody, "known-devices": nobody, "known-devices.lock": nobody})
+    result = cli("known", "--json", user=nobody, env={"XDG_STATE_HOME": state})
+    check("the user's own run reads all of it", (result.returncode, result.stderr, len(json.loads(result.stdout))),
+          (0, "", len(DEVICES)))
+
+
 def devsim_wakes():
     """The wake-ups devsim has logged: (sender, destination, MAC)."""
     return [(words[1], words[3], words[5]) for words in devsim_log() if len(words) > 5 and words[4] == "WAKE"]
@@ -1473,8 +1519,11 @@ def wake_sleeping_device():
         check("what wake tells", result.stdout.splitlines(keepends=True)[:1], [SENT_ON_CV1])
         check("the answer", bool(re.fullmatch(r"Sleeper answered from 10\.66\.1\.90 after \d+\.\d s\.\n",
                                               "".join(result.stdout.splitlines(keepends=True)[1:]))), True)
-        check("the magic packets", devsim_wakes(), [("10.66.1.1:6666", "10.66.1.255", "00:11:22:33:44:c0"),
-                                                    ("10.66.1.1:6666", "255.255.255.255", "00:11:22:33:44:c0")])
+        # Sent again until it answers: at least once more before it wakes at 1.5 s.
+        wakes = devsim_wakes()
+        check("the magic packets", (sorted(set(wakes)), len(wakes) >= 4),
+              ([("10.66.1.1:6666", "10.66.1.255", "00:11:22:33:44:c0"),
+                ("10.66.1.1:6666", "255.255.255.255", "00:11:22:33:44:c0")], True))
         devsim.stop()
         check("forget --all", cli("forget", "--all").returncode, 0)
         devsim = Devsim([dict(SLEEPER, asleep=True, wake_ms=1500)], log)
@@ -1493,8 +1542,9 @@ def wake_refusals():
     result = cli("wake", "00:11:22:33:44:c1", "--wait", "3")
     check("a device that never wakes", (result.returncode, result.stderr),
           (1, "corvane-cli: 00:11:22:33:44:c1 did not answer within 3 s.\n"))
+    # Sent again on the search's schedule, as a lost broadcast would be: at 0.5 s and 1.5 s.
     check("its magic packets", [wake[1:] for wake in devsim_wakes()],
-          [("10.66.1.255", "00:11:22:33:44:c1"), ("255.255.255.255", "00:11:22:33:44:c1")])
+          [("10.66.1.255", "00:11:22:33:44:c1"), ("255.255.255.255", "00:11:22:33:44:c1")] * 3)
     # On a terminal, a line shows the time waited as it goes.
     shown = subprocess.run(["script", "-qec", f"{CLI} wake 00:11:22:33:44:c1 --wait 2", "/dev/null"],
                            stdout=subprocess.PIPE, timeout=60)
@@ -1506,14 +1556,118 @@ def wake_refusals():
         ("Nobody", 'corvane-cli: "Nobody" is neither a remembered device nor a MAC address (corvane-cli known lists '
                    'the remembered ones)'),
         ("Twin", 'corvane-cli: 2 remembered devices are named "Twin"; name one by its address or MAC:'),
-        ("Storage-1", 'corvane-cli: "Storage-1" is remembered without its MAC address: wake it by its MAC, or ask '
-                      'it with details when it is awake'),
+        ("storage-1", 'corvane-cli: "storage-1" is remembered without its MAC address, which its details tell: while '
+                      'it is awake, ask for them with corvane-cli details storage-1, then wake it; or wake it by its '
+                      'MAC'),
     ]:
         result = cli("wake", device, "--wait", "3")
         check(f"wake {device}", (result.returncode, result.stdout, result.stderr.splitlines()[:1]), (2, "", [error]))
     check("the list of the two", cli("wake", "Twin").stderr.splitlines()[1:3],
           ["  10.66.3.50  00:11:22:33:44:88", "  10.66.1.60  00:11:22:33:44:99"])
     check("nothing sent for them", (len(devsim_wakes()), len(devsim_scans())), sent)
+
+
+def add_device_address(address):
+    subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "addr", "add", address + "/24", "dev", "dv1"], check=True)
+
+
+def wake_other_device_at_address():
+    """Another device answers at a sleeping device's remembered address, under another name or the same
+    one: wake ends with status 1, the sleeper keeps its MAC, and the other is remembered with its own."""
+    add_device_address("10.66.1.90")
+    for name in ["Sleeper", "Other"]:
+        remember(("00:11:22:33:44:c0", "10.66.1.90", "Sleeper"))
+        devsim = Devsim([{"name": name, "address": "10.66.1.90",
+                          "lan": {"ip": "10.66.1.90", "mac": "00:11:22:33:44:d0"}, "delay_ms": 0}])
+        try:
+            result = cli("wake", "Sleeper", "--wait", "3")
+        finally:
+            devsim.stop()
+        check(f"{name} at the address: wake's status and error", (result.returncode, result.stderr),
+              (1, "corvane-cli: Sleeper did not answer within 3 s.\n"))
+        check(f"{name} at the address: nothing answered", result.stdout.count("answered"), 0)
+        check(f"{name} at the address: both remembered, each with its MAC",
+              sorted((d["name"], d["address"], d["mac"]) for d in known()),
+              sorted([("Sleeper", "10.66.1.90", "00:11:22:33:44:c0"), (name, "10.66.1.90", "00:11:22:33:44:d0")]))
+        if name == "Sleeper":
+            check("two of one name are told apart by their MACs", sorted(cli("wake", "Sleeper").stderr.splitlines()[1:3]),
+                  ["  10.66.1.90  00:11:22:33:44:c0", "  10.66.1.90  00:11:22:33:44:d0"])
+    result = cli("wake", "Other", "--no-wait")
+    check("the other is woken by its own MAC", (result.returncode, result.stdout.split()[4:5]),
+          (0, ["00:11:22:33:44:d0"]))
+
+
+def link_mac_of_device_side():
+    links = json.loads(subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "-j", "link", "show", "dv1"],
+                                      stdout=subprocess.PIPE, text=True, check=True).stdout)
+    return links[0]["address"]
+
+
+def wake_behind_a_bridge():
+    """A device whose link MAC (the neighbour table's) is not the LAN MAC its details report, as behind a
+    bridge: remembered once, under the MAC it reports, and woken by that MAC."""
+    add_device_address("10.66.1.90")
+    link = link_mac_of_device_side()
+    # Its side's MAC is the device's own: no other address shows it.
+    subprocess.run(["ip", "neigh", "replace", "10.66.1.2", "lladdr", "02:00:00:00:00:02", "dev", "cv1", "nud",
+                    "permanent"], check=True)
+    subprocess.run(["ip", "neigh", "replace", "10.66.1.90", "lladdr", link, "dev", "cv1", "nud", "permanent"],
+                   check=True)
+    log = os.path.join(os.environ["XDG_STATE_HOME"], "devsim.log")
+    os.environ["LAB_DEVSIM_LOG"] = log
+    devsim = Devsim([SLEEPER], log)
+    try:
+        check("scan", cli("scan", "--wait", WAIT).returncode, 0)
+        check("heard under its link MAC", [(d["name"], d["mac"]) for d in known()], [("Sleeper", link)])
+        check("details", cli("details", "Sleeper", "--wait", WAIT).returncode, 0)
+        check("one entry, under the MAC it reports", [(d["name"], d["mac"]) for d in known()],
+              [("Sleeper", "00:11:22:33:44:c0")])
+        check("scan again", cli("scan", "--wait", WAIT).returncode, 0)
+        check("still one entry, the MAC it reports kept", [(d["name"], d["mac"]) for d in known()],
+              [("Sleeper", "00:11:22:33:44:c0")])
+        devsim.stop()
+        devsim = Devsim([dict(SLEEPER, asleep=True, wake_ms=500)], log)
+        result = cli("wake", "Sleeper", "--wait", "30")
+        check("woken by the MAC it reports", (result.returncode, result.stdout.splitlines(keepends=True)[:1],
+                                              result.stderr), (0, [SENT_ON_CV1], ""))
+        check("and remembered once", [(d["name"], d["mac"]) for d in known()], [("Sleeper", "00:11:22:33:44:c0")])
+    finally:
+        devsim.stop()
+
+
+def flood_of_invented_devices():
+    """A host that echoes the scan token with thousands of invented devices: every remembered device, offline
+    now, is kept; a run adds at most 1024 new ones, and never past the bound, each told in a warning."""
+    offline = [("00:11:22:%02x:%02x:01" % (n // 256, n % 256) if n % 2 else "", "10.77.%d.%d" % (n // 250, n % 250 + 1),
+                "Offline-%d" % n) for n in range(2500)]
+    remember(*offline)
+    sniffer = subprocess.Popen(
+        ["ip", "netns", "exec", os.environ["LAB_DEVICES_NS"], sys.executable, "-u", "-c",
+         "import socket, subprocess, sys\ns = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+         "s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)\ns.bind(('0.0.0.0', 6666))\nprint('ready')\n"
+         "while True:\n    token = s.recv(9000)[1:18].decode('latin-1')\n"
+         "    subprocess.run([sys.argv[1], '--to', '10.66.1.1', '--count', '6000', '--invent-devices', '--token',"
+         " token], stdout=subprocess.DEVNULL, check=True)\n    print('flooded', flush=True)\n", os.environ["FLOOD_BIN"]],
+        stdout=subprocess.PIPE, text=True)
+    try:
+        check("the flooder ready", sniffer.stdout.readline(), "ready\n")
+        # Only the first SCAN of each search is answered so: the sniffer floods once and reads on.
+        for run, warning in [(1, "corvane-cli: warning: %d new devices heard are not remembered: one run adds at most "
+                                 "1024 (a host may be answering as invented devices)"),
+                             (2, "corvane-cli: warning: %d new devices heard are not remembered: the memory holds "
+                                 "its most, 4096 devices, and keeps the ones it knows (corvane-cli forget makes room)")]:
+            result = cli("scan", "--wait", "3", "--json")
+            remembered = known()
+            names = {d["name"] for d in remembered}
+            check(f"run {run}: every offline device kept", sum(name in names for _, _, name in offline), len(offline))
+            invented = sum(name.startswith("Invented-") for name in names)
+            check(f"run {run}: invented devices remembered", invented, min(1024 * run, 4096 - len(offline)))
+            lines = result.stderr.splitlines()
+            check(f"run {run}: the one warning", [re.sub(r"^corvane-cli: warning: \d+", "corvane-cli: warning: %d",
+                                                         line) for line in lines], [warning])
+    finally:
+        sniffer.terminate()
+        sniffer.wait(timeout=10)
 
 
 def remembered_beyond_router():

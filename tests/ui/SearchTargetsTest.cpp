@@ -233,6 +233,8 @@ class SearchTargetsTest : public QObject {
         }
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu != nullptr);
+        // A right click on a device selected it, and asked it for its details.
+        harness.endpoint.sent.clear();
         QAction* entry = menu->actions().back();
         QCOMPARE(entry->text(), QStringLiteral("Search another &network…"));
         harness.WhenDialogOpens(
