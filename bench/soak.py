@@ -13,8 +13,10 @@ socket, on the clock both namespaces share) to the moment watch's line was read:
 the device's own delay (0 to 195 ms) and watch's work; a removed device is told at the search's end, an
 interval after its start.
 """
+import contextlib
 import json
 import os
+import shutil
 import signal
 import statistics
 import subprocess
@@ -161,10 +163,15 @@ def main():
     simulator.stop()
     sniffer.terminate()
     sniffer.wait(timeout=10)
+    remembered = 0
+    with contextlib.suppress(OSError), open(os.path.join(state, "corvane", "known-devices"), encoding="utf-8") as file:
+        remembered = sum(1 for _ in file) - 1  # below its heading line
+    shutil.rmtree(state)
     if samples:
         print(f"rss {samples[0][0] / 1024:.1f} -> {samples[-1][0] / 1024:.1f} MB (most "
               f"{max(rss for rss, _ in samples) / 1024:.1f}), fds {samples[0][1]} -> {samples[-1][1]}, "
-              f"{len(events)} events in {number + 1} rounds, watch ended with status {status}")
+              f"{len(events)} events in {number + 1} rounds, {remembered} devices remembered (each new name is "
+              f"one), watch ended with status {status}")
 
 
 if __name__ == "__main__":
