@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/doctor/Reach.h"
 #include "net/UdpEndpoint.h"
 
 namespace corvane::cli::doctor {
@@ -327,7 +328,8 @@ Findings FindingsOf(const std::vector<net::Ipv4Interface>& interfaces, const Por
     return findings;
 }
 
-QString CauseSentence(Cause cause, const Searches& searches, const PortReport& port) {
+QString CauseSentence(Cause cause, const Searches& searches, const PortReport& port,
+                      const reach::ReachCheck& reach) {
     switch (cause) {
         case Cause::NoInterface:
             return QStringLiteral(
@@ -355,6 +357,10 @@ QString CauseSentence(Cause cause, const Searches& searches, const PortReport& p
                 "reach "
                 "the "
                 "devices that a search finds.");
+        case Cause::RoutingDropsAnswers:
+        case Cause::RoutingMisdirectsGet:
+        case Cause::RememberedDeviceSilent:
+            return ReachSentence(cause, reach);
         case Cause::AllIsWell:
             return QStringLiteral("All is well: %1 answered, and nothing keeps them from being found.")
                 .arg(Counted(searches.devices, "device", "devices"));

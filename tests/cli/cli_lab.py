@@ -615,6 +615,13 @@ def doctor_healthy():
     copies = len(searches()[-1])
     answers = copies * len(DEVICES)
     check("the search", lines.get("search cv1"), f"ok    {answers} datagrams, {answers} answers, 0 refused; {len(DEVICES)} devices")
+    # The devices of the other subnets sit behind the lab's gateway, which is their own namespace: their
+    # details answer through it.
+    check("the reach", lines.get("reach cv1"), "ok    7 devices heard on it, reached through it")
+    check("the devices reached through the gateway", [line.strip() for line in result.stdout.splitlines()
+                                                      if "yet its details answer" in line],
+          ["Twin (10.66.3.50), 书房存储 (10.66.2.30): default via 10.66.1.2 dev cv1, and yet its details answer, so "
+           "it is reached"])
     check("the last line", result.stdout.splitlines()[-1],
           f"All is well: {len(DEVICES)} devices answered, and nothing keeps them from being found.")
 
@@ -970,6 +977,148 @@ def doctor_rules(row):
     if quarantined:
         check("the host kept out stays out", quarantined in found, False)
     check("doctor after the fix", doctor_lines(cli("doctor", "--wait", "1")).get("firewall cv1", "")[:4], "ok  ")
+
+
+def reach_lines(result):
+    """doctor's lines about reaching the devices: each verdict line of "reach cv1" with the lines under it."""
+    found, current = [], None
+    for line in result.stdout.splitlines():
+        if line.startswith("reach "):
+            current = [re.sub(r"^reach \S+ +", "", line)]
+            found.append(current)
+        elif current is not None and line.startswith(" " * 20):
+            current.append(line.strip())
+        else:
+            current = None
+    return found
+
+
+def run_fixes(lines):
+    """Runs each command that a reach line gives as its fix, as root runs it."""
+    commands = [entry[5:] if entry.startswith("fix: ") else entry for entry in lines
+                if entry.startswith(("fix: sudo ", "sudo ", "fix: corvane-cli ", "corvane-cli "))]
+    for command in commands:
+        if command.startswith("corvane-cli "):
+            check(f"{command} ran", cli(*command.split()[1:], "--wait", "10").returncode, 0)
+        else:
+            subprocess.run(["sh", "-c", command.replace("sudo ", "")], check=True, stdout=subprocess.DEVNULL)
+    return commands
+
+
+def details_answer(address):
+    return cli("details", address, "--wait", "1").returncode == 0
+
+
+def lab_ip(*arguments):
+    subprocess.run(["ip", *arguments], check=True)
+
+
+def routes_and_rules():
+    return (subprocess.run(["ip", "route", "show", "table", "all"], stdout=subprocess.PIPE, text=True).stdout,
+            subprocess.run(["ip", "rule", "show"], stdout=subprocess.PIPE, text=True).stdout)
+
+
+def kept(before, after):
+    """Every route and rule there was before is there after."""
+    return all(line in after[k].splitlines() for k in range(2) for line in before[k].splitlines())
+
+
+def reach_case(setup, address, expected, status):
+    """One way a device cannot be reached: setup made in the lab, then doctor's verdict on address
+    judged against what scan and details get; then its printed fix run: details answers, nothing removed."""
+    check("scan before", cli("scan", "--wait", "1").returncode, 0)  # remembered, as a user's earlier run
+    setup()
+    found, answered = ground_truth(address)
+    before = routes_and_rules()
+    result = cli("doctor", "--wait", "1")
+    lines = [entry for entry in reach_lines(result) if address + ")" in entry[0]]
+    check(f"doctor on {address}", [entry[0] for entry in lines], [expected])
+    check("doctor's status", result.returncode, status)
+    check("details fails as doctor says", answered, False)
+    check("the closing line names it", address in result.stdout.splitlines()[-1], status == 1)
+    commands = run_fixes(lines[0] if lines else [])
+    check("a fix is printed", bool(commands), True)
+    found, answered = ground_truth(address)
+    check("with the fix, scan hears it", address in found, True)
+    check("with the fix, details answers", answered, True)
+    check("nothing removed", kept(before, routes_and_rules()), True)
+    after = cli("doctor", "--wait", "1")
+    check("doctor after the fix", [entry[0] for entry in reach_lines(after) if address + ")" in entry[0]], [])
+    return result
+
+
+def doctor_reach_other_network():
+    """A device that kept an address of another network answers the broadcast; its GET goes to a gateway
+    that loses it."""
+    reach_case(lambda: lab_ip("route", "replace", "default", "via", "10.66.1.254", "dev", "cv1"), "10.66.5.20",
+               "FAIL  Elsewhere (10.66.5.20): an address outside cv1's subnet 10.66.1.0/24: its details, management "
+               "page and shares go to the gateway 10.66.1.254 (default via 10.66.1.254 dev cv1), which loses them: a "
+               "GET of its details got no answer", 1)
+
+
+def add_link(name):
+    lab_ip("link", "add", name, "type", "veth", "peer", "name", name + "p")
+    lab_ip("link", "set", name, "up")
+    lab_ip("link", "set", name + "p", "up")
+
+
+def doctor_reach_bridge():
+    """A bridge's route over part of the LAN takes the GET of a device there."""
+    def setup():
+        add_link("br-lab")
+        lab_ip("route", "add", "10.66.1.64/26", "dev", "br-lab")
+    reach_case(setup, "10.66.1.80", "FAIL  Bridged (10.66.1.80): heard on cv1, but its details, management page "
+               "and shares go out of br-lab by 10.66.1.64/26 dev br-lab", 1)
+
+
+def doctor_reach_strict_rp_filter():
+    """Strict reverse-path filtering with the device's address routed out of a second link: its answers
+    are dropped before any firewall, so it is never heard."""
+    def setup():
+        add_link("second")
+        lab_ip("route", "add", "10.66.1.192/26", "dev", "second")
+        subprocess.run(["sysctl", "-qw", "net.ipv4.conf.cv1.rp_filter=1"], check=True)
+    reach_case(setup, "10.66.1.200", "FAIL  Far (10.66.1.200): its answers on cv1 are dropped by reverse-path "
+               "filtering before any firewall: rp_filter is 1 (strict) there, and the route back to it leaves by "
+               "second by 10.66.1.192/26 dev second", 1)
+
+
+def doctor_reach_vpn_policy():
+    """A VPN's full tunnel: a rule sends everything unmarked into its table, the LAN's GETs too."""
+    def setup():
+        add_link("tun-lab")
+        lab_ip("route", "add", "default", "dev", "tun-lab", "table", "51820")
+        lab_ip("rule", "add", "not", "fwmark", "0xca6c", "lookup", "51820", "priority", "100")
+    reach_case(setup, "10.66.1.20", "FAIL  Here (10.66.1.20), Bridged (10.66.1.80), Far (10.66.1.200), Elsewhere (10.66.5.20): heard on "
+               "cv1, but its details, management page and shares go out of tun-lab by rule 100 (not from all fwmark "
+               "0xca6c lookup 51820), then default dev tun-lab table 51820", 1)
+
+
+def doctor_reach_silent_devices():
+    """Two remembered devices silent now: one whose address answers no neighbour probe (asleep, its MAC
+    known: wake it), one whose address answers ARP while a firewall of its own drops Corvane's request."""
+    check("scan before", cli("scan", "--wait", "1").returncode, 0)
+    check("details before: its MAC", details_answer("10.66.1.80"), True)
+    devices = os.environ["LAB_DEVICES_NS"]
+    subprocess.run(["ip", "-n", devices, "addr", "del", "10.66.1.80/24", "dev", "dv1"], check=True)
+    subprocess.run(["ip", "netns", "exec", devices, "nft", "add table inet mute\nadd chain inet mute output "
+                    "{ type filter hook output priority 0 ; }\nadd rule inet mute output ip saddr 10.66.1.200 "
+                    "udp sport 6666 drop"], check=True)
+    found, _ = ground_truth("10.66.1.20")
+    check("scan hears neither", sorted(set(found) & {"10.66.1.80", "10.66.1.200"}), [])
+    result = cli("doctor", "--wait", "1")
+    lines = reach_lines(result)
+    check("the asleep one", [entry[:2] for entry in lines if "10.66.1.80)" in entry[0]],
+          [["warn  Bridged (10.66.1.80): remembered, silent now, and its address answers no neighbour probe (ARP) "
+            "on cv1: it is off, asleep or gone", "fix: corvane-cli wake Bridged"]])
+    check("the one whose service is silent", [entry[0] for entry in lines if "10.66.1.200)" in entry[0]],
+          ["warn  Far (10.66.1.200): remembered, silent now, but its address answers a neighbour probe (ARP) on "
+           "cv1: the device is on, and its own service or firewall does not answer Corvane's request (UDP 6666)"])
+    check("doctor's status: the heard ones are reached", result.returncode, 0)
+    # The device wakes, its address with it; the printed wake then finds it answering.
+    subprocess.run(["ip", "-n", devices, "addr", "add", "10.66.1.80/24", "dev", "dv1"], check=True)
+    run_fixes([entry for line in lines if "10.66.1.80)" in line[0] for entry in line])
+    check("details of the woken one", details_answer("10.66.1.80"), True)
 
 
 def doctor_after_details():

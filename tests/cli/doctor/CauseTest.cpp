@@ -71,6 +71,55 @@ std::vector<CauseCase> CauseCases() {
         },
         Cause::FirewallDropsGetAnswers);
     add(
+        "the firewall's drop of the answers over reverse-path filtering",
+        [](Findings& f) {
+            f.firewallDropsScan = f.routingDropsAnswers = true;
+            f.devices = 2;
+        },
+        Cause::FirewallDropsAnswers);
+    add(
+        "reverse-path filtering over the firewall's drop of GET and a misrouted GET",
+        [](Findings& f) {
+            f.routingDropsAnswers = f.firewallDropsGet = f.routingMisdirectsGet = true;
+            f.devices = 2;
+        },
+        Cause::RoutingDropsAnswers);
+    add(
+        "the firewall's drop of GET over a misrouted GET",
+        [](Findings& f) {
+            f.firewallDropsGet = f.routingMisdirectsGet = true;
+            f.devices = 1;
+        },
+        Cause::FirewallDropsGetAnswers);
+    add(
+        "a misrouted GET is no all is well",
+        [](Findings& f) {
+            f.routingMisdirectsGet = true;
+            f.devices = 5;
+        },
+        Cause::RoutingMisdirectsGet);
+    add(
+        "a silent remembered device beside devices that answered",
+        [](Findings& f) {
+            f.rememberedSilent = true;
+            f.devices = 1;
+        },
+        Cause::AllIsWell);
+    add(
+        "a silent remembered device where nothing answered",
+        [](Findings& f) {
+            f.rememberedSilent = true;
+            f.firewallUntried = true;
+        },
+        Cause::RememberedDeviceSilent);
+    add(
+        "other datagrams over a silent remembered device",
+        [](Findings& f) {
+            f.rememberedSilent = true;
+            f.refusedOther = 1;
+        },
+        Cause::PortUsedByOther);
+    add(
         "devices answered beside refused datagrams",
         [](Findings& f) {
             f.devices = 1;
