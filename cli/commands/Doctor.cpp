@@ -102,15 +102,17 @@ int RunDoctor(const QCommandLineParser& parser) {
         ReportTargetSearch(report, targeted);
         ReportTargets(report, replies, elsewhere);
         searches.devices += targeted.devices;  // the devices the targets found count as found
+        searches.silentTargets = doctor::SilentTargets(replies, elsewhere);
     }
     doctor::Findings findings = doctor::FindingsOf(interfaces, port, searches, firewall);
     doctor::AddReachFindings(findings, reach);
     const doctor::Cause cause = doctor::MostLikelyCause(findings);
     Write(stdout, QStringLiteral("\n%1\n").arg(doctor::CauseSentence(cause, searches, port, reach)));
     // Answers to GET that the firewall drops make details fail, even where a search finds devices; so
-    // do devices that the routing keeps from being reached.
-    return searches.devices > 0 && !doctor::Drops(firewall, true) && !doctor::Drops(firewall, false) &&
-                   !doctor::ReachFails(reach)
+    // do devices that the routing keeps from being reached. A target told FAIL fails the run, whatever
+    // else answered.
+    return searches.devices > 0 && searches.silentTargets.isEmpty() && !doctor::Drops(firewall, true) &&
+                   !doctor::Drops(firewall, false) && !doctor::ReachFails(reach)
                ? Done
                : NothingAnswered;
 }

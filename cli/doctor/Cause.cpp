@@ -19,6 +19,8 @@ constexpr Row Rows[] = {
     {Cause::FirewallDropsGetAnswers, [](const Findings& f) { return f.firewallDropsGet; }},
     // No "All is well" while a device that answered cannot be reached.
     {Cause::RoutingMisdirectsGet, [](const Findings& f) { return f.routingMisdirectsGet; }},
+    // Nor while a target the user named is silent.
+    {Cause::TargetUnanswered, [](const Findings& f) { return f.silentTargets > 0; }},
     {Cause::AllIsWell, [](const Findings& f) { return f.devices > 0; }},
     {Cause::AnotherSearch, [](const Findings& f) { return f.refusedAsOtherSearch > 0; }},
     // Every refused datagram was a request: nothing but other finders spoke.

@@ -17,6 +17,7 @@ struct Findings {
     bool routingMisdirectsGet = false;     // some device's GET leaves by another way than it answered
     bool rememberedSilent = false;         // a remembered device of a searched network is silent
     std::size_t devices = 0;               // that answered, the targets' included
+    std::size_t silentTargets = 0;         // targets of --to that nothing answered within
     std::size_t refusedAsOtherSearch = 0;  // echoes of an older search or of another finder's
     std::size_t refusedOther = 0;          // every other refused datagram
     std::size_t requests = 0;              // of the first refused datagrams kept, another finder's requests
@@ -31,6 +32,7 @@ enum class Cause {
     RoutingDropsAnswers,
     FirewallDropsGetAnswers,
     RoutingMisdirectsGet,
+    TargetUnanswered,  // a target of --to, however many devices answered elsewhere
     AllIsWell,
     AnotherSearch,
     OnlyOtherFindersRequests,

@@ -92,6 +92,22 @@ void Report::More(const QString& text) {
     Write(stdout, QString(labelWidth_ + VerdictWidth, QLatin1Char(' ')) + text + QLatin1Char('\n'));
 }
 
+// Answered where an address of it answered, or for a single address (a broadcast address, say) where
+// devices answered at other addresses.
+bool TargetAnswered(const TargetReply& reply, std::size_t elsewhere) {
+    return reply.answered > 0 || (!reply.range && elsewhere > 0);
+}
+
+QStringList SilentTargets(const std::vector<TargetReply>& replies, std::size_t elsewhere) {
+    QStringList silent;
+    for (const TargetReply& reply : replies) {
+        if (!TargetAnswered(reply, elsewhere)) {
+            silent.push_back(reply.typed);
+        }
+    }
+    return silent;
+}
+
 void ReportTargets(Report& report, const std::vector<TargetReply>& replies, std::size_t elsewhere) {
     for (const TargetReply& reply : replies) {
         const QString label = QStringLiteral("target ") + Escaped(reply.typed);
@@ -320,6 +336,7 @@ Findings FindingsOf(const std::vector<net::Ipv4Interface>& interfaces, const Por
     findings.firewallDropsGet = Drops(firewall, false);
     findings.firewallUntried = firewall.state == FirewallCheck::State::CannotTell;
     findings.devices = searches.devices;
+    findings.silentTargets = static_cast<std::size_t>(searches.silentTargets.size());
     findings.refusedAsOtherSearch = searches.tally.refusedAsOtherSearch;
     findings.refusedOther = searches.tally.refused - searches.tally.refusedAsOtherSearch;
     for (const IntakeTally::Refused& refused : searches.tally.firstRefused) {
@@ -361,6 +378,11 @@ QString CauseSentence(Cause cause, const Searches& searches, const PortReport& p
         case Cause::RoutingMisdirectsGet:
         case Cause::RememberedDeviceSilent:
             return ReachSentence(cause, reach);
+        case Cause::TargetUnanswered:
+            return QStringLiteral(
+                       "Most likely cause: Nothing answered within %1: no device is there, or a router "
+                       "or its firewall stops unicast to UDP port 6666.")
+                .arg(Escaped(searches.silentTargets.join(QStringLiteral(", "))));
         case Cause::AllIsWell:
             return QStringLiteral("All is well: %1 answered, and nothing keeps them from being found.")
                 .arg(Counted(searches.devices, "device", "devices"));

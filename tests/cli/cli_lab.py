@@ -311,17 +311,25 @@ def watch_range_beyond_router():
 
 def doctor_targets_beyond_router():
     """doctor --to tells of each target whether it answered, and what may stop one that did not."""
-    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.0/24", "--to", "10.66.9.99")
-    check("doctor's status", result.returncode, 0)
+    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.0/24", "--to", "10.66.9.99", "--to", "10.66.9.20")
+    check("doctor's status: a target told FAIL fails it", result.returncode, 1)
     lines = [" ".join(line.split()) for line in result.stdout.splitlines()]
     check("the range", [line for line in lines if line.startswith("target 10.66.9.0/24")],
           ["target 10.66.9.0/24 ok 3 of its 254 addresses answered"])
     check("the silent address", [line for line in lines if line.startswith("target 10.66.9.99")],
           ["target 10.66.9.99 FAIL no answer: a router or its firewall may stop unicast to UDP port 6666"])
+    check("an address inside the range, told by what answered there",
+          [line for line in lines if line.startswith("target 10.66.9.20")], ["target 10.66.9.20 ok answered"])
+    check("the cause", lines[-1], "Most likely cause: Nothing answered within 10.66.9.99: no device is there, or "
+          "a router or its firewall stops unicast to UDP port 6666.")
+    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.0/24", "--to", "10.66.9.30")
+    check("every target answered", (result.returncode, result.stdout.splitlines()[-1]),
+          (0, "All is well: 3 devices answered, and nothing keeps them from being found."))
     # Another subnet's broadcast address: no router forwards it by default, and the range does reach it.
     result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.255")
     lines = [" ".join(line.split()) for line in result.stdout.splitlines()]
-    check("a directed broadcast beyond the router", [line for line in lines if "10.66.9." in line],
+    check("a directed broadcast beyond the router",
+          [line for line in lines if line.startswith(("target 10.66.9.", "fix: search the subnet"))],
           ["target 10.66.9.255 FAIL no answer: routers do not forward directed broadcasts unless set to",
            "fix: search the subnet as a range instead: --to 10.66.9.0/24"])
 
@@ -1846,6 +1854,54 @@ def remembered_beyond_router():
         watch.wait(timeout=10)
 
 
+def details_beyond_router():
+    """details and open find a device beyond a router by the name scan lists it under: with --to, and,
+    once it is remembered, by its name alone."""
+    result = cli("details", "Remote-Box", "--wait", WAIT, "--json")
+    check("not yet remembered, the broadcast does not reach it", result.returncode, 1)
+    result = cli("details", "Remote-Box", "--wait", WAIT, "--json", "--to", "10.66.9.0/24")
+    check("with --to", (result.returncode, json.loads(result.stdout or "{}").get("address")), (0, "10.66.9.20"))
+    result = cli("details", "Remote-Box", "--wait", WAIT, "--json")
+    check("remembered, by its name alone", (result.returncode, json.loads(result.stdout or "{}").get("address")),
+          (0, "10.66.9.20"))
+    result = cli("open", "Remote-Box", "--print", "--to", "10.66.9.20")
+    check("open with --to", (result.returncode, result.stderr), (0, ""))
+    result = cli("details", "10.66.9.20", "--to", "10.66.9.0/24")
+    check("--to beside an address", (result.returncode, result.stderr),
+          (2, "corvane-cli: --to goes with a device name: a device named by its address is asked there\n"
+              "Try 'corvane-cli help details'.\n"))
+
+def remembered_4096_beyond_router():
+    """With 4,096 remembered devices beyond a router, scan --wait 1 asks every one of them: the sweep
+    needs two seconds, so the listening goes on after the second, and says so. The one that answers is
+    the last of the memory."""
+    folder = os.path.join(os.environ["XDG_STATE_HOME"], "corvane")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    now = int(time.time())
+    lines = ["corvane-cli known devices 1"]
+    for n in range(4095):
+        lines.append(f"\t10.66.{16 + n // 256}.{n % 256}\tcv1\t10.66.{16 + n // 256}.{n % 256}\t{now}\t{now}\tGone-{n}")
+    lines.append(f"\t10.66.9.20\tcv1\t10.66.9.20\t{now - 86400}\t{now - 86400}\tRemote-Box")
+    with open(os.path.join(folder, "known-devices"), "w", encoding="utf-8") as memory:
+        memory.write("\n".join(lines) + "\n")
+    nft("add table inet sweepcount\n"
+        "add chain inet sweepcount output { type filter hook output priority 0 ; }\n"
+        "add rule inet sweepcount output ip daddr 10.66.16.0/20 udp dport 6666 counter\n")
+    try:
+        result = cli("scan", "--wait", "1", "--json")
+        listing = subprocess.run(["nft", "list", "table", "inet", "sweepcount"], capture_output=True, text=True,
+                                 check=True).stdout
+    finally:
+        nft("delete table inet sweepcount\n")
+    check("scan's status", result.returncode, 0)
+    check("the last remembered device", [d["name"] for d in scanned_devices(result.stdout)], ["Remote-Box"])
+    check("SCANs to the silent ones, each asked at least once",
+          int(re.search(r"counter packets (\d+)", listing).group(1)) >= 4095, True)
+    check("told that the search listened longer", re.fullmatch(
+        r"corvane-cli: warning: \d+ of the search's addresses were still to be asked after 1 s; it listens on "
+        r"until every one has been asked, and asked again\n", result.stderr) is not None, True)
+
+
 def watch_notify():
     """watch --notify sums up the devices of its first moments in one desktop notification with the
     program's icon; without a notification service, one warning, and the events go on in the terminal."""
@@ -1889,6 +1945,61 @@ def thousand_devices():
     check("their names", sorted(device["name"] for device in devices), ["Device-%04d" % n for n in range(1, 1001)])
     result = cli("scan", "--wait", "3")
     check("rows in the text", len(rows(result.stdout)), 1000)
+
+
+def scan_shared_address():
+    """cv2 and cv3 hold one address, 10.66.2.1/24: the search names each interface as it sends, so both
+    links are searched, each once, and the device behind cv3 answers too."""
+    subprocess.run(["ip", "addr", "flush", "dev", "cv3"], check=True)
+    subprocess.run(["ip", "addr", "add", "10.66.2.1/24", "dev", "cv3"], check=True)
+    result = cli("scan", "--wait", WAIT, "--json")
+    check("scan's status", result.returncode, 0)
+    check("the devices behind cv2 and cv3", sorted(d["address"] for d in scanned_devices(result.stdout)
+                                                   if d["address"].startswith(("10.66.2.", "10.66.3."))),
+          ["10.66.2.30", "10.66.3.50"])
+    first = searches()[0]
+    check("one request and two copies per link, cv2's and cv3's each from the one address",
+          sorted(sender for sender, _ in first if sender.startswith("10.66.2.1:")), ["10.66.2.1:6666"] * 6)
+
+def sweep_own_subnet(prefix, names, runs=3):
+    """Devices deaf to broadcasts on the host's own subnet, each missing a share of its SCANs (devsim
+    --routed --lose-scans), the rest of the range empty: the kernel's ARP waits for each empty address.
+    Every device is found with the default wait, the run ends within that wait and a few tenths (or, when
+    the send buffer or the neighbour table makes the sweep go in waves, says so and listens on), and a
+    copy of the SCAN goes only to the addresses a device answered ARP for."""
+    for run in range(runs):
+        start = time.monotonic()
+        result = cli("scan", "--json", "--to", prefix)
+        elapsed = time.monotonic() - start
+        check(f"sweep {run + 1}: scan's status", result.returncode, 0)
+        check(f"sweep {run + 1}: every device", sorted(d["name"] for d in scanned_devices(result.stdout)),
+              sorted(names))
+        in_waves = "still to be asked" in result.stderr
+        if not in_waves:
+            check(f"sweep {run + 1}: nothing on standard error", result.stderr, "")
+        print(f"sweep {run + 1}: {elapsed:.2f} s{' in waves' if in_waves else ''}")
+        check(f"sweep {run + 1}: within the wait and a few tenths", elapsed < (12 if in_waves else 3.6), True)
+    copied = 0
+    for search in searches():
+        for destination in {destination for _, destination in search}:
+            copied += 1 if [d for _, d in search].count(destination) > 1 else 0
+        check("SCANs only to the devices' addresses after the first", len(search) <= len(names) * 3, True)
+    check("some device lost its first SCAN and a copy found it", copied > 0, True)
+
+
+def scan_own_subnet_24():
+    """A local /24 with seven devices."""
+    sweep_own_subnet("10.66.1.0/24", [f"Near-{host}" for host in (23, 61, 99, 140, 177, 201, 250)])
+
+
+def scan_own_subnet_22():
+    """A local /22 with seven devices: cv1 holds 10.66.4.1/22 beside its /24, and the devices' side
+    routes the /22 back to it."""
+    subprocess.run(["ip", "addr", "add", "10.66.4.1/22", "dev", "cv1"], check=True)
+    subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "route", "add", "10.66.4.0/22", "dev", "dv1"],
+                   check=True)
+    sweep_own_subnet("10.66.4.0/22", ["Wide-4-30", "Wide-5-3", "Wide-5-77", "Wide-6-9", "Wide-6-140",
+                                      "Wide-7-100", "Wide-7-254"])
 
 
 if __name__ == "__main__":

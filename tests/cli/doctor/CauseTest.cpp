@@ -23,6 +23,20 @@ std::vector<CauseCase> CauseCases() {
         cases.push_back({what, findings, cause});
     };
     add(
+        "a silent target over devices that answered elsewhere",
+        [](Findings& f) {
+            f.devices = 3;
+            f.silentTargets = 1;
+        },
+        Cause::TargetUnanswered);
+    add(
+        "a firewall dropping answers over a silent target",
+        [](Findings& f) {
+            f.silentTargets = 1;
+            f.firewallDropsScan = true;
+        },
+        Cause::FirewallDropsAnswers);
+    add(
         "nothing at all", [](Findings&) {}, Cause::NoAnswer);
     add(
         "no interface over a held port and answers",
