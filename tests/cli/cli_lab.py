@@ -297,13 +297,20 @@ def watch_range_beyond_router():
 
 def doctor_targets_beyond_router():
     """doctor --to tells of each target whether it answered, and what may stop one that did not."""
-    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.0/24", "--to", "10.66.9.99")
-    check("doctor's status", result.returncode, 0)
+    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.0/24", "--to", "10.66.9.99", "--to", "10.66.9.20")
+    check("doctor's status: a target told FAIL fails it", result.returncode, 1)
     lines = [" ".join(line.split()) for line in result.stdout.splitlines()]
     check("the range", [line for line in lines if line.startswith("target 10.66.9.0/24")],
           ["target 10.66.9.0/24 ok 3 of its 254 addresses answered"])
     check("the silent address", [line for line in lines if line.startswith("target 10.66.9.99")],
           ["target 10.66.9.99 FAIL no answer: a router or its firewall may stop unicast to UDP port 6666"])
+    check("an address inside the range, told by what answered there",
+          [line for line in lines if line.startswith("target 10.66.9.20")], ["target 10.66.9.20 ok answered"])
+    check("the cause", lines[-1], "Most likely cause: Nothing answered within 10.66.9.99: no device is there, or "
+          "a router or its firewall stops unicast to UDP port 6666.")
+    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.0/24", "--to", "10.66.9.30")
+    check("every target answered", (result.returncode, result.stdout.splitlines()[-1]),
+          (0, "All is well: 3 devices answered, and nothing keeps them from being found."))
 
 
 def details_text(stdout):
@@ -587,6 +594,13 @@ def doctor_healthy():
     copies = len(searches()[-1])
     answers = copies * len(DEVICES)
     check("the search", lines.get("search cv1"), f"ok    {answers} datagrams, {answers} answers, 0 refused; {len(DEVICES)} devices")
+    # The devices of the other subnets sit behind the lab's gateway, which is their own namespace: their
+    # details answer through it.
+    check("the reach", lines.get("reach cv1"), "ok    7 devices heard on it, reached through it")
+    check("the devices reached through the gateway", [line.strip() for line in result.stdout.splitlines()
+                                                      if "yet its details answer" in line],
+          ["Twin (10.66.3.50), 书房存储 (10.66.2.30): default via 10.66.1.2 dev cv1, and yet its details answer, so "
+           "it is reached"])
     check("the last line", result.stdout.splitlines()[-1],
           f"All is well: {len(DEVICES)} devices answered, and nothing keeps them from being found.")
 
@@ -917,6 +931,148 @@ def doctor_rules(row):
     if quarantined:
         check("the host kept out stays out", quarantined in found, False)
     check("doctor after the fix", doctor_lines(cli("doctor", "--wait", "1")).get("firewall cv1", "")[:4], "ok  ")
+
+
+def reach_lines(result):
+    """doctor's lines about reaching the devices: each verdict line of "reach cv1" with the lines under it."""
+    found, current = [], None
+    for line in result.stdout.splitlines():
+        if line.startswith("reach "):
+            current = [re.sub(r"^reach \S+ +", "", line)]
+            found.append(current)
+        elif current is not None and line.startswith(" " * 20):
+            current.append(line.strip())
+        else:
+            current = None
+    return found
+
+
+def run_fixes(lines):
+    """Runs each command that a reach line gives as its fix, as root runs it."""
+    commands = [entry[5:] if entry.startswith("fix: ") else entry for entry in lines
+                if entry.startswith(("fix: sudo ", "sudo ", "fix: corvane-cli ", "corvane-cli "))]
+    for command in commands:
+        if command.startswith("corvane-cli "):
+            check(f"{command} ran", cli(*command.split()[1:], "--wait", "10").returncode, 0)
+        else:
+            subprocess.run(["sh", "-c", command.replace("sudo ", "")], check=True, stdout=subprocess.DEVNULL)
+    return commands
+
+
+def details_answer(address):
+    return cli("details", address, "--wait", "1").returncode == 0
+
+
+def lab_ip(*arguments):
+    subprocess.run(["ip", *arguments], check=True)
+
+
+def routes_and_rules():
+    return (subprocess.run(["ip", "route", "show", "table", "all"], stdout=subprocess.PIPE, text=True).stdout,
+            subprocess.run(["ip", "rule", "show"], stdout=subprocess.PIPE, text=True).stdout)
+
+
+def kept(before, after):
+    """Every route and rule there was before is there after."""
+    return all(line in after[k].splitlines() for k in range(2) for line in before[k].splitlines())
+
+
+def reach_case(setup, address, expected, status):
+    """One way a device cannot be reached: setup made in the lab, then doctor's verdict on address
+    judged against what scan and details get; then its printed fix run: details answers, nothing removed."""
+    check("scan before", cli("scan", "--wait", "1").returncode, 0)  # remembered, as a user's earlier run
+    setup()
+    found, answered = ground_truth(address)
+    before = routes_and_rules()
+    result = cli("doctor", "--wait", "1")
+    lines = [entry for entry in reach_lines(result) if address + ")" in entry[0]]
+    check(f"doctor on {address}", [entry[0] for entry in lines], [expected])
+    check("doctor's status", result.returncode, status)
+    check("details fails as doctor says", answered, False)
+    check("the closing line names it", address in result.stdout.splitlines()[-1], status == 1)
+    commands = run_fixes(lines[0] if lines else [])
+    check("a fix is printed", bool(commands), True)
+    found, answered = ground_truth(address)
+    check("with the fix, scan hears it", address in found, True)
+    check("with the fix, details answers", answered, True)
+    check("nothing removed", kept(before, routes_and_rules()), True)
+    after = cli("doctor", "--wait", "1")
+    check("doctor after the fix", [entry[0] for entry in reach_lines(after) if address + ")" in entry[0]], [])
+    return result
+
+
+def doctor_reach_other_network():
+    """A device that kept an address of another network answers the broadcast; its GET goes to a gateway
+    that loses it."""
+    reach_case(lambda: lab_ip("route", "replace", "default", "via", "10.66.1.254", "dev", "cv1"), "10.66.5.20",
+               "FAIL  Elsewhere (10.66.5.20): an address outside cv1's subnet 10.66.1.0/24: its details, management "
+               "page and shares go to the gateway 10.66.1.254 (default via 10.66.1.254 dev cv1), which loses them: a "
+               "GET of its details got no answer", 1)
+
+
+def add_link(name):
+    lab_ip("link", "add", name, "type", "veth", "peer", "name", name + "p")
+    lab_ip("link", "set", name, "up")
+    lab_ip("link", "set", name + "p", "up")
+
+
+def doctor_reach_bridge():
+    """A bridge's route over part of the LAN takes the GET of a device there."""
+    def setup():
+        add_link("br-lab")
+        lab_ip("route", "add", "10.66.1.64/26", "dev", "br-lab")
+    reach_case(setup, "10.66.1.80", "FAIL  Bridged (10.66.1.80): heard on cv1, but its details, management page "
+               "and shares go out of br-lab by 10.66.1.64/26 dev br-lab", 1)
+
+
+def doctor_reach_strict_rp_filter():
+    """Strict reverse-path filtering with the device's address routed out of a second link: its answers
+    are dropped before any firewall, so it is never heard."""
+    def setup():
+        add_link("second")
+        lab_ip("route", "add", "10.66.1.192/26", "dev", "second")
+        subprocess.run(["sysctl", "-qw", "net.ipv4.conf.cv1.rp_filter=1"], check=True)
+    reach_case(setup, "10.66.1.200", "FAIL  Far (10.66.1.200): its answers on cv1 are dropped by reverse-path "
+               "filtering before any firewall: rp_filter is 1 (strict) there, and the route back to it leaves by "
+               "second by 10.66.1.192/26 dev second", 1)
+
+
+def doctor_reach_vpn_policy():
+    """A VPN's full tunnel: a rule sends everything unmarked into its table, the LAN's GETs too."""
+    def setup():
+        add_link("tun-lab")
+        lab_ip("route", "add", "default", "dev", "tun-lab", "table", "51820")
+        lab_ip("rule", "add", "not", "fwmark", "0xca6c", "lookup", "51820", "priority", "100")
+    reach_case(setup, "10.66.1.20", "FAIL  Here (10.66.1.20), Bridged (10.66.1.80), Far (10.66.1.200), Elsewhere (10.66.5.20): heard on "
+               "cv1, but its details, management page and shares go out of tun-lab by rule 100 (not from all fwmark "
+               "0xca6c lookup 51820), then default dev tun-lab table 51820", 1)
+
+
+def doctor_reach_silent_devices():
+    """Two remembered devices silent now: one whose address answers no neighbour probe (asleep, its MAC
+    known: wake it), one whose address answers ARP while a firewall of its own drops Corvane's request."""
+    check("scan before", cli("scan", "--wait", "1").returncode, 0)
+    check("details before: its MAC", details_answer("10.66.1.80"), True)
+    devices = os.environ["LAB_DEVICES_NS"]
+    subprocess.run(["ip", "-n", devices, "addr", "del", "10.66.1.80/24", "dev", "dv1"], check=True)
+    subprocess.run(["ip", "netns", "exec", devices, "nft", "add table inet mute\nadd chain inet mute output "
+                    "{ type filter hook output priority 0 ; }\nadd rule inet mute output ip saddr 10.66.1.200 "
+                    "udp sport 6666 drop"], check=True)
+    found, _ = ground_truth("10.66.1.20")
+    check("scan hears neither", sorted(set(found) & {"10.66.1.80", "10.66.1.200"}), [])
+    result = cli("doctor", "--wait", "1")
+    lines = reach_lines(result)
+    check("the asleep one", [entry[:2] for entry in lines if "10.66.1.80)" in entry[0]],
+          [["warn  Bridged (10.66.1.80): remembered, silent now, and its address answers no neighbour probe (ARP) "
+            "on cv1: it is off, asleep or gone", "fix: corvane-cli wake Bridged"]])
+    check("the one whose service is silent", [entry[0] for entry in lines if "10.66.1.200)" in entry[0]],
+          ["warn  Far (10.66.1.200): remembered, silent now, but its address answers a neighbour probe (ARP) on "
+           "cv1: the device is on, and its own service or firewall does not answer Corvane's request (UDP 6666)"])
+    check("doctor's status: the heard ones are reached", result.returncode, 0)
+    # The device wakes, its address with it; the printed wake then finds it answering.
+    subprocess.run(["ip", "-n", devices, "addr", "add", "10.66.1.80/24", "dev", "dv1"], check=True)
+    run_fixes([entry for line in lines if "10.66.1.80)" in line[0] for entry in line])
+    check("details of the woken one", details_answer("10.66.1.80"), True)
 
 
 def doctor_after_details():
@@ -1581,6 +1737,54 @@ def remembered_beyond_router():
         watch.wait(timeout=10)
 
 
+def details_beyond_router():
+    """details and open find a device beyond a router by the name scan lists it under: with --to, and,
+    once it is remembered, by its name alone."""
+    result = cli("details", "Remote-Box", "--wait", WAIT, "--json")
+    check("not yet remembered, the broadcast does not reach it", result.returncode, 1)
+    result = cli("details", "Remote-Box", "--wait", WAIT, "--json", "--to", "10.66.9.0/24")
+    check("with --to", (result.returncode, json.loads(result.stdout or "{}").get("address")), (0, "10.66.9.20"))
+    result = cli("details", "Remote-Box", "--wait", WAIT, "--json")
+    check("remembered, by its name alone", (result.returncode, json.loads(result.stdout or "{}").get("address")),
+          (0, "10.66.9.20"))
+    result = cli("open", "Remote-Box", "--print", "--to", "10.66.9.20")
+    check("open with --to", (result.returncode, result.stderr), (0, ""))
+    result = cli("details", "10.66.9.20", "--to", "10.66.9.0/24")
+    check("--to beside an address", (result.returncode, result.stderr),
+          (2, "corvane-cli: --to goes with a device name: a device named by its address is asked there\n"
+              "Try 'corvane-cli help details'.\n"))
+
+def remembered_4096_beyond_router():
+    """With 4,096 remembered devices beyond a router, scan --wait 1 asks every one of them: the sweep
+    needs two seconds, so the listening goes on after the second, and says so. The one that answers is
+    the last of the memory."""
+    folder = os.path.join(os.environ["XDG_STATE_HOME"], "corvane")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    now = int(time.time())
+    lines = ["corvane-cli known devices 1"]
+    for n in range(4095):
+        lines.append(f"\t10.66.{16 + n // 256}.{n % 256}\tcv1\t10.66.{16 + n // 256}.{n % 256}\t{now}\t{now}\tGone-{n}")
+    lines.append(f"\t10.66.9.20\tcv1\t10.66.9.20\t{now - 86400}\t{now - 86400}\tRemote-Box")
+    with open(os.path.join(folder, "known-devices"), "w", encoding="utf-8") as memory:
+        memory.write("\n".join(lines) + "\n")
+    nft("add table inet sweepcount\n"
+        "add chain inet sweepcount output { type filter hook output priority 0 ; }\n"
+        "add rule inet sweepcount output ip daddr 10.66.16.0/20 udp dport 6666 counter\n")
+    try:
+        result = cli("scan", "--wait", "1", "--json")
+        listing = subprocess.run(["nft", "list", "table", "inet", "sweepcount"], capture_output=True, text=True,
+                                 check=True).stdout
+    finally:
+        nft("delete table inet sweepcount\n")
+    check("scan's status", result.returncode, 0)
+    check("the last remembered device", [d["name"] for d in scanned_devices(result.stdout)], ["Remote-Box"])
+    check("SCANs to the silent ones, each asked at least once",
+          int(re.search(r"counter packets (\d+)", listing).group(1)) >= 4095, True)
+    check("told that the search listened longer", re.fullmatch(
+        r"corvane-cli: warning: \d+ of the search's addresses were still to be asked after 1 s; it listens on "
+        r"until every one has been asked, and asked again\n", result.stderr) is not None, True)
+
+
 def watch_notify():
     """watch --notify shows each event as a desktop notification too; without a notification service,
     one warning, and the events go on in the terminal."""
@@ -1623,6 +1827,61 @@ def thousand_devices():
     check("their names", sorted(device["name"] for device in devices), ["Device-%04d" % n for n in range(1, 1001)])
     result = cli("scan", "--wait", "3")
     check("rows in the text", len(rows(result.stdout)), 1000)
+
+
+def scan_shared_address():
+    """cv2 and cv3 hold one address, 10.66.2.1/24: the search names each interface as it sends, so both
+    links are searched, each once, and the device behind cv3 answers too."""
+    subprocess.run(["ip", "addr", "flush", "dev", "cv3"], check=True)
+    subprocess.run(["ip", "addr", "add", "10.66.2.1/24", "dev", "cv3"], check=True)
+    result = cli("scan", "--wait", WAIT, "--json")
+    check("scan's status", result.returncode, 0)
+    check("the devices behind cv2 and cv3", sorted(d["address"] for d in scanned_devices(result.stdout)
+                                                   if d["address"].startswith(("10.66.2.", "10.66.3."))),
+          ["10.66.2.30", "10.66.3.50"])
+    first = searches()[0]
+    check("one request and two copies per link, cv2's and cv3's each from the one address",
+          sorted(sender for sender, _ in first if sender.startswith("10.66.2.1:")), ["10.66.2.1:6666"] * 6)
+
+def sweep_own_subnet(prefix, names, runs=3):
+    """Devices deaf to broadcasts on the host's own subnet, each missing a share of its SCANs (devsim
+    --routed --lose-scans), the rest of the range empty: the kernel's ARP waits for each empty address.
+    Every device is found with the default wait, the run ends within that wait and a few tenths (or, when
+    the send buffer or the neighbour table makes the sweep go in waves, says so and listens on), and a
+    copy of the SCAN goes only to the addresses a device answered ARP for."""
+    for run in range(runs):
+        start = time.monotonic()
+        result = cli("scan", "--json", "--to", prefix)
+        elapsed = time.monotonic() - start
+        check(f"sweep {run + 1}: scan's status", result.returncode, 0)
+        check(f"sweep {run + 1}: every device", sorted(d["name"] for d in scanned_devices(result.stdout)),
+              sorted(names))
+        in_waves = "still to be asked" in result.stderr
+        if not in_waves:
+            check(f"sweep {run + 1}: nothing on standard error", result.stderr, "")
+        print(f"sweep {run + 1}: {elapsed:.2f} s{' in waves' if in_waves else ''}")
+        check(f"sweep {run + 1}: within the wait and a few tenths", elapsed < (12 if in_waves else 3.6), True)
+    copied = 0
+    for search in searches():
+        for destination in {destination for _, destination in search}:
+            copied += 1 if [d for _, d in search].count(destination) > 1 else 0
+        check("SCANs only to the devices' addresses after the first", len(search) <= len(names) * 3, True)
+    check("some device lost its first SCAN and a copy found it", copied > 0, True)
+
+
+def scan_own_subnet_24():
+    """A local /24 with seven devices."""
+    sweep_own_subnet("10.66.1.0/24", [f"Near-{host}" for host in (23, 61, 99, 140, 177, 201, 250)])
+
+
+def scan_own_subnet_22():
+    """A local /22 with seven devices: cv1 holds 10.66.4.1/22 beside its /24, and the devices' side
+    routes the /22 back to it."""
+    subprocess.run(["ip", "addr", "add", "10.66.4.1/22", "dev", "cv1"], check=True)
+    subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "route", "add", "10.66.4.0/22", "dev", "dv1"],
+                   check=True)
+    sweep_own_subnet("10.66.4.0/22", ["Wide-4-30", "Wide-5-3", "Wide-5-77", "Wide-6-9", "Wide-6-140",
+                                      "Wide-7-100", "Wide-7-254"])
 
 
 if __name__ == "__main__":
