@@ -65,14 +65,13 @@ std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QStr
                                              std::chrono::milliseconds searchTime,
                                              const std::vector<net::SearchTarget>& targets) {
     const std::string typed = device.toLocal8Bit().toStdString();
-    if (net::ParseDottedQuad(typed)) {
+    if (const std::optional<net::Ipv4> address = net::ParseDottedQuad(typed)) {
         if (!targets.empty()) {
             throw UsageError("--to goes with a device name: a device named by its address is asked there");
         }
-        // Its name comes only with its answer to a search.
-        model::TDeviceInfo byAddress =
-            AnswerAt(endpoint, net::DottedText(*net::ParseDottedQuad(typed)), searchTime);
-        byAddress.Address = byAddress.LanIP = typed;
+        // Its name comes only with its answer to a search, which ties it to its link too.
+        model::TDeviceInfo byAddress = AnswerAt(endpoint, net::DottedText(*address), searchTime);
+        byAddress.Address = byAddress.LanIP = net::DottedText(*address);
         return byAddress;
     }
     Search search(endpoint, {}, WarnOfSendFailure);
