@@ -343,6 +343,16 @@ Plan PlanCopy(const std::vector<Searched>& searched) {
     return plan;
 }
 
+// The stand-in of the subject that probes address, or 0 when it is a device heard.
+std::uint32_t StandInOf(const Plan& plan, std::uint32_t address) {
+    for (const Subject& subject : plan.subjects) {
+        if (subject.standIn == address) {
+            return address;
+        }
+    }
+    return 0;
+}
+
 // What a fix lets in, before which rule.
 struct Need {
     Place place;
@@ -394,9 +404,11 @@ class Judgement {
                     if (judged) {
                         dropped.push_back(outcome.address);
                         check.state = FirewallCheck::State::Drops;
-                    } else if (Holds(subject.heard, outcome.address)) {
-                        verdict.heardDropped
-                            << QStringLiteral("%1 (%2)").arg(Dotted(outcome.address), QLatin1String(label));
+                    } else if (!subject.byHeard) {
+                        if (!outcome.requestDropped) {  // else the search was root's, the copy the asker's
+                            verdict.heardDropped << QStringLiteral("%1 (%2)").arg(Dotted(outcome.address),
+                                                                                  QLatin1String(label));
+                        }
                         continue;
                     }
                     if (!told.passes) {
@@ -432,11 +444,11 @@ class Judgement {
                     const QString name = plan_.mirrors[outcome.mirror].name;
                     const std::optional<Place> place = locator_.Locate(outcome, name);
                     if (outcome.requestDropped) {
-                        return place ? QStringLiteral(
-                                           "the requests themselves are dropped on their way out, by %1; "
-                                           "doctor changes nothing of what this host may send")
-                                           .arg(Describe(*place))
-                                     : QStringLiteral("on %1 the requests could not go out").arg(name);
+                        outgoing_ = true;
+                        return QStringLiteral(
+                                   "no fix is offered: the requests are dropped on their way out of %1, "
+                                   "and doctor changes nothing of what this host may send")
+                            .arg(name);
                     }
                     if (!place) {
                         return QStringLiteral("on %1 the answers from %2 are %3")
@@ -538,6 +550,9 @@ class Judgement {
     Locator locator_;
     Round first_, now_;
     std::vector<Need> fixed_;
+
+  public:
+    bool outgoing_ = false;  // the failure is a request that cannot go out, for which no fix is tried
 };
 
 }  // namespace
@@ -632,6 +647,20 @@ FirewallCheck CheckFirewall(const std::vector<Searched>& searched) {
             return CannotTell(QStringLiteral("cannot tell: ") + why);
         }
     }
+    // A device heard without a MAC would answer from the devices' side's own, which no rule names.
+    static const QRegularExpression byMac(QStringLiteral("\\bether saddr\\b|--mac-source\\b"));
+    if (const auto match = byMac.match(ruleText); match.hasMatch()) {
+        for (const Mirror& mirror : plan.mirrors) {
+            for (const ProbedDevice& device : mirror.probed) {
+                if (device.mac.isEmpty() && device.address != StandInOf(plan, device.address)) {
+                    return CannotTell(
+                        QStringLiteral("cannot tell: a rule matches the sender's MAC (%1), and this "
+                                       "host's neighbour table holds none for %2 on %3")
+                            .arg(match.captured(0), Dotted(device.address), mirror.name));
+                }
+            }
+        }
+    }
     QStringList others = HostInterfaceNames();
     for (const Mirror& mirror : plan.mirrors) {
         others.removeAll(mirror.name);
@@ -663,7 +692,9 @@ FirewallCheck CheckFirewall(const std::vector<Searched>& searched) {
             for (InterfaceVerdict& verdict : check.interfaces) {
                 verdict.fixes.clear();
             }
-            check.notes << QStringLiteral("no fix could be proven on the private copy: ") + failure;
+            check.notes << (judgement.outgoing_
+                                ? failure
+                                : QStringLiteral("no fix could be proven on the private copy: ") + failure);
             return check;
         }
         check.notes << judgement.ProvenNotes(check);

@@ -557,7 +557,9 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
     const std::vector<TracedPass> passes = GroupPasses(events);
     for (ProbeOutcome& outcome : outcomes) {
         const std::uint32_t local = mirrors_[outcome.mirror].LocalFor(outcome.address);
-        outcome.delivered = delivered.count(outcome.address) > 0;
+        // An answer to a request that never left would not come to a real search: the devices answer
+        // only what reaches them.
+        outcome.delivered = delivered.count(outcome.address) > 0 && !outcome.requestDropped;
         for (const TracedPass& pass : passes) {
             const TracedHeaders& headers = pass.headers;
             const bool udp = headers.ipv4 && headers.protocol == IPPROTO_UDP;
