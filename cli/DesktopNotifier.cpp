@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "cli/Devices.h"
-#include "cli/Terminal.h"
+#include "cli/Interfaces.h"
+#include "cli/output/Terminal.h"
 
 namespace corvane::cli {
 namespace {

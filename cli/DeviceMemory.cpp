@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "cli/Command.h"
-#include "cli/Terminal.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Terminal.h"
 #include "net/HostAddress.h"
 #include "net/Ipv4Subnet.h"
 #include "protocol/WakePacket.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Devices.h"
+#include "cli/Interfaces.h"
 #include "cli/memory/KnownStore.h"
 #include "model/DeviceInfo.h"
 #include "net/LocalAddresses.h"

@@ -3,7 +3,11 @@
 #include <QEventLoop>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
+
+#include "cli/output/Terminal.h"
+#include "net/LocalAddresses.h"
 
 namespace corvane::cli {
 
@@ -89,6 +93,26 @@ bool DetailQuery::Run(std::chrono::milliseconds giveUp) {
     RunEventsFor(giveUp, loop, session_.TheClock());
     session_.OnAnswer({});
     return answered;
+}
+
+void WarnOfSendFailure(const net::SendFailure& failure) {
+    if (!failure.destination.empty()) {
+        Write(stderr, QStringLiteral("corvane-cli: warning: the search could not reach %1: %2\n")
+                          .arg(QString::fromStdString(failure.destination),
+                               QString::fromStdString(failure.error)
+                                   .replace(QStringLiteral("\r\n"), QStringLiteral(": "))));
+        return;
+    }
+    QString name = QStringLiteral("an interface");
+    for (const net::Ipv4Interface& entry : net::GetLocalIPv4Interfaces()) {
+        if (entry.address == failure.source) {
+            name = QString::fromStdString(entry.name);
+        }
+    }
+    const QString error =
+        QString::fromStdString(failure.error).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+    Write(stderr, QStringLiteral("corvane-cli: warning: the search could not go out of %1 (%2): %3\n")
+                      .arg(name, QString::fromStdString(failure.source), error));
 }
 
 void RunEventsFor(std::chrono::milliseconds time, QEventLoop& loop, net::Clock& clock) {

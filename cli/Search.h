@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/Intake.h"
+#include "cli/IntakeTally.h"
 #include "model/DeviceTable.h"
 #include "model/TraceLog.h"
 #include "net/Clock.h"
 #include "net/Endpoint.h"
+#include "net/QueryTimes.h"
 #include "net/SearchSession.h"
 #include "net/SearchTargets.h"
 #include "protocol/PlainReplyView.h"
@@ -17,6 +18,9 @@
 class QEventLoop;
 
 namespace corvane::cli {
+
+// How long a search listens when nobody says otherwise: as long as the window's first search.
+constexpr std::chrono::milliseconds DefaultSearchTime = net::SearchListenTime;
 
 // One search, as the window makes it: a SCAN out of every interface that addresses lists and to each
 // target, or to the targets instead of the broadcast, then listening on port 6666 for the answers while
@@ -77,6 +81,10 @@ class DetailQuery {
     protocol::PlainReplyView view_;
     net::SearchSession session_;
 };
+
+// Tells on standard error that a search could not go out of one interface, or reach a target; it goes on
+// out of the others, and to the others.
+void WarnOfSendFailure(const net::SendFailure& failure);
 
 // Runs loop for time on clock, or until something quits it earlier.
 void RunEventsFor(std::chrono::milliseconds time, QEventLoop& loop, net::Clock& clock = net::SystemClock());

@@ -1,14 +1,13 @@
 // corvane-cli: finds, inspects and diagnoses the network-storage devices from a terminal.
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
-#include "cli/Command.h"
 #include "cli/ExitStatus.h"
-#include "cli/Terminal.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Terminal.h"
 #include "net/PortHolder.h"
 #include "net/SocketError.h"
 #include "protocol/ControlBytes.h"
@@ -18,89 +17,8 @@ namespace {
 using namespace corvane::cli;
 
 const QString Program = QStringLiteral("corvane-cli");
-// The width of the help's lines, as Qt lays out the options.
-constexpr int HelpWidth = 79;
 
-QString OverallHelp() {
-    QString text = QStringLiteral(
-        "Usage: corvane-cli COMMAND [OPTIONS]\n"
-        "Finds the network-storage devices on the local network, shows their details and explains why\n"
-        "they are not found.\n\nCommands:\n");
-    std::vector<QStringList> rows;
-    for (const Command& command : Commands()) {
-        rows.push_back({QStringLiteral("  ") + command.name, command.summary});
-    }
-    rows.push_back(
-        {QStringLiteral("  help COMMAND"), QStringLiteral("Show what COMMAND does and its options.")});
-    text += AlignedColumns(rows);
-    return text + QStringLiteral(
-                      "\nOptions:\n  -h, --help     Show this help.\n  -v, --version  Show the version.\n\n"
-                      "Exit status: 0 found or done, 1 nothing answered, 2 wrong usage, 3 network error,\n"
-                      "4 the output could not be written.\n");
-}
-
-int UsageFailure(const QString& problem, const QString& command = {}) {
-    const QString hint = command.isEmpty() ? QStringLiteral("corvane-cli --help")
-                                           : QStringLiteral("corvane-cli help ") + command;
-    Write(stderr, QStringLiteral("corvane-cli: %1\nTry '%2'.\n").arg(problem, hint));
-    return WrongUsage;
-}
-
-void DeclareCommon(QCommandLineParser& parser) {
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
-    DeclareColour(parser);
-}
-
-QString CommandHelp(const Command& command) {
-    QCommandLineParser parser;
-    DeclareCommon(parser);
-    command.declare(parser);
-    // Qt's help starts with a usage line of its own; the command's synopsis says more. Qt wraps the
-    // options' descriptions, not the command's: it is wrapped to the same width.
-    QString text = parser.helpText();
-    text.remove(0, text.indexOf(QLatin1Char('\n')) + 1);
-    const QString description = parser.applicationDescription();
-    if (text.startsWith(description)) {
-        text.replace(0, description.size(), Wrapped(description, HelpWidth));
-    }
-    return QStringLiteral("Usage: corvane-cli ") + command.synopsis + QLatin1Char('\n') + text;
-}
-
-// The argument that named option, as typed: its dashes kept, a value after "=" left out.
-QString TypedOption(const QString& option, const QStringList& arguments) {
-    for (const QString& argument : arguments.mid(1)) {
-        if (argument == QLatin1String("--")) {
-            break;
-        }
-        const QString name = argument.section(QLatin1Char('='), 0, 0);
-        if (name.startsWith(QLatin1Char('-')) &&
-            name.mid(name.startsWith(QLatin1String("--")) ? 2 : 1) == option) {
-            return name;
-        }
-    }
-    return QStringLiteral("--") + option;
-}
-
-// What Qt's parser could not take, in corvane-cli's words: the option as typed, in double quotes for an
-// unknown one. Qt's own texts quote it in single quotes, without its dashes where it is unknown.
-QString ParseProblem(const QCommandLineParser& parser, const QStringList& arguments) {
-    if (!parser.unknownOptionNames().isEmpty()) {
-        return QStringLiteral("unknown option \"%1\"")
-            .arg(Escaped(TypedOption(parser.unknownOptionNames().front(), arguments)));
-    }
-    const QString error = parser.errorText();
-    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
-    static const QRegularExpression unexpected(QStringLiteral("^Unexpected value after '(.*)'\\.$"));
-    if (const QRegularExpressionMatch match = missing.match(error); match.hasMatch()) {
-        return QStringLiteral("%1 needs a value").arg(Escaped(match.captured(1)));
-    }
-    if (const QRegularExpressionMatch match = unexpected.match(error); match.hasMatch()) {
-        return QStringLiteral("%1 takes no value").arg(Escaped(match.captured(1)));
-    }
-    return Escaped(error);
-}
-
+// Parses a command's options and runs it; its usage errors and network faults become their exit status.
 int RunCommand(const Command& command, QStringList arguments) {
     QCommandLineParser parser;
     DeclareCommon(parser);
@@ -130,20 +48,6 @@ int RunCommand(const Command& command, QStringList arguments) {
     }
 }
 
-int Help(const QStringList& arguments) {
-    if (arguments.isEmpty()) {
-        Write(stdout, OverallHelp());
-        return Done;
-    }
-    const Command* command = arguments.size() == 1 ? FindCommand(arguments.front()) : nullptr;
-    if (command == nullptr) {
-        return UsageFailure(
-            QStringLiteral("no help for \"%1\"").arg(Escaped(arguments.join(QLatin1Char(' ')))));
-    }
-    Write(stdout, CommandHelp(*command));
-    return Done;
-}
-
 int Run(QStringList arguments) {
     arguments.removeFirst();
     if (arguments.isEmpty()) {
@@ -151,7 +55,7 @@ int Run(QStringList arguments) {
     }
     const QString first = arguments.takeFirst();
     if (first == QLatin1String("-h") || first == QLatin1String("--help")) {
-        return Help({});
+        return RunHelp({});
     }
     if (first == QLatin1String("-v") || first == QLatin1String("--version")) {
         Write(stdout,
@@ -159,7 +63,7 @@ int Run(QStringList arguments) {
         return Done;
     }
     if (first == QLatin1String("help")) {
-        return Help(arguments);
+        return RunHelp(arguments);
     }
     const Command* command = FindCommand(first);
     if (command == nullptr) {

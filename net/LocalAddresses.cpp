@@ -92,4 +92,18 @@ std::optional<std::string> LocalAddressTowards(const std::string& address) {
     return DottedText(local.sin_addr.s_addr);
 }
 
+bool IsLoopbackInterface(const std::string& name) {
+    ifaddrs* table = nullptr;
+    if (getifaddrs(&table) != 0) {
+        return false;
+    }
+    const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(table, &freeifaddrs);
+    for (const ifaddrs* entry = table; entry != nullptr; entry = entry->ifa_next) {
+        if (name == entry->ifa_name && (entry->ifa_flags & IFF_LOOPBACK) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace corvane::net

@@ -30,4 +30,8 @@ std::vector<std::string> GetLocalIPv4List();
 // route leads there. Asks the routing table only: nothing is sent.
 std::optional<std::string> LocalAddressTowards(const std::string& address);
 
+// Whether the interface of that name is the loopback, which no search goes out of (and which
+// GetLocalIPv4Interfaces leaves out).
+bool IsLoopbackInterface(const std::string& name);
+
 }  // namespace corvane::net

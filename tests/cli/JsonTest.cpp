@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 
 #include "CaseName.h"
-#include "cli/Json.h"
+#include "cli/output/Json.h"
 
 namespace corvane::cli {
 namespace {

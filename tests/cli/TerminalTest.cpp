@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "CaseName.h"
-#include "cli/Terminal.h"
+#include "cli/output/Terminal.h"
 
 namespace corvane::cli {
 namespace {

@@ -10,16 +10,17 @@
 #include <cstdio>
 #include <set>
 
-#include "cli/Command.h"
 #include "cli/DesktopNotifier.h"
 #include "cli/DeviceMemory.h"
 #include "cli/DeviceWatch.h"
-#include "cli/Devices.h"
 #include "cli/ExitStatus.h"
-#include "cli/Json.h"
+#include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
-#include "cli/Terminal.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Json.h"
+#include "cli/output/Tables.h"
+#include "cli/output/Terminal.h"
 #include "net/LocalAddresses.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
@@ -28,8 +29,6 @@ namespace corvane::cli {
 namespace {
 
 constexpr std::chrono::milliseconds DefaultInterval{10000};
-constexpr int EventWidth = 7;
-constexpr int TimeWidth = 19;  // yyyy-MM-dd HH:mm:ss
 
 // SIGINT and SIGTERM end the watch between two events: the handler only writes to a pipe, which the
 // event loop reads. A lost write ends it too, through Stop.
@@ -90,10 +89,10 @@ class EventPrinter {
         }
         if (!headed_) {
             headed_ = true;
-            Write(stdout, painter_.Paint(
-                              Row(QStringLiteral("TIME"), QStringLiteral("EVENT"), QStringLiteral("ADDRESS"),
-                                  QStringLiteral("INTERFACE"), QStringLiteral("NAME")),
-                              Tone::Heading) +
+            Write(stdout, painter_.Paint(WatchRow(QStringLiteral("TIME"), QStringLiteral("EVENT"),
+                                                  QStringLiteral("ADDRESS"), QStringLiteral("INTERFACE"),
+                                                  QStringLiteral("NAME")),
+                                         Tone::Heading) +
                               '\n');
         }
         QString name = ShownDeviceText(event.device.Name);
@@ -102,19 +101,13 @@ class EventPrinter {
                         .arg(ShownDeviceText(event.previous->Name), ShownDeviceText(event.previous->Address));
         }
         Write(stdout,
-              Row(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                  QString::fromLatin1(WatchEventName(event.kind)), ShownDeviceText(event.device.Address),
-                  through.interfaceName.isEmpty() ? QStringLiteral("-") : through.interfaceName, name) +
+              WatchRow(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                       QString::fromLatin1(WatchEventName(event.kind)), ShownDeviceText(event.device.Address),
+                       through.interfaceName.isEmpty() ? QStringLiteral("-") : through.interfaceName, name) +
                   '\n');
     }
 
   private:
-    static QString Row(const QString& time, const QString& kind, const QString& address,
-                       const QString& interfaceName, const QString& name) {
-        return Padded(time, TimeWidth) + "  " + Padded(kind, EventWidth) + "  " +
-               DeviceRow(address, interfaceName, name);
-    }
-
     bool json_;
     std::vector<net::Ipv4Interface> up_;
     Painter painter_{stdout};

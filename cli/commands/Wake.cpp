@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <set>
 
-#include "cli/Command.h"
 #include "cli/DeviceMemory.h"
-#include "cli/Devices.h"
 #include "cli/ExitStatus.h"
+#include "cli/Interfaces.h"
 #include "cli/Search.h"
-#include "cli/Terminal.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Terminal.h"
 #include "net/HostAddress.h"
 #include "net/Ipv4Subnet.h"
 #include "net/LocalAddresses.h"

@@ -1,4 +1,4 @@
-#include "cli/Terminal.h"
+#include "cli/output/Terminal.h"
 
 #include <QStringDecoder>
 

@@ -1,45 +1,53 @@
-#include "cli/Command.h"
+#include "cli/commands/Options.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
 namespace corvane::cli {
 
-const std::vector<Command>& Commands() {
-    static const std::vector<Command> commands = {
-        {QStringLiteral("scan"),
-         QStringLiteral(
-             "scan [--wait SECONDS] [--json] [--color WHEN] [--interface NAME]... [--to ADDRESS]... "
-             "[--no-remembered]"),
-         QStringLiteral("Find the storage devices on the network."), DeclareScan, RunScan},
-        {QStringLiteral("details"), QStringLiteral("details DEVICE [--wait SECONDS] [--json] [--color WHEN]"),
-         QStringLiteral("Show a device's addresses and shared folders."), DeclareDetails, RunDetails},
-        {QStringLiteral("open"), QStringLiteral("open DEVICE [--share [FOLDER]] [--print] [--color WHEN]"),
-         QStringLiteral("Open a device's management page, or its shared folders."), DeclareOpen, RunOpen},
-        {QStringLiteral("doctor"), QStringLiteral("doctor [--wait SECONDS] [--color WHEN] [--to ADDRESS]..."),
-         QStringLiteral("Explain why devices are not found."), DeclareDoctor, RunDoctor},
-        {QStringLiteral("watch"),
-         QStringLiteral("watch [--interval SECONDS] [--json] [--color WHEN] [--interface NAME]... "
-                        "[--to ADDRESS]... [--no-remembered] [--notify]"),
-         QStringLiteral("Tell each device that appears, changes or leaves, as it happens."), DeclareWatch,
-         RunWatch},
-        {QStringLiteral("wake"), QStringLiteral("wake DEVICE [--wait SECONDS] [--no-wait] [--color WHEN]"),
-         QStringLiteral("Wake a sleeping device (Wake-on-LAN) and wait until it answers."), DeclareWake,
-         RunWake},
-        {QStringLiteral("known"), QStringLiteral("known [--json] [--color WHEN]"),
-         QStringLiteral("List the devices corvane-cli remembers."), DeclareKnown, RunKnown},
-        {QStringLiteral("forget"), QStringLiteral("forget DEVICE | --all [--color WHEN]"),
-         QStringLiteral("Forget a remembered device, or all of them."), DeclareForget, RunForget},
-    };
-    return commands;
+void DeclareCommon(QCommandLineParser& parser) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
+    DeclareColour(parser);
 }
 
-const Command* FindCommand(const QString& name) {
-    for (const Command& command : Commands()) {
-        if (command.name == name) {
-            return &command;
+namespace {
+
+// The argument that named option, as typed: its dashes kept, a value after "=" left out.
+QString TypedOption(const QString& option, const QStringList& arguments) {
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--")) {
+            break;
+        }
+        const QString name = argument.section(QLatin1Char('='), 0, 0);
+        if (name.startsWith(QLatin1Char('-')) &&
+            name.mid(name.startsWith(QLatin1String("--")) ? 2 : 1) == option) {
+            return name;
         }
     }
-    return nullptr;
+    return QStringLiteral("--") + option;
+}
+
+}  // namespace
+
+// What Qt's parser could not take, in corvane-cli's words: the option as typed, in double quotes for an
+// unknown one. Qt's own texts quote it in single quotes, without its dashes where it is unknown.
+QString ParseProblem(const QCommandLineParser& parser, const QStringList& arguments) {
+    if (!parser.unknownOptionNames().isEmpty()) {
+        return QStringLiteral("unknown option \"%1\"")
+            .arg(Escaped(TypedOption(parser.unknownOptionNames().front(), arguments)));
+    }
+    const QString error = parser.errorText();
+    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    static const QRegularExpression unexpected(QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+    if (const QRegularExpressionMatch match = missing.match(error); match.hasMatch()) {
+        return QStringLiteral("%1 needs a value").arg(Escaped(match.captured(1)));
+    }
+    if (const QRegularExpressionMatch match = unexpected.match(error); match.hasMatch()) {
+        return QStringLiteral("%1 takes no value").arg(Escaped(match.captured(1)));
+    }
+    return Escaped(error);
 }
 
 void DeclareWait(QCommandLineParser& parser, const QString& description) {
@@ -115,6 +123,15 @@ ColourChoice Colours(const QCommandLineParser& parser) {
         return ColourChoice::Never;
     }
     throw UsageError("--color takes auto, always or never, not " + Quoted(when));
+}
+
+QString DeviceArgument(const QCommandLineParser& parser) {
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() != 1) {
+        throw UsageError(arguments.isEmpty() ? "name a DEVICE: its address or its name"
+                                             : "one DEVICE only, not " + std::to_string(arguments.size()));
+    }
+    return arguments.front();
 }
 
 }  // namespace corvane::cli

@@ -1,6 +1,6 @@
-#include "cli/ScanMarks.h"
+#include "cli/output/ScanMarks.h"
 
-#include "cli/Terminal.h"
+#include "cli/output/Terminal.h"
 
 namespace corvane::cli {
 

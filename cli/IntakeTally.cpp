@@ -1,4 +1,4 @@
-#include "cli/Intake.h"
+#include "cli/IntakeTally.h"
 
 #include <utility>
 

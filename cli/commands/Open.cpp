@@ -3,10 +3,11 @@
 
 #include <cstdio>
 
-#include "cli/Command.h"
-#include "cli/Devices.h"
+#include "cli/DeviceLookup.h"
 #include "cli/ExitStatus.h"
-#include "cli/Terminal.h"
+#include "cli/Search.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Terminal.h"
 #include "net/DeviceText.h"
 #include "net/QueryTimes.h"
 #include "net/ShareAddress.h"

@@ -5,10 +5,10 @@
 #include <QDateTime>
 
 #include "cli/DeviceWatch.h"
-#include "cli/Devices.h"
-#include "cli/JsonValue.h"
+#include "cli/Interfaces.h"
 #include "cli/memory/KnownDevice.h"
 #include "cli/memory/KnownDevices.h"
+#include "cli/output/JsonValue.h"
 #include "model/DeviceInfo.h"
 
 namespace corvane::cli {

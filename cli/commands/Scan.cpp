@@ -3,15 +3,16 @@
 
 #include <cstdio>
 
-#include "cli/Command.h"
 #include "cli/DeviceMemory.h"
-#include "cli/Devices.h"
 #include "cli/ExitStatus.h"
-#include "cli/Json.h"
+#include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
-#include "cli/ScanMarks.h"
 #include "cli/Search.h"
-#include "cli/Terminal.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Json.h"
+#include "cli/output/ScanMarks.h"
+#include "cli/output/Tables.h"
+#include "cli/output/Terminal.h"
 #include "net/LocalAddresses.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"

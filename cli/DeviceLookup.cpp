@@ -1,36 +1,18 @@
-#include "cli/Devices.h"
+#include "cli/DeviceLookup.h"
 
 #include <QEventLoop>
-
-#include <ifaddrs.h>
-#include <net/if.h>
 
 #include <cstdio>
 #include <vector>
 
-#include "cli/Command.h"
 #include "cli/Search.h"
-#include "cli/Terminal.h"
+#include "cli/commands/Command.h"
+#include "cli/output/Terminal.h"
 #include "net/DeviceText.h"
 #include "net/HostAddress.h"
-#include "net/LocalAddresses.h"
 
 namespace corvane::cli {
 namespace {
-
-// Whether the interface of that name is the loopback, which no search goes out of.
-bool IsLoopback(const std::string& name) {
-    ifaddrs* table = nullptr;
-    if (getifaddrs(&table) != 0) {
-        return false;
-    }
-    bool loopback = false;
-    for (const ifaddrs* entry = table; entry != nullptr; entry = entry->ifa_next) {
-        loopback = loopback || (name == entry->ifa_name && (entry->ifa_flags & IFF_LOOPBACK) != 0);
-    }
-    freeifaddrs(table);
-    return loopback;
-}
 
 // The devices of a search whose name typed names (NamesDeviceText).
 std::vector<model::TDeviceInfo> Named(const model::DeviceTable& devices, const QString& typed,
@@ -64,82 +46,6 @@ std::string NameAt(net::Endpoint& endpoint, const std::string& address,
 }
 
 }  // namespace
-
-ReachedThrough InterfaceTowards(const std::string& deviceAddress,
-                                const std::vector<net::Ipv4Interface>& interfaces) {
-    const std::optional<std::string> local = net::LocalAddressTowards(deviceAddress);
-    if (!local) {
-        return {};
-    }
-    for (const net::Ipv4Interface& entry : interfaces) {
-        if (entry.address == *local) {
-            return {QString::fromStdString(entry.name), QString::fromStdString(*local)};
-        }
-    }
-    return {{}, QString::fromStdString(*local)};
-}
-
-// The addresses of the named interfaces; an unknown name or one without an IPv4 address is wrong usage.
-net::AddressLister InterfaceAddresses(const QStringList& names, const std::vector<net::Ipv4Interface>& up) {
-    std::vector<std::string> addresses;
-    for (const QString& name : names) {
-        if (names.count(name) > 1) {
-            throw UsageError("--interface " + Quoted(name) + " is given twice");
-        }
-        const std::string wanted = name.toStdString();
-        bool found = false;
-        bool pointToPoint = false;
-        for (const net::Ipv4Interface& entry : up) {
-            if (entry.name == wanted && entry.carriesBroadcast) {
-                addresses.push_back(entry.address);
-                found = true;
-            }
-            pointToPoint = pointToPoint || (entry.name == wanted && !entry.carriesBroadcast);
-        }
-        if (!found && IsLoopback(wanted)) {
-            throw UsageError("interface " + Escaped(name).toStdString() +
-                             " is the loopback, which is not searched: no device answers there");
-        }
-        if (!found && pointToPoint) {
-            throw UsageError(
-                "interface " + Escaped(name).toStdString() +
-                " carries no broadcast (a point-to-point link): search behind it with --to ADDRESS");
-        }
-        if (!found) {
-            throw UsageError(if_nametoindex(wanted.c_str()) == 0
-                                 ? "there is no interface " + Escaped(name).toStdString()
-                                 : "interface " + Escaped(name).toStdString() +
-                                       " is down or has no IPv4 address");
-        }
-    }
-    return [addresses] { return addresses; };
-}
-
-QString DeviceRow(const QString& address, const QString& interfaceName, const QString& name) {
-    constexpr int AddressWidth = 15;
-    constexpr int InterfaceWidth = IF_NAMESIZE - 1;
-    return Padded(address, AddressWidth) + "  " + Padded(interfaceName, InterfaceWidth) + "  " + name;
-}
-
-void WarnOfSendFailure(const net::SendFailure& failure) {
-    if (!failure.destination.empty()) {
-        Write(stderr, QStringLiteral("corvane-cli: warning: the search could not reach %1: %2\n")
-                          .arg(QString::fromStdString(failure.destination),
-                               QString::fromStdString(failure.error)
-                                   .replace(QStringLiteral("\r\n"), QStringLiteral(": "))));
-        return;
-    }
-    QString name = QStringLiteral("an interface");
-    for (const net::Ipv4Interface& entry : net::GetLocalIPv4Interfaces()) {
-        if (entry.address == failure.source) {
-            name = QString::fromStdString(entry.name);
-        }
-    }
-    const QString error =
-        QString::fromStdString(failure.error).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
-    Write(stderr, QStringLiteral("corvane-cli: warning: the search could not go out of %1 (%2): %3\n")
-                      .arg(name, QString::fromStdString(failure.source), error));
-}
 
 bool NamesDeviceText(const QString& typed, const std::string& deviceText, Qt::CaseSensitivity sensitivity) {
     return (sensitivity == Qt::CaseSensitive && deviceText == typed.toLocal8Bit().toStdString()) ||

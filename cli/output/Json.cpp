@@ -1,4 +1,4 @@
-#include "cli/Json.h"
+#include "cli/output/Json.h"
 
 #include "net/DeviceText.h"
 #include "net/ShareAddress.h"

@@ -1,6 +1,6 @@
-#include "cli/JsonValue.h"
+#include "cli/output/JsonValue.h"
 
-#include "cli/Terminal.h"
+#include "cli/output/Terminal.h"
 
 namespace corvane::cli {
 namespace {

@@ -2,28 +2,17 @@
 
 #include <QCommandLineParser>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
-#include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
-#include "cli/Terminal.h"
+#include "cli/output/Terminal.h"
 #include "net/SearchTargets.h"
 
 namespace corvane::cli {
-
-// One verb of corvane-cli: its options, and what it does with them. run returns the exit status.
-struct Command {
-    QString name;
-    QString synopsis;  // "scan [--wait SECONDS] ..."
-    QString summary;   // one line for the list of commands
-    std::function<void(QCommandLineParser&)> declare;
-    std::function<int(const QCommandLineParser&)> run;
-};
-
-const std::vector<Command>& Commands();
-const Command* FindCommand(const QString& name);
 
 // Wrong usage found after parsing (a bad --wait, a missing DEVICE); main reports it and exits with 2.
 // Every command checks its usage before it opens a socket.
@@ -34,6 +23,13 @@ class UsageError : public std::runtime_error {
 
 // What the user typed, quoted and escaped as device texts are, for a usage error.
 std::string Quoted(const QString& typed);
+
+// The options every command takes (--help, --color), and the way single-dash words are read.
+void DeclareCommon(QCommandLineParser& parser);
+
+// What Qt's parser could not take, in corvane-cli's words: the option as typed, in double quotes for an
+// unknown one. arguments are those parsed, the program's name first.
+QString ParseProblem(const QCommandLineParser& parser, const QStringList& arguments);
 
 // The --wait option that scan, details and doctor share.
 void DeclareWait(QCommandLineParser& parser, const QString& description);
@@ -55,23 +51,5 @@ ColourChoice Colours(const QCommandLineParser& parser);
 
 // The single DEVICE argument of details and open.
 QString DeviceArgument(const QCommandLineParser& parser);
-
-// Each command's declaration and body, in its own file.
-void DeclareScan(QCommandLineParser& parser);
-int RunScan(const QCommandLineParser& parser);
-void DeclareDetails(QCommandLineParser& parser);
-int RunDetails(const QCommandLineParser& parser);
-void DeclareOpen(QCommandLineParser& parser);
-int RunOpen(const QCommandLineParser& parser);
-void DeclareDoctor(QCommandLineParser& parser);
-int RunDoctor(const QCommandLineParser& parser);
-void DeclareWatch(QCommandLineParser& parser);
-int RunWatch(const QCommandLineParser& parser);
-void DeclareKnown(QCommandLineParser& parser);
-int RunKnown(const QCommandLineParser& parser);
-void DeclareForget(QCommandLineParser& parser);
-int RunForget(const QCommandLineParser& parser);
-void DeclareWake(QCommandLineParser& parser);
-int RunWake(const QCommandLineParser& parser);
 
 }  // namespace corvane::cli

@@ -1,0 +1,39 @@
+#include "cli/doctor/Cause.h"
+
+namespace corvane::cli::doctor {
+namespace {
+
+// The decision table: its first row whose condition holds names the cause.
+struct Row {
+    Cause cause;
+    bool (*holds)(const Findings&);
+};
+
+constexpr Row Rows[] = {
+    {Cause::NoInterface, [](const Findings& f) { return !f.interfaceUp; }},
+    {Cause::PortHeldByKnownProcess, [](const Findings& f) { return f.portHeld && f.portHolderNamed; }},
+    {Cause::PortHeld, [](const Findings& f) { return f.portHeld; }},
+    {Cause::SearchCannotGoOut, [](const Findings& f) { return f.searchFailed; }},
+    {Cause::FirewallDropsAnswers, [](const Findings& f) { return f.firewallDropsScan; }},
+    {Cause::FirewallDropsGetAnswers, [](const Findings& f) { return f.firewallDropsGet; }},
+    {Cause::AllIsWell, [](const Findings& f) { return f.devices > 0; }},
+    {Cause::AnotherSearch, [](const Findings& f) { return f.refusedAsOtherSearch > 0; }},
+    // Every refused datagram was a request: nothing but other finders spoke.
+    {Cause::OnlyOtherFindersRequests,
+     [](const Findings& f) { return f.requests > 0 && f.requests == f.refusedOther; }},
+    {Cause::PortUsedByOther, [](const Findings& f) { return f.refusedOther > 0; }},
+    {Cause::FirewallUntried, [](const Findings& f) { return f.firewallUntried; }},
+};
+
+}  // namespace
+
+Cause MostLikelyCause(const Findings& findings) {
+    for (const Row& row : Rows) {
+        if (row.holds(findings)) {
+            return row.cause;
+        }
+    }
+    return Cause::NoAnswer;
+}
+
+}  // namespace corvane::cli::doctor

@@ -1,0 +1,125 @@
+#include "cli/doctor/Searches.h"
+
+#include <arpa/inet.h>
+
+#include <bit>
+
+#include "cli/DeviceMemory.h"
+#include "cli/Interfaces.h"
+#include "cli/RememberedTargets.h"
+#include "cli/Search.h"
+#include "net/HostAddress.h"
+#include "net/SocketError.h"
+#include "net/UdpEndpoint.h"
+
+namespace corvane::cli::doctor {
+namespace {
+
+std::uint32_t HostOrder(const std::string& dotted) {
+    const auto address = net::ParseDottedQuad(dotted);
+    return address ? ntohl(*address) : 0;
+}
+
+QString ErrorText(const std::string& error) {
+    return QString::fromStdString(error).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+}
+
+}  // namespace
+
+int PrefixLength(const std::string& netmask) {
+    const auto mask = net::ParseDottedQuad(netmask);
+    return mask ? std::popcount(*mask) : 0;
+}
+
+Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait) {
+    Searches searches;
+    std::vector<std::string> addresses;
+    for (const net::Ipv4Interface& entry : interfaces) {
+        if (entry.carriesBroadcast) {
+            searches.interfaces.push_back({QString::fromStdString(entry.name),
+                                           entry.address,
+                                           HostOrder(entry.address),
+                                           PrefixLength(entry.netmask),
+                                           {},
+                                           0,
+                                           {}});
+            addresses.push_back(entry.address);
+        }
+    }
+    if (addresses.empty()) {
+        return searches;
+    }
+    try {
+        net::UdpEndpoint endpoint;
+        Search search(endpoint, [addresses] { return addresses; });
+        search.Start({}, [&](const model::TDeviceInfo& device) {
+            const QString name = InterfaceTowards(device.Address, interfaces).interfaceName;
+            for (InterfaceSearch& each : searches.interfaces) {
+                if (each.name == name) {
+                    each.heard.push_back(HostOrder(device.Address));
+                    ++each.devices;
+                }
+            }
+        });
+        search.Listen(wait);
+        endpoint.SetReadHandler({});
+        searches.devices = search.Devices().Count();
+        searches.tally = search.Tally();
+        searches.heard = search.Devices().Entries();
+        for (const net::SendFailure& failure : search.SendFailures()) {
+            for (InterfaceSearch& each : searches.interfaces) {
+                if (each.localAddress == failure.source) {
+                    each.failure = ErrorText(failure.error);
+                }
+            }
+        }
+    } catch (const net::SocketError& error) {
+        for (InterfaceSearch& each : searches.interfaces) {
+            each.failure = ErrorText(error.what());
+        }
+    }
+    return searches;
+}
+
+TargetSearch SearchTo(const std::vector<net::SearchTarget>& targets, std::chrono::milliseconds wait,
+                      std::vector<TargetReply>& replies, std::size_t& elsewhere) {
+    TargetSearch result;
+    try {
+        net::UdpEndpoint endpoint;
+        Search search(endpoint, {});
+        search.Start(targets, false);
+        search.Listen(wait);
+        endpoint.SetReadHandler({});
+        result.devices = search.Devices().Count();
+        result.tally = search.Tally();
+        result.heard = search.Devices().Entries();
+        std::size_t fromTargets = 0;
+        for (const net::SearchTarget& target : targets) {
+            TargetReply reply{QString::fromStdString(target.typed), target.range, target.addresses.size(), 0};
+            for (const net::Ipv4 address : target.addresses) {
+                reply.answered += search.Session().Answered(address) ? 1 : 0;
+            }
+            fromTargets += reply.answered;
+            replies.push_back(reply);
+        }
+        elsewhere = result.devices > fromTargets ? result.devices - fromTargets : 0;
+    } catch (const net::SocketError& error) {
+        result.failure = ErrorText(error.what());
+    }
+    return result;
+}
+
+void RememberHeard(const std::vector<model::TDeviceInfo>& broadcast,
+                   const std::vector<model::TDeviceInfo>& targeted,
+                   const std::vector<net::SearchTarget>& targets, const std::vector<net::Ipv4Interface>& up) {
+    DeviceMemory memory;
+    for (const model::TDeviceInfo& device : broadcast) {
+        memory.Heard(device, up);
+    }
+    for (const model::TDeviceInfo& device : targeted) {
+        memory.Heard(device, up, TargetFor(device.Address, targets, up));
+    }
+    memory.Save();
+}
+
+}  // namespace corvane::cli::doctor

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/IntakeTally.h"
+#include "model/DeviceInfo.h"
+#include "net/LocalAddresses.h"
+#include "net/SearchTargets.h"
+
+namespace corvane::cli::doctor {
+
+// What the search heard on one interface.
+struct InterfaceSearch {
+    QString name;
+    std::string localAddress;
+    std::uint32_t address = 0;
+    int prefix = 32;
+    std::vector<std::uint32_t> heard;
+    std::size_t devices = 0;
+    QString failure;  // the endpoint's error, when the search could not go out of it
+};
+
+// One search out of every interface at once, as scan makes it: all of them within one wait.
+struct Searches {
+    std::vector<InterfaceSearch> interfaces;
+    IntakeTally tally;
+    std::size_t devices = 0;
+    std::vector<model::TDeviceInfo> heard;
+};
+
+// One search out of every interface that carries a broadcast, all of them within one wait.
+Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait);
+
+// What the targets of --to answered, one by one.
+struct TargetReply {
+    QString typed;
+    bool range = false;
+    std::size_t addresses = 0;
+    std::size_t answered = 0;  // of its addresses
+};
+
+// What the search to the targets of --to brought.
+struct TargetSearch {
+    std::size_t devices = 0;
+    IntakeTally tally;
+    QString failure;  // the endpoint's error, when the search could not be made
+    std::vector<model::TDeviceInfo> heard;
+};
+
+// One search to every target at once, instead of the broadcast; answers from an address that no target
+// holds (a broadcast address is answered by the devices of its subnet) are counted in elsewhere.
+TargetSearch SearchTo(const std::vector<net::SearchTarget>& targets, std::chrono::milliseconds wait,
+                      std::vector<TargetReply>& replies, std::size_t& elsewhere);
+
+// What doctor heard joins what corvane-cli remembers, as scan's devices do.
+void RememberHeard(const std::vector<model::TDeviceInfo>& broadcast,
+                   const std::vector<model::TDeviceInfo>& targeted,
+                   const std::vector<net::SearchTarget>& targets, const std::vector<net::Ipv4Interface>& up);
+
+// The length of a dotted netmask's prefix; 0 for one that cannot be read.
+int PrefixLength(const std::string& netmask);
+
+}  // namespace corvane::cli::doctor
