@@ -979,6 +979,26 @@ def doctor_rules(row):
           "ok  ")
 
 
+def doctor_secondary_addresses():
+    """An interface with a second address in its subnet and one of another subnet is mirrored once, with
+    all three: each subnet gets its verdict, and the tool's own words never stand on a line of their own."""
+    for address in ("10.66.1.5/24", "10.66.8.1/24"):
+        subprocess.run(["ip", "addr", "add", address, "dev", "cv1"], check=True)
+    subprocess.run(["nft", "-f", os.path.join(FIREWALL_FIXTURES, "port-drop.nft")], check=True)
+    result = cli("doctor", "--wait", "1")
+    check("a verdict for each subnet", firewall_lines(result), [
+        f"FAIL  the answers to SCAN and GET from {subnet} are dropped by nftables: rule inet filter input handle 2 "
+        "(udp dport 6666 drop)" for subnet in ("10.66.1.0/24", "10.66.8.0/24")])
+    check("the fixes", fix_commands(result), [
+        f"sudo nft insert rule inet filter input position 2 ip saddr {subnet} udp dport 6666 accept"
+        for subnet in ("10.66.1.0/24", "10.66.8.0/24")])
+    check("no word of ip's own", [line for line in result.stdout.splitlines()
+                                  if "File exists" in line or "Command failed" in line], [])
+    for command in fix_commands(result):
+        subprocess.run(["sh", "-c", command.replace("sudo ", "")], check=True)
+    check("after the fixes", [line[:4] for line in firewall_lines(cli("doctor", "--wait", "1"))], ["ok  ", "ok  "])
+
+
 def doctor_after_details():
     """Right after details, connection tracking still holds the GET's flow, so the search hears that
     device through a firewall that drops every new answer: the copy, with no such flow, still says FAIL."""
