@@ -25,6 +25,12 @@ QStringList IptablesAllow(const Place& place, const QString& chain, int position
     return arguments;
 }
 
+// A rule's text quoted in a sentence: in single quotes where it holds double ones ('iifname "cv1" drop').
+QString Quoted(const QString& text) {
+    const QChar quote = text.contains(QLatin1Char('"')) ? QLatin1Char('\'') : QLatin1Char('"');
+    return quote + text + quote;
+}
+
 QString Command(const QString& tool, const QStringList& arguments) {
     return QStringLiteral("sudo ") + tool + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
 }
@@ -84,7 +90,7 @@ QString Describe(const Place& place) {
                 return QStringLiteral("its default policy for incoming traffic");
             }
             if (!place.ufwFile.isEmpty()) {
-                return QStringLiteral("the rule \"%1\" of /etc/ufw/%2").arg(place.rule, place.ufwFile);
+                return QStringLiteral("the rule %1 of /etc/ufw/%2").arg(Quoted(place.rule), place.ufwFile);
             }
             return place.ufwNumber > 0
                        ? QStringLiteral("its rule %1 (%2)").arg(place.ufwNumber).arg(place.rule)
@@ -125,8 +131,8 @@ Fix FixFor(const Place& place, const QString& subnet) {
                                  .arg(allow, place.chain, place.family, place.table)
                            : QStringLiteral(
                                  "to keep it after a reboot, put \"%1\" in chain %2 of table %3 %4 in "
-                                 "/etc/nftables.conf, just before \"%5\"")
-                                 .arg(allow, place.chain, place.family, place.table, place.rule);
+                                 "/etc/nftables.conf, just before %5")
+                                 .arg(allow, place.chain, place.family, place.table, Quoted(place.rule));
             break;
         }
         case Owner::IptablesNft:
@@ -148,8 +154,8 @@ Fix FixFor(const Place& place, const QString& subnet) {
                 fix.keep =
                     QStringLiteral(
                         "to keep it after a reboot, put \"-A %1 -s %2 -p udp --dport %3 -j ACCEPT\" in "
-                        "/etc/ufw/%4, just before \"%5\"")
-                        .arg(place.chain, subnet, Port(), place.ufwFile, place.rule);
+                        "/etc/ufw/%4, just before %5")
+                        .arg(place.chain, subnet, Port(), place.ufwFile, Quoted(place.rule));
                 break;
             }
             const QString where =
@@ -162,23 +168,29 @@ Fix FixFor(const Place& place, const QString& subnet) {
             break;
         }
         case Owner::Firewalld: {
+            // A rich rule needs no service file: a firewalld that was running when Corvane's service
+            // arrived knows none at runtime. It is also narrower than the service: the subnet alone.
             const QString which = place.firewalldPolicy.isEmpty()
                                       ? QStringLiteral("--zone=") + place.zone
                                       : QStringLiteral("--policy=") + place.firewalldPolicy;
-            fix.commands
-                << QStringLiteral(
-                       "sudo firewall-cmd %1 --add-service=corvane && sudo firewall-cmd --permanent %1 "
-                       "--add-service=corvane")
-                       .arg(which);
+            const QString rich = QStringLiteral(
+                                     "'rule family=\"ipv4\" source address=\"%1\" port port=\"%2\" "
+                                     "protocol=\"udp\" accept'")
+                                     .arg(subnet, Port());
+            fix.commands << QStringLiteral(
+                                "sudo firewall-cmd %1 --add-rich-rule=%2 && sudo firewall-cmd --permanent %1 "
+                                "--add-rich-rule=%2")
+                                .arg(which, rich);
             const QString chain =
                 place.firewalldPolicy.isEmpty()
                     ? QStringLiteral("filter_IN_%1_allow").arg(place.zone)
                     : QStringLiteral("filter_IN_policy_%1_allow").arg(place.firewalldPolicy);
             fix.copy = {QStringLiteral("nft"),
                         {QStringLiteral("add"), QStringLiteral("rule"), place.family, place.table, chain,
-                         QStringLiteral("udp"), QStringLiteral("dport"), Port(), QStringLiteral("ct"),
-                         QStringLiteral("state"), QStringLiteral("{"), QStringLiteral("new,"),
-                         QStringLiteral("untracked"), QStringLiteral("}"), QStringLiteral("accept")}};
+                         QStringLiteral("ip"), QStringLiteral("saddr"), subnet, QStringLiteral("udp"),
+                         QStringLiteral("dport"), Port(), QStringLiteral("ct"), QStringLiteral("state"),
+                         QStringLiteral("{"), QStringLiteral("new,"), QStringLiteral("untracked"),
+                         QStringLiteral("}"), QStringLiteral("accept")}};
             fix.copyIsTheRule = true;
             break;
         }

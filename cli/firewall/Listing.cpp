@@ -5,6 +5,29 @@
 #include <algorithm>
 
 namespace corvane::cli::firewall {
+namespace {
+
+// The braces a line of nft's listing opens less those it closes, outside quoted strings: a comment may
+// hold either ("comment \"lan { wired }\"").
+int BraceBalance(const QString& line) {
+    int balance = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == QLatin1Char('\\') && quoted) {
+            ++i;  // an escaped character inside the string
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char('{')) {
+            ++balance;
+        } else if (!quoted && c == QLatin1Char('}')) {
+            --balance;
+        }
+    }
+    return balance;
+}
+
+}  // namespace
 
 std::optional<int> NftChain::Position(std::uint64_t handle) const {
     for (std::size_t i = 0; i < rules.size(); ++i) {
@@ -53,7 +76,7 @@ NftTable ParseNftTable(const QString& listing) {
             continue;
         }
         const int before = depth;
-        depth += static_cast<int>(line.count(QLatin1Char('{')) - line.count(QLatin1Char('}')));
+        depth += BraceBalance(line);
         if (before == 0) {
             if (const auto match = table.match(line); match.hasMatch()) {
                 result.family = match.captured(1);

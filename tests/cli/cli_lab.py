@@ -731,8 +731,9 @@ def ground_truth(details_address, user=None):
 
 
 NFT_RULE = "ip saddr 10.66.1.0/24 udp dport 6666 accept"
-FIREWALLD_FIX = ("sudo firewall-cmd --zone={0} --add-service=corvane && "
-                 "sudo firewall-cmd --permanent --zone={0} --add-service=corvane")
+FIREWALLD_RICH = "'rule family=\"ipv4\" source address=\"10.66.1.0/24\" port port=\"6666\" protocol=\"udp\" accept'"
+FIREWALLD_FIX = ("sudo firewall-cmd --zone={0} --add-rich-rule=" + FIREWALLD_RICH + " && "
+                 "sudo firewall-cmd --permanent --zone={0} --add-rich-rule=" + FIREWALLD_RICH)
 # Each row: the firewall run privately (None: rules loaded straight into the lab), its setup, doctor's
 # verdict on cv1 (the answers dropped [from whom, when not the subnet]: who drops them, or "never asked
 # for: ..." where the requests cannot go out; firewalld's handles vary, so its verdict ends before them),

@@ -45,6 +45,26 @@ TEST(NftListing, RulesAreReadWithTheirHandlesAndWithoutWhatTheyCounted) {
     EXPECT_TRUE(table.Chain(QStringLiteral("empty"))->rules.empty());
 }
 
+TEST(NftListing, ABraceInACommentIsNoPartOfTheLayout) {
+    const NftTable table =
+        ParseNftTable(QStringLiteral("table inet filter { # handle 7\n"
+                                     "\tchain input { # handle 1\n"
+                                     "\t\ttype filter hook input priority filter; policy drop;\n"
+                                     "\t\tudp dport 6666 drop comment \"lan { wired\" # handle 4\n"
+                                     "\t\ttcp dport 22 accept comment \"} # handle 99\" # handle 5\n"
+                                     "\t}\n"
+                                     "\tchain after { # handle 2\n\t\tcounter drop # handle 6\n\t}\n"
+                                     "}\n"));
+    ASSERT_EQ(table.chains.size(), 2U);
+    const NftChain& input = *table.Chain(QStringLiteral("input"));
+    ASSERT_EQ(input.rules.size(), 2U);
+    EXPECT_EQ(input.rules[0].handle, 4U);
+    EXPECT_EQ(input.rules[0].text, QStringLiteral("udp dport 6666 drop comment \"lan { wired\""));
+    EXPECT_EQ(input.rules[1].handle, 5U);
+    ASSERT_NE(table.Chain(QStringLiteral("after")), nullptr);
+    EXPECT_EQ(table.Chain(QStringLiteral("after"))->Position(6), 1);
+}
+
 TEST(IptablesSave, RulesAndPoliciesByTable) {
     const std::vector<SavedTable> tables = ParseIptablesSave(
         QStringLiteral("*raw\n:PREROUTING ACCEPT [0:0]\nCOMMIT\n*filter\n:INPUT DROP [3:120]\n:mine - [0:0]\n"
@@ -227,15 +247,17 @@ std::vector<FixCase> FixCases() {
              "to keep it after a reboot, put \"-A ufw-before-input -s 10.66.1.0/24 -p udp --dport 6666 -j "
              "ACCEPT\" in /etc/ufw/before.rules, just before \"-A ufw-before-input -j DROP\""),
          QStringLiteral("iptables-nft -I ufw-before-input 7 -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT")},
-        {"a zone of firewalld: the runtime and the permanent change, with no reload",
+        {"a zone of firewalld: a rich rule for the subnet, runtime and permanent, with no reload",
          zone,
          {QStringLiteral(
-             "sudo firewall-cmd --zone=home --add-service=corvane && sudo firewall-cmd --permanent "
-             "--zone=home --add-service=corvane")},
+             "sudo firewall-cmd --zone=home --add-rich-rule='rule family=\"ipv4\" source "
+             "address=\"10.66.1.0/24\" port port=\"6666\" protocol=\"udp\" accept' && sudo firewall-cmd "
+             "--permanent --zone=home --add-rich-rule='rule family=\"ipv4\" source address=\"10.66.1.0/24\" "
+             "port port=\"6666\" protocol=\"udp\" accept'")},
          {},
          QStringLiteral(
-             "nft add rule inet firewalld filter_IN_home_allow udp dport 6666 ct state { new, untracked } "
-             "accept")},
+             "nft add rule inet firewalld filter_IN_home_allow ip saddr 10.66.1.0/24 udp dport 6666 "
+             "ct state { new, untracked } accept")},
     };
 }
 
