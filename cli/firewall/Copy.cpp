@@ -381,6 +381,13 @@ void PrivateCopy::Load(const HostRules& rules) {
             Fail(QStringLiteral("nft -f: ") + FirstError(loaded.errors));
         }
     }
+    if (!rules.ipsets.isEmpty()) {
+        const ToolRun loaded =
+            Run(QStringLiteral("ipset"), {QStringLiteral("restore")}, rules.ipsets.toUtf8());
+        if (!loaded.ok) {
+            Fail(QStringLiteral("ipset restore: ") + ToolMessage(loaded.errors));
+        }
+    }
     if (!rules.iptablesNftSave.isEmpty()) {
         const ToolRun loaded =
             Run(QStringLiteral("iptables-nft-restore"), {}, rules.iptablesNftSave.toUtf8());

@@ -105,6 +105,16 @@ HostRules ReadHostRules() {
             rules.legacySave = save.output;
         }
     }
+    // An iptables rule on a set needs the set itself in the copy: ipsets belong to a network namespace.
+    if (rules.iptablesNftSave.contains(QLatin1String("-m set ")) ||
+        rules.legacySave.contains(QLatin1String("-m set "))) {
+        const ToolRun save = RunTool(FindTool(QStringLiteral("ipset")), {QStringLiteral("save")});
+        if (!save.ok) {
+            rules.failure = QStringLiteral("ipset save: ") + save.errors;
+            return rules;
+        }
+        rules.ipsets = save.output;
+    }
     if (rules.UfwActive()) {
         rules.ufwUserRules = ReadFile(QStringLiteral("/etc/ufw/user.rules"));
     }

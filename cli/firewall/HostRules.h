@@ -19,6 +19,7 @@ struct HostRules {
     QString iptablesNftSave;  // iptables-nft-save, when it manages a table
     QString legacySave;       // iptables-legacy-save, when legacy tables hold rules
     QString ufwUserRules;     // /etc/ufw/user.rules, when ufw's chains are loaded
+    QString ipsets;           // ipset save, when an iptables rule matches a set (-m set)
     bool firewalldRunning = false;
     bool firewalldPanic = false;
 

@@ -888,6 +888,17 @@ DOCTOR_RULESETS = {
                                "02:00:00:00:00:99 udp sport 6666 accept",
                                "SCAN: nftables: the policy of chain inet filter input",
                                [f"sudo nft add rule inet filter input {NFT_RULE}"], None),
+    # ipsets belong to a network namespace: the copy gets the host's.
+    "iptables_ipset_allows": (None, "ipset create cvallowed hash:ip && ipset add cvallowed 10.66.1.20 && iptables-nft -A "
+                              "INPUT -m state --state RELATED,ESTABLISHED -j ACCEPT && iptables-nft -A INPUT -m set "
+                              "--match-set cvallowed src -p udp --sport 6666 -j ACCEPT && iptables-nft -P INPUT DROP",
+                              "ok", [], None,
+                              {"warn": NEW_DEVICES.format("SCAN") + "iptables-nft: the policy of chain INPUT"}),
+    "iptables_ipset_drops": (None, "ipset create cvblocked hash:net && ipset add cvblocked 10.66.1.0/24 && iptables-nft "
+                             "-A INPUT -m set --match-set cvblocked src -p udp --sport 6666 -j DROP",
+                             "SCAN and GET: iptables-nft: rule 1 of chain INPUT (-A INPUT -p udp -m set --match-set "
+                             "cvblocked src -m udp --sport 6666 -j DROP)",
+                             ["sudo iptables-nft -I INPUT 1 -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], None),
     "iptables_mac_allows": (None, NEIGHBOURS + "iptables-nft -A INPUT -m state --state RELATED,ESTABLISHED -j ACCEPT && iptables-nft -A "
                             "INPUT -m mac --mac-source " + DV1_MAC + " -p udp --sport 6666 -j ACCEPT && iptables-nft -P "
                             "INPUT DROP", "ok", [], None,
