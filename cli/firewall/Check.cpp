@@ -79,6 +79,7 @@ class Locator {
         place.table = event.table;
         place.chain = event.chain;
         place.policy = event.type == TraceEvent::Type::Policy;
+        place.through = place.policy ? outcome.wentTo : QString();
         place.copyHandle = event.handle.value_or(0);
         const NftTable* host = rules_.Table(place.family, place.table);
         const auto copied = copyTables_.find(place.family + QLatin1Char(' ') + place.table);

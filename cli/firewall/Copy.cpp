@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/if_packet.h>
+#include <linux/netfilter/nf_tables.h>
 #include <linux/netfilter/nfnetlink.h>
 #include <linux/netfilter/nfnetlink_conntrack.h>
 #include <linux/netlink.h>
@@ -517,7 +518,7 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
         }
     }
     for (const auto& [k, address] : probes) {
-        ProbeOutcome outcome{answer, k, address, false, false, std::nullopt, {}};
+        ProbeOutcome outcome{answer, k, address, false, false, std::nullopt, {}, {}};
         const std::uint32_t local = mirrors_[k].LocalFor(address);
         if (request) {
             outcome.requestDropped = answer == Answer::ToScan
@@ -583,9 +584,15 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
                 outcome.drop = *drop;
                 outcome.requestDropped = outcome.requestDropped || isRequest;
                 outcome.chains.clear();
+                outcome.wentTo.clear();
                 for (const TraceEvent& event : pass.events) {
                     if (!outcome.chains.contains(event.chain)) {
                         outcome.chains << event.chain;
+                    }
+                    // A chain reached by goto ends in the base chain's policy, never back in that chain.
+                    if (event.type == TraceEvent::Type::Rule && event.verdict == NFT_GOTO &&
+                        drop->type == TraceEvent::Type::Policy) {
+                        outcome.wentTo = event.target;
                     }
                 }
             }

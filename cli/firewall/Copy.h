@@ -63,6 +63,7 @@ struct ProbeOutcome {
     bool requestDropped = false;     // the GET (or SCAN) itself could not go out
     std::optional<TraceEvent> drop;  // the rule or policy that ended it, when nftables did
     QStringList chains;              // the chains its last pass went through, in order
+    QString wentTo;                  // the chain a goto sent it to last, before a policy dropped it
 };
 
 class PrivateCopy {

@@ -45,8 +45,8 @@ QString Persistent() {
 
 bool Place::operator==(const Place& other) const {
     return owner == other.owner && family == other.family && table == other.table && chain == other.chain &&
-           policy == other.policy && copyHandle == other.copyHandle && position == other.position &&
-           zone == other.zone && firewalldPolicy == other.firewalldPolicy;
+           policy == other.policy && through == other.through && copyHandle == other.copyHandle &&
+           position == other.position && zone == other.zone && firewalldPolicy == other.firewalldPolicy;
 }
 
 QString OwnerName(Owner owner) {
@@ -70,8 +70,10 @@ QString Describe(const Place& place) {
                                 .arg(place.family, place.table, place.chain)
                                 .arg(place.hostHandle)
                                 .arg(place.rule);
+    const QString after =
+        place.through.isEmpty() ? QString() : QStringLiteral(", after chain %1").arg(place.through);
     const QString nftPolicy =
-        QStringLiteral("the policy of chain %1 %2 %3").arg(place.family, place.table, place.chain);
+        QStringLiteral("the policy of chain %1 %2 %3").arg(place.family, place.table, place.chain) + after;
     const QString iptablesWhere = place.table == QLatin1String("filter")
                                       ? QStringLiteral("chain %1").arg(place.chain)
                                       : QStringLiteral("chain %1 of table %2").arg(place.chain, place.table);
@@ -84,7 +86,8 @@ QString Describe(const Place& place) {
             return place.policy ? nftPolicy : nftRule;
         case Owner::IptablesNft:
         case Owner::IptablesLegacy:
-            return place.policy ? QStringLiteral("the policy of %1").arg(iptablesWhere) : iptablesRule;
+            return place.policy ? QStringLiteral("the policy of %1").arg(iptablesWhere) + after
+                                : iptablesRule;
         case Owner::Ufw:
             if (place.policy) {
                 return QStringLiteral("its default policy for incoming traffic");
@@ -107,6 +110,8 @@ QString Describe(const Place& place) {
 }
 
 Fix FixFor(const Place& place, const QString& subnet) {
+    // Where the allow goes: a policy's after the last rule of the chain the packet ended in.
+    const QString into = place.policy && !place.through.isEmpty() ? place.through : place.chain;
     Fix fix;
     fix.subnet = subnet;
     const QString allow = QStringLiteral("ip saddr %1 udp dport %2 accept").arg(subnet, Port());
@@ -114,7 +119,7 @@ Fix FixFor(const Place& place, const QString& subnet) {
         case Owner::Nftables: {
             QStringList host = place.policy ? QStringList{QStringLiteral("add"), QStringLiteral("rule")}
                                             : QStringList{QStringLiteral("insert"), QStringLiteral("rule")};
-            host << place.family << place.table << place.chain;
+            host << place.family << place.table << into;
             QStringList copy = host;
             if (!place.policy) {
                 host << QStringLiteral("position") << QString::number(place.hostHandle);
@@ -128,7 +133,7 @@ Fix FixFor(const Place& place, const QString& subnet) {
                            ? QStringLiteral(
                                  "to keep it after a reboot, put \"%1\" last in chain %2 of table %3 %4 "
                                  "in /etc/nftables.conf")
-                                 .arg(allow, place.chain, place.family, place.table)
+                                 .arg(allow, into, place.family, place.table)
                            : QStringLiteral(
                                  "to keep it after a reboot, put \"%1\" in chain %2 of table %3 %4 in "
                                  "/etc/nftables.conf, just before %5")
@@ -140,7 +145,7 @@ Fix FixFor(const Place& place, const QString& subnet) {
             const QString tool = place.owner == Owner::IptablesNft ? QStringLiteral("iptables-nft")
                                                                    : QStringLiteral("iptables-legacy");
             const QStringList arguments =
-                IptablesAllow(place, place.chain, place.policy ? 0 : place.position, subnet);
+                IptablesAllow(place, into, place.policy ? 0 : place.position, subnet);
             fix.commands << Command(tool, arguments);
             fix.copy = {tool, arguments};
             fix.keep = Persistent();

@@ -15,7 +15,8 @@ enum class Owner { Nftables, IptablesNft, IptablesLegacy, Ufw, Firewalld };
 struct Place {
     Owner owner = Owner::Nftables;
     QString family, table, chain;
-    bool policy = false;                           // the chain's policy, after its last rule
+    bool policy = false;  // the chain's policy, after its last rule
+    QString through;      // for a policy: the chain a goto sent the packet to, where the allow goes last
     std::uint64_t hostHandle = 0, copyHandle = 0;  // of an nftables rule, on the host and in the copy
     int position = 0;         // of an iptables rule in its chain, from 1; where ufw's allow goes in the copy
     QString rule;             // its text as its tool shows it

@@ -888,6 +888,12 @@ DOCTOR_RULESETS = {
                                "02:00:00:00:00:99 udp sport 6666 accept",
                                "SCAN: nftables: the policy of chain inet filter input",
                                [f"sudo nft add rule inet filter input {NFT_RULE}"], None),
+    # A chain per interface, reached by goto: the allow goes last in the chain the answers went through.
+    "nft_interface_vmap": (None, "nft -f {fixtures}/per-interface-vmap.nft",
+                           "SCAN: nftables: the policy of chain inet filter input, after chain lan_in",
+                           [f"sudo nft add rule inet filter lan_in {NFT_RULE}"], None),
+    "nft_interface_vmap_allows": (None, "nft -f {fixtures}/per-interface-vmap.nft && nft add rule inet filter lan_in udp "
+                                  "dport 6666 accept", "ok", [], None),
     # ipsets belong to a network namespace: the copy gets the host's.
     "iptables_ipset_allows": (None, "ipset create cvallowed hash:ip && ipset add cvallowed 10.66.1.20 && iptables-nft -A "
                               "INPUT -m state --state RELATED,ESTABLISHED -j ACCEPT && iptables-nft -A INPUT -m set "

@@ -197,6 +197,11 @@ Place With(Place place, std::uint64_t host, std::uint64_t copy, int position, co
     return place;
 }
 
+Place Through(Place place, const char* chain) {
+    place.through = QString::fromLatin1(chain);
+    return place;
+}
+
 std::vector<FixCase> FixCases() {
     Place policy = At(Owner::Nftables, "filter", "input");
     policy.policy = true;
@@ -228,6 +233,13 @@ std::vector<FixCase> FixCases() {
              "to keep it after a reboot, put \"ip saddr 10.66.1.0/24 udp dport 6666 accept\" last in chain "
              "input of table inet filter in /etc/nftables.conf"),
          QStringLiteral("nft add rule inet filter input ip saddr 10.66.1.0/24 udp dport 6666 accept")},
+        {"a policy met after a goto: the allow goes last in the chain the packet went to",
+         Through(policy, "lan_in"),
+         {QStringLiteral("sudo nft add rule inet filter lan_in ip saddr 10.66.1.0/24 udp dport 6666 accept")},
+         QStringLiteral(
+             "to keep it after a reboot, put \"ip saddr 10.66.1.0/24 udp dport 6666 accept\" last in chain "
+             "lan_in of table inet filter in /etc/nftables.conf"),
+         QStringLiteral("nft add rule inet filter lan_in ip saddr 10.66.1.0/24 udp dport 6666 accept")},
         {"an iptables-nft rule of another table than filter",
          With(At(Owner::IptablesNft, "raw", "PREROUTING"), 0, 0, 4, "-A PREROUTING -j DROP"),
          {QStringLiteral(
