@@ -98,9 +98,7 @@ bool DetailQuery::Run(std::chrono::milliseconds giveUp) {
 void WarnOfSendFailure(const net::SendFailure& failure) {
     if (!failure.destination.empty()) {
         Write(stderr, QStringLiteral("corvane-cli: warning: the search could not reach %1: %2\n")
-                          .arg(QString::fromStdString(failure.destination),
-                               QString::fromStdString(failure.error)
-                                   .replace(QStringLiteral("\r\n"), QStringLiteral(": "))));
+                          .arg(QString::fromStdString(failure.destination), ErrorLine(failure.error)));
         return;
     }
     QString name = QStringLiteral("an interface");
@@ -109,8 +107,7 @@ void WarnOfSendFailure(const net::SendFailure& failure) {
             name = QString::fromStdString(entry.name);
         }
     }
-    const QString error =
-        QString::fromStdString(failure.error).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+    const QString error = ErrorLine(failure.error);
     Write(stderr, QStringLiteral("corvane-cli: warning: the search could not go out of %1 (%2): %3\n")
                       .arg(name, QString::fromStdString(failure.source), error));
 }

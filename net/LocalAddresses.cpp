@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "net/Descriptor.h"
 #include "net/HostAddress.h"
 
 namespace corvane::net {
@@ -73,8 +74,8 @@ std::optional<std::string> LocalAddressTowards(const std::string& address) {
     if (!destination) {
         return std::nullopt;
     }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    const Descriptor probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!probe.Valid()) {
         return std::nullopt;
     }
     sockaddr_in remote{};
@@ -83,10 +84,8 @@ std::optional<std::string> LocalAddressTowards(const std::string& address) {
     remote.sin_port = htons(6666);
     sockaddr_in local{};
     socklen_t length = sizeof local;
-    const bool routed = ::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0 &&
-                        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0;
-    ::close(fd);
-    if (!routed) {
+    if (::connect(probe.Get(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0 ||
+        ::getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         return std::nullopt;
     }
     return DottedText(local.sin_addr.s_addr);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "net/Descriptor.h"
 #include "net/EscapedText.h"
 #include "net/HostAddress.h"
 
@@ -81,18 +82,16 @@ std::vector<PortSocket> SocketsOnPort(std::string_view procNetUdp, std::uint16_t
 namespace {
 
 bool PortIsFree(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    const Descriptor probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!probe.Valid()) {
         return true;  // cannot tell from here; the live search will say what is wrong
     }
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     local.sin_addr.s_addr = htonl(INADDR_ANY);
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
-    const int error = errno;
-    ::close(fd);
-    return bound || error != EADDRINUSE;
+    return ::bind(probe.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 ||
+           errno != EADDRINUSE;
 }
 
 }  // namespace

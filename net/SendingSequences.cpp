@@ -22,14 +22,6 @@ std::uint16_t ToPort(std::uint32_t port) {
     return static_cast<std::uint16_t>(port);
 }
 
-// The error box puts the number and the description on two lines; a trace line holds both.
-std::string OneLine(std::string text) {
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-        text.replace(at, 2, " ");
-    }
-    return text;
-}
-
 }  // namespace
 
 SendingSequences::SendingSequences(Endpoint& endpoint, model::TraceLog& memo, AddressLister addresses,
@@ -139,7 +131,7 @@ void SendingSequences::Failed(const SendFailure& failure) {
               (failure.destination.empty()
                    ? "from " + (failure.source.empty() ? std::string("0.0.0.0") : failure.source)
                    : "to " + failure.destination) +
-              ": " + OneLine(failure.error));
+              ": " + OneLineError(failure.error, " "));
     if (failed_) {
         failed_(failure);
     }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "net/DatagramSend.h"
+#include "net/Descriptor.h"
 #include "net/HostAddress.h"
 #include "net/SocketError.h"
 #include "protocol/ControlBytes.h"
@@ -40,25 +41,17 @@ void EnlargeReceiveBuffer(int fd) {
 
 }  // namespace
 
+// The notifier, declared last, goes before the descriptor closes.
 struct UdpEndpoint::Socket {
-    int fd = -1;
+    Descriptor fd;
     Binding binding;  // as bound: the address text and the port the kernel gave
     std::unique_ptr<QSocketNotifier> notifier;
-
-    Socket() = default;
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    ~Socket() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
 };
 
 namespace {
 
 // No address reuse: a port that another socket holds makes the bind fail, as the user must be told.
-void OpenAndBind(int& fd, Binding& bound, const Binding& wanted) {
+void OpenAndBind(Descriptor& socket, Binding& bound, const Binding& wanted) {
     Ipv4 address = htonl(INADDR_ANY);
     if (!wanted.ip.empty()) {
         const auto parsed = ParseDottedQuad(wanted.ip);
@@ -67,7 +60,8 @@ void OpenAndBind(int& fd, Binding& bound, const Binding& wanted) {
         }
         address = *parsed;
     }
-    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    socket.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const int fd = socket.Get();
     if (fd < 0) {
         throw ErrnoError(errno);
     }
@@ -153,7 +147,7 @@ void UdpEndpoint::Activate() {
         OpenAndBind(opened.back()->fd, opened.back()->binding, binding);
     }
     for (const auto& socket : opened) {
-        socket->notifier = std::make_unique<QSocketNotifier>(socket->fd, QSocketNotifier::Read);
+        socket->notifier = std::make_unique<QSocketNotifier>(socket->fd.Get(), QSocketNotifier::Read);
         socket->notifier->setEnabled(false);
         Socket* raw = socket.get();
         connect(socket->notifier.get(), &QSocketNotifier::activated, this, [this, raw] { Drain(*raw); });
@@ -185,7 +179,7 @@ void UdpEndpoint::Close(bool handOverWaiting) {
         // sockets meanwhile, whose notifiers it turns on.
         const DeliveryRun run(*this);
         for (const auto& socket : closing) {
-            const DrainEnd end = DeliverWaiting(socket->fd, socket->binding);
+            const DrainEnd end = DeliverWaiting(socket->fd.Get(), socket->binding);
             if (end == DrainEnd::Destroyed) {
                 return;  // the sockets close as `closing` goes
             }
@@ -219,12 +213,12 @@ void UdpEndpoint::SendFromAddress(const std::string& source, const std::string& 
         throw ErrnoError(EINVAL);
     }
     Socket& socket = SocketAt(0);
-    SendFromSource(socket.fd, bytes, *from, ResolveHost(ip), port);
+    SendFromSource(socket.fd.Get(), bytes, *from, ResolveHost(ip), port);
 }
 
 void UdpEndpoint::Send(const std::string& bytes, const std::string& host, std::uint16_t port) {
     const Ipv4 address = ResolveHost(host);
-    SendTo(SocketAt(0).fd, bytes, address, port);
+    SendTo(SocketAt(0).fd.Get(), bytes, address, port);
 }
 
 void UdpEndpoint::SetReadHandler(ReadHandler handler) {
@@ -250,7 +244,7 @@ void UdpEndpoint::Drain(Socket& socket) {
         return;
     }
     // The socket may be gone when the handler returns; what is needed of it is copied first.
-    const int fd = socket.fd;
+    const int fd = socket.fd.Get();
     const Binding binding = socket.binding;
     const DeliveryRun run(*this);
     try {

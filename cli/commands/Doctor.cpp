@@ -1,7 +1,5 @@
 // corvane-cli doctor: each thing that keeps devices from being found, checked in turn, with a verdict,
 // the command that mends it, and at the end the most likely cause.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -12,30 +10,13 @@
 #include "cli/doctor/Report.h"
 #include "cli/doctor/Searches.h"
 #include "cli/firewall/Check.h"
+#include "cli/output/ProgressLine.h"
 #include "cli/output/Terminal.h"
 #include "net/LocalAddresses.h"
 #include "net/PortHolder.h"
 #include "protocol/ControlBytes.h"
 
 namespace corvane::cli {
-namespace {
-
-// While doctor works, a terminal shows what it is doing on a line that the report then takes over.
-class Progress {
-  public:
-    Progress() : shown_(isatty(fileno(stdout)) == 1) {}
-    void Tell(const QString& text) {
-        if (shown_) {
-            Write(stdout, QStringLiteral("\r\x1b[K") + text);
-        }
-    }
-    void Clear() { Tell({}); }
-
-  private:
-    bool shown_;
-};
-
-}  // namespace
 
 void DeclareDoctor(QCommandLineParser& parser) {
     parser.setApplicationDescription(
@@ -45,7 +26,8 @@ void DeclareDoctor(QCommandLineParser& parser) {
                        "likely cause."));
     DeclareWait(parser,
                 QStringLiteral("Listen SECONDS for the answers, on every interface at once (default 3)."));
-    DeclareTargets(parser);
+    DeclareTargets(parser, QStringLiteral("After the broadcast, search ADDRESS as well and tell whether it "
+                                          "answered"));
 }
 
 int RunDoctor(const QCommandLineParser& parser) {
@@ -75,7 +57,7 @@ int RunDoctor(const QCommandLineParser& parser) {
     ReportReceiveBuffer(report);
 
     // The search goes first: the addresses it heard are probed in the private copy.
-    Progress progress;
+    ProgressLine progress;
     progress.Tell(QStringLiteral("searching…"));
     doctor::Searches searches = doctor::SearchAll(interfaces, wait);
     std::vector<doctor::TargetReply> replies;

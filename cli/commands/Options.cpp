@@ -54,13 +54,16 @@ void DeclareWait(QCommandLineParser& parser, const QString& description) {
     parser.addOption({QStringLiteral("wait"), description, QStringLiteral("SECONDS")});
 }
 
+void DeclareTargets(QCommandLineParser& parser, const QString& use) {
+    parser.addOption({QStringLiteral("to"),
+                      use + QStringLiteral(": a device's address or host name, another subnet's broadcast "
+                                           "address, or a range (192.168.2.0/24, at most 4096 addresses); "
+                                           "may be given again."),
+                      QStringLiteral("ADDRESS")});
+}
+
 void DeclareTargets(QCommandLineParser& parser) {
-    parser.addOption(
-        {QStringLiteral("to"),
-         QStringLiteral("Send the request to ADDRESS instead of broadcasting: a device's address or "
-                        "host name, another subnet's broadcast address, or a range "
-                        "(192.168.2.0/24, at most 4096 addresses); may be given again."),
-         QStringLiteral("ADDRESS")});
+    DeclareTargets(parser, QStringLiteral("Send the request to ADDRESS instead of broadcasting"));
 }
 
 std::vector<net::SearchTarget> TargetsOption(const QCommandLineParser& parser) {

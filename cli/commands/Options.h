@@ -39,8 +39,10 @@ std::chrono::milliseconds SecondsOption(const QCommandLineParser& parser, const 
 // Its value, or fallback when it is not given; a number of seconds from 0.1 to an hour.
 std::chrono::milliseconds WaitTime(const QCommandLineParser& parser, std::chrono::milliseconds fallback);
 
-// The --to option of scan, watch and doctor: what the search goes to instead of the broadcast.
+// The --to option of scan and watch: what the search goes to instead of the broadcast.
 void DeclareTargets(QCommandLineParser& parser);
+// The same option where use says what the targets are for, before what they may be.
+void DeclareTargets(QCommandLineParser& parser, const QString& use);
 // Its targets read, host names looked up: one that cannot be searched, more than 4096 addresses in all,
 // or --to beside --interface, is a UsageError, found before any socket opens.
 std::vector<net::SearchTarget> TargetsOption(const QCommandLineParser& parser);

@@ -18,7 +18,6 @@
 #include "net/UdpEndpoint.h"
 
 namespace corvane::cli {
-namespace {}  // namespace
 
 void DeclareScan(QCommandLineParser& parser) {
     parser.setApplicationDescription(

@@ -3,7 +3,6 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "cli/Interfaces.h"
 #include "cli/Search.h"
 #include "cli/commands/Command.h"
+#include "cli/output/ProgressLine.h"
 #include "cli/output/Terminal.h"
 #include "net/HostAddress.h"
 #include "net/Ipv4Subnet.h"
@@ -142,18 +142,16 @@ class WakeWait {
 
     std::optional<model::TDeviceInfo> Run(std::chrono::milliseconds wait) {
         clock_.start();
-        QTimer progress;
-        const bool terminal = ::isatty(STDERR_FILENO) == 1;
-        QObject::connect(&progress, &QTimer::timeout, [this] { ShowWaited(); });
-        if (terminal) {
-            ShowWaited();
-            progress.start(1000);
-        }
+        ProgressLine waited;
+        const auto showWaited = [&] {
+            waited.Tell(QStringLiteral("Waiting for it to answer: %1 s").arg(clock_.elapsed() / 1000));
+        };
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, showWaited);
+        showWaited();
+        ticks.start(1000);
         while (!answer_ && clock_.elapsed() < wait.count()) {
             Round(std::min(SearchRound, wait - std::chrono::milliseconds(clock_.elapsed())));
-        }
-        if (terminal) {
-            Write(stderr, QStringLiteral("\r%1\r").arg(QString(40, QLatin1Char(' '))));
         }
         return answer_;
     }
@@ -161,10 +159,6 @@ class WakeWait {
     std::chrono::milliseconds Waited() const { return std::chrono::milliseconds(clock_.elapsed()); }
 
   private:
-    void ShowWaited() {
-        Write(stderr, QStringLiteral("\rWaiting for it to answer: %1 s ").arg(clock_.elapsed() / 1000));
-    }
-
     void Round(std::chrono::milliseconds time) {
         const bool beyond = target_.known && !target_.known->target.empty();
         Search search(endpoint_, {}, WarnOfSendFailure);
@@ -238,9 +232,7 @@ int RunWake(const QCommandLineParser& parser) {
     net::UdpEndpoint endpoint;
     for (const net::WakeFailure& failure : net::SendWakeUp(endpoint, target.mac, routes)) {
         Write(stderr, QStringLiteral("corvane-cli: warning: the wake-up could not go to %1: %2\n")
-                          .arg(QString::fromStdString(failure.destination),
-                               QString::fromStdString(failure.error)
-                                   .replace(QStringLiteral("\r\n"), QStringLiteral(": "))));
+                          .arg(QString::fromStdString(failure.destination), ErrorLine(failure.error)));
     }
     TellSent(target.mac, routes, up);
     if (noWait) {

@@ -21,6 +21,7 @@
 #include "cli/output/Json.h"
 #include "cli/output/Tables.h"
 #include "cli/output/Terminal.h"
+#include "net/Descriptor.h"
 #include "net/LocalAddresses.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
@@ -31,21 +32,26 @@ namespace {
 constexpr std::chrono::milliseconds DefaultInterval{10000};
 
 // SIGINT and SIGTERM end the watch between two events: the handler only writes to a pipe, which the
-// event loop reads. A lost write ends it too, through Stop.
-int stopPipe[2] = {-1, -1};
+// event loop reads. A lost write ends it too, through Stop. The pipe's owner is StopOnSignal; the
+// handler knows its writing end by number.
+int stopWriteEnd = -1;
 
 void RequestStop(int) {
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(stopWriteEnd, &byte, 1);
 }
 
 class StopOnSignal {
   public:
     StopOnSignal() {
-        if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
             throw net::SocketError("Cannot watch for SIGINT and SIGTERM.");
         }
-        notifier_ = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
+        readEnd_.Reset(ends[0]);
+        writeEnd_.Reset(ends[1]);
+        stopWriteEnd = writeEnd_.Get();
+        notifier_ = std::make_unique<QSocketNotifier>(readEnd_.Get(), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Stop(); });
         struct sigaction action {};
         action.sa_handler = RequestStop;
@@ -57,9 +63,8 @@ class StopOnSignal {
     ~StopOnSignal() {
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
+        stopWriteEnd = -1;
         notifier_.reset();
-        ::close(stopPipe[0]);
-        ::close(stopPipe[1]);
     }
     StopOnSignal(const StopOnSignal&) = delete;
     StopOnSignal& operator=(const StopOnSignal&) = delete;
@@ -72,6 +77,8 @@ class StopOnSignal {
     }
 
   private:
+    net::Descriptor readEnd_;
+    net::Descriptor writeEnd_;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool stopped_ = false;
 };
@@ -195,9 +202,8 @@ int RunWatch(const QCommandLineParser& parser) {
             }
             const std::string text = error.what();
             if (told.insert(text).second) {
-                Write(stderr, QStringLiteral("corvane-cli: warning: a search failed: %1\n")
-                                  .arg(QString::fromStdString(text).replace(QStringLiteral("\r\n"),
-                                                                            QStringLiteral(": "))));
+                Write(stderr,
+                      QStringLiteral("corvane-cli: warning: a search failed: %1\n").arg(ErrorLine(text)));
             }
         }
         first = false;

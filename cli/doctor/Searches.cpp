@@ -8,6 +8,7 @@
 #include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
+#include "cli/output/Terminal.h"
 #include "net/HostAddress.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
@@ -18,10 +19,6 @@ namespace {
 std::uint32_t HostOrder(const std::string& dotted) {
     const auto address = net::ParseDottedQuad(dotted);
     return address ? ntohl(*address) : 0;
-}
-
-QString ErrorText(const std::string& error) {
-    return QString::fromStdString(error).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
 }
 
 }  // namespace
@@ -69,13 +66,13 @@ Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chron
         for (const net::SendFailure& failure : search.SendFailures()) {
             for (InterfaceSearch& each : searches.interfaces) {
                 if (each.localAddress == failure.source) {
-                    each.failure = ErrorText(failure.error);
+                    each.failure = ErrorLine(failure.error);
                 }
             }
         }
     } catch (const net::SocketError& error) {
         for (InterfaceSearch& each : searches.interfaces) {
-            each.failure = ErrorText(error.what());
+            each.failure = ErrorLine(error.what());
         }
     }
     return searches;
@@ -104,7 +101,7 @@ TargetSearch SearchTo(const std::vector<net::SearchTarget>& targets, std::chrono
         }
         elsewhere = result.devices > fromTargets ? result.devices - fromTargets : 0;
     } catch (const net::SocketError& error) {
-        result.failure = ErrorText(error.what());
+        result.failure = ErrorLine(error.what());
     }
     return result;
 }

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "net/DatagramSend.h"
+#include "net/Descriptor.h"
 #include "net/HostAddress.h"
 #include "net/Ipv4Subnet.h"
 #include "protocol/ControlBytes.h"
@@ -95,13 +96,6 @@ QString FirstError(const QString& errors) {
     throw CopyError(text.toStdString());
 }
 
-void Close(int& fd) {
-    if (fd >= 0) {
-        close(fd);
-        fd = -1;
-    }
-}
-
 // Sends bytes from local (an address of this namespace) out of the interface ifindex to to:port; addresses
 // in host byte order. Whether it left is all a probe needs to know.
 bool SendFrom(int fd, std::uint32_t local, int ifindex, std::uint32_t to, const std::string& bytes) {
@@ -114,7 +108,8 @@ bool SendFrom(int fd, std::uint32_t local, int ifindex, std::uint32_t to, const 
 }
 
 int UdpSocket() {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    net::Descriptor owned(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    const int fd = owned.Get();
     if (fd < 0) {
         return -1;
     }
@@ -126,14 +121,14 @@ int UdpSocket() {
     any.sin_family = AF_INET;
     any.sin_port = htons(protocol::ProtocolPort);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
-        close(fd);
         return -1;
     }
-    return fd;
+    return owned.Release();
 }
 
 int NetfilterSocket(int group) {
-    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_NETFILTER);
+    net::Descriptor owned(::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_NETFILTER));
+    const int fd = owned.Get();
     if (fd < 0) {
         return -1;
     }
@@ -143,10 +138,9 @@ int NetfilterSocket(int group) {
     local.nl_family = AF_NETLINK;
     if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
         (group != 0 && setsockopt(fd, SOL_NETLINK, NETLINK_ADD_MEMBERSHIP, &group, sizeof group) != 0)) {
-        close(fd);
         return -1;
     }
-    return fd;
+    return owned.Release();
 }
 
 void Drain(int fd) {
@@ -184,19 +178,15 @@ class PinnedToCpu {
 // Runs make in the holder's network namespace, so that the socket it opens belongs there.
 template <typename Make>
 int PrivateCopy::Inside(const NamespaceHolder& holder, Make make) const {
-    const int own = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (own < 0 || setns(holder.Fd(), CLONE_NEWNET) != 0) {
-        if (own >= 0) {
-            close(own);
-        }
+    const net::Descriptor own(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC));
+    if (!own.Valid() || setns(holder.Fd(), CLONE_NEWNET) != 0) {
         return -1;
     }
     const int result = make();
     const int saved = errno;
-    if (setns(own, CLONE_NEWNET) != 0) {
+    if (setns(own.Get(), CLONE_NEWNET) != 0) {
         std::abort();  // the rest of doctor would run in the copy
     }
-    close(own);
     errno = saved;
     return result;
 }
@@ -332,7 +322,7 @@ void PrivateCopy::Build(const QStringList& others) {
 // which rules on the owner see. The thread's filesystem ids are the ones a new socket takes; they are
 // the thread's own, so nothing else of doctor runs as the asker meanwhile.
 void PrivateCopy::OpenSockets(Sender sender) {
-    listener_ = Inside(copy_, [sender] {
+    listener_.Reset(Inside(copy_, [sender] {
         const auto gid = static_cast<gid_t>(setfsgid(sender.gid));
         const auto uid = static_cast<uid_t>(setfsuid(sender.uid));
         const int fd = UdpSocket();
@@ -341,13 +331,14 @@ void PrivateCopy::OpenSockets(Sender sender) {
         setfsgid(gid);
         errno = saved;
         return fd;
-    });
-    trace_ = Inside(copy_, [] { return NetfilterSocket(NFNLGRP_NFTRACE); });
-    tracking_ = Inside(copy_, [] { return NetfilterSocket(0); });
-    deviceSocket_ = Inside(devices_, UdpSocket);
-    marker_ =
-        Inside(devices_, [] { return socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(MarkerType)); });
-    if (listener_ < 0 || trace_ < 0 || tracking_ < 0 || deviceSocket_ < 0 || marker_ < 0) {
+    }));
+    trace_.Reset(Inside(copy_, [] { return NetfilterSocket(NFNLGRP_NFTRACE); }));
+    tracking_.Reset(Inside(copy_, [] { return NetfilterSocket(0); }));
+    deviceSocket_.Reset(Inside(devices_, UdpSocket));
+    marker_.Reset(
+        Inside(devices_, [] { return socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(MarkerType)); }));
+    if (!listener_.Valid() || !trace_.Valid() || !tracking_.Valid() || !deviceSocket_.Valid() ||
+        !marker_.Valid()) {
         Fail(SystemError("cannot open the copy's sockets"));
     }
 }
@@ -357,8 +348,8 @@ PrivateCopy::~PrivateCopy() {
 }
 
 void PrivateCopy::TearDown() {
-    for (int* fd : {&listener_, &trace_, &tracking_, &deviceSocket_, &marker_}) {
-        Close(*fd);
+    for (net::Descriptor* fd : {&listener_, &trace_, &tracking_, &deviceSocket_, &marker_}) {
+        fd->Reset();
     }
     devices_.End();
     copy_.End();
@@ -437,11 +428,11 @@ void PrivateCopy::ForgetConnections() const {
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
     request.general.nfgen_family = AF_INET;
     request.general.version = NFNETLINK_V0;
-    Drain(tracking_);
-    if (send(tracking_, &request, sizeof request, 0) == sizeof request) {
-        pollfd wait{tracking_, POLLIN, 0};
+    Drain(tracking_.Get());
+    if (send(tracking_.Get(), &request, sizeof request, 0) == sizeof request) {
+        pollfd wait{tracking_.Get(), POLLIN, 0};
         poll(&wait, 1, 1000);  // the acknowledgement, or an error when nothing was ever tracked
-        Drain(tracking_);
+        Drain(tracking_.Get());
     }
 }
 
@@ -450,7 +441,7 @@ std::vector<TraceEvent> PrivateCopy::ReadTraceUntilMarker() const {
     const auto deadline = std::chrono::steady_clock::now() + MarkerWait;
     std::vector<char> buffer(1 << 20);
     for (;;) {
-        const ssize_t got = recv(trace_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        const ssize_t got = recv(trace_.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
         if (got > 0) {
             const std::size_t before = events.size();
             for (TraceEvent& event : ParseTraceMessages(buffer.data(), static_cast<std::size_t>(got))) {
@@ -468,7 +459,7 @@ std::vector<TraceEvent> PrivateCopy::ReadTraceUntilMarker() const {
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        pollfd wait{trace_, POLLIN, 0};
+        pollfd wait{trace_.Get(), POLLIN, 0};
         if (left.count() <= 0 || (poll(&wait, 1, static_cast<int>(left.count())) <= 0 && errno != EINTR)) {
             Fail(QStringLiteral("the copy's trace did not come within %1 s")
                      .arg(std::chrono::duration_cast<std::chrono::seconds>(MarkerWait).count()));
@@ -501,9 +492,9 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
                                              const std::vector<std::pair<std::size_t, std::uint32_t>>& probes,
                                              bool request) {
     ForgetConnections();
-    Drain(trace_);
-    Drain(listener_);
-    Drain(deviceSocket_);
+    Drain(trace_.Get());
+    Drain(listener_.Get());
+    Drain(deviceSocket_.Get());
     Pace();
     std::vector<ProbeOutcome> outcomes;
     const std::string bytes = protocol::BuildRequest(
@@ -512,7 +503,7 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
     std::set<std::pair<std::size_t, std::uint32_t>> scanSent;
     for (std::size_t k = 0; k < mirrors_.size() && request && answer == Answer::ToScan; ++k) {
         for (const LocalAddress& local : mirrors_[k].addresses) {
-            if (SendFrom(listener_, local.address, copyIndex_[k], 0xffffffffU, bytes)) {
+            if (SendFrom(listener_.Get(), local.address, copyIndex_[k], 0xffffffffU, bytes)) {
                 scanSent.emplace(k, local.address);
             }
         }
@@ -523,7 +514,7 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
         if (request) {
             outcome.requestDropped = answer == Answer::ToScan
                                          ? scanSent.count({k, local}) == 0
-                                         : !SendFrom(listener_, local, copyIndex_[k], address, bytes);
+                                         : !SendFrom(listener_.Get(), local, copyIndex_[k], address, bytes);
         }
         outcomes.push_back(outcome);
     }
@@ -536,7 +527,7 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
                 std::this_thread::sleep_for(AnswerGap);
             }
             const Mirror& mirror = mirrors_[outcome.mirror];
-            SendFrom(deviceSocket_, outcome.address, deviceIndex_.at({outcome.mirror, outcome.address}),
+            SendFrom(deviceSocket_.Get(), outcome.address, deviceIndex_.at({outcome.mirror, outcome.address}),
                      mirror.LocalFor(outcome.address), reply);
         }
         sockaddr_ll to{};
@@ -546,7 +537,8 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
         to.sll_halen = 6;
         MacBytes(MirrorMac(mirrors_.back(), mirrors_.size() - 1), to.sll_addr);
         const char frame[46] = {};
-        if (sendto(marker_, frame, sizeof frame, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
+        if (sendto(marker_.Get(), frame, sizeof frame, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) <
+            0) {
             Fail(SystemError("cannot end the round"));
         }
     }
@@ -555,7 +547,7 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
     char buffer[protocol::MaxDatagramSize];
     sockaddr_in from{};
     socklen_t length = sizeof from;
-    for (ssize_t got; (got = recvfrom(listener_, buffer, sizeof buffer, MSG_DONTWAIT,
+    for (ssize_t got; (got = recvfrom(listener_.Get(), buffer, sizeof buffer, MSG_DONTWAIT,
                                       reinterpret_cast<sockaddr*>(&from), &length)) >= 0;
          length = sizeof from) {
         if (got > 0 && buffer[0] == protocol::ACK && ntohs(from.sin_port) == protocol::ProtocolPort) {

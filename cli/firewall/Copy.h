@@ -19,6 +19,7 @@
 #include "cli/firewall/NamespaceHolder.h"
 #include "cli/firewall/Tools.h"
 #include "cli/firewall/Trace.h"
+#include "net/Descriptor.h"
 
 namespace corvane::cli::firewall {
 
@@ -107,8 +108,8 @@ class PrivateCopy {
     NamespaceHolder copy_, devices_;
     std::vector<int> copyIndex_, peerIndex_;  // the ifindex of each mirror and of its peer
     std::map<std::pair<std::size_t, std::uint32_t>, int> deviceIndex_;  // whence each probed device sends
-    int listener_ = -1, trace_ = -1, tracking_ = -1;                    // in the copy
-    int deviceSocket_ = -1, marker_ = -1;                               // in the devices' namespace
+    net::Descriptor listener_, trace_, tracking_;                       // in the copy
+    net::Descriptor deviceSocket_, marker_;                             // in the devices' namespace
     std::optional<std::chrono::steady_clock::time_point> lastRound_;
 };
 

@@ -41,42 +41,43 @@ void CloseInherited(int keep) {
 }  // namespace
 
 NamespaceHolder NamespaceHolder::Spawn() {
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
         Fail("pipe", errno);
     }
+    net::Descriptor readEnd(ends[0]);
+    net::Descriptor writeEnd(ends[1]);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         // Only system calls here: doctor's other threads are gone in the child, with whatever they held.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        CloseInherited(ready[1]);
+        CloseInherited(writeEnd.Get());
         // Doctor may have died before the death signal was asked for; then no one would end this.
         const int error = getppid() != parent ? ESRCH : unshare(CLONE_NEWNET) == 0 ? 0 : errno;
-        if (write(ready[1], &error, sizeof error) != sizeof error || error != 0) {
+        if (write(writeEnd.Get(), &error, sizeof error) != sizeof error || error != 0) {
             _exit(1);
         }
-        close(ready[1]);
+        writeEnd.Reset();
         for (;;) {
             pause();
         }
     }
     const int forkError = errno;
-    close(ready[1]);
+    writeEnd.Reset();
     if (pid < 0) {
-        close(ready[0]);
         Fail("fork", forkError);
     }
     int error = EIO;
-    const bool told = read(ready[0], &error, sizeof error) == sizeof error;
-    close(ready[0]);
-    NamespaceHolder holder(pid, -1);
+    const bool told = read(readEnd.Get(), &error, sizeof error) == sizeof error;
+    readEnd.Reset();
+    NamespaceHolder holder(pid);
     if (told && error == 0) {
-        holder.fd_ =
-            open(QStringLiteral("/proc/%1/ns/net").arg(pid).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-        error = holder.fd_ < 0 ? errno : 0;
+        holder.fd_.Reset(
+            open(QStringLiteral("/proc/%1/ns/net").arg(pid).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC));
+        error = holder.fd_.Valid() ? 0 : errno;
     }
-    if (holder.fd_ < 0) {
+    if (!holder.fd_.Valid()) {
         holder.End();
         Fail("cannot make a network namespace", told ? error : EIO);
     }
@@ -88,22 +89,19 @@ NamespaceHolder::~NamespaceHolder() {
 }
 
 NamespaceHolder::NamespaceHolder(NamespaceHolder&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), fd_(std::exchange(other.fd_, -1)) {}
+    : pid_(std::exchange(other.pid_, -1)), fd_(std::move(other.fd_)) {}
 
 NamespaceHolder& NamespaceHolder::operator=(NamespaceHolder&& other) noexcept {
     if (this != &other) {
         End();
         pid_ = std::exchange(other.pid_, -1);
-        fd_ = std::exchange(other.fd_, -1);
+        fd_ = std::move(other.fd_);
     }
     return *this;
 }
 
 void NamespaceHolder::End() {
-    if (fd_ >= 0) {
-        close(fd_);
-        fd_ = -1;
-    }
+    fd_.Reset();
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);

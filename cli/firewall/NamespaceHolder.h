@@ -4,6 +4,8 @@
 // killed. The holder owns the child and its descriptor of the namespace, and ends both.
 #include <sys/types.h>
 
+#include "net/Descriptor.h"
+
 namespace corvane::cli::firewall {
 
 class NamespaceHolder {
@@ -13,19 +15,19 @@ class NamespaceHolder {
     static NamespaceHolder Spawn();
     ~NamespaceHolder();
     NamespaceHolder(NamespaceHolder&& other) noexcept;
-    NamespaceHolder& operator=(NamespaceHolder&& other) noexcept;
+    NamespaceHolder& operator=(NamespaceHolder&& other) noexcept;  // ends what it held first
     NamespaceHolder(const NamespaceHolder&) = delete;
     NamespaceHolder& operator=(const NamespaceHolder&) = delete;
 
     pid_t Pid() const { return pid_; }
-    int Fd() const { return fd_; }  // open on /proc/PID/ns/net
+    int Fd() const { return fd_.Get(); }  // open on /proc/PID/ns/net
     // Kills the child and closes the descriptor; a holder that holds nothing is left as it is.
     void End();
 
   private:
-    NamespaceHolder(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
+    explicit NamespaceHolder(pid_t pid) : pid_(pid) {}
     pid_t pid_ = -1;
-    int fd_ = -1;
+    net::Descriptor fd_;
 };
 
 }  // namespace corvane::cli::firewall

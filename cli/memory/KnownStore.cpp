@@ -12,32 +12,16 @@
 #include <utility>
 
 #include "cli/memory/KnownText.h"
+#include "net/Descriptor.h"
 
 namespace corvane::cli::memory {
 namespace {
 
+using net::Descriptor;
+
 std::string Reason() {
     return std::strerror(errno);
 }
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&&) = delete;
-    int Get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // The folder and any parent that is missing, each 0700 as the state folders of the desktop are; a
 // folder of ours made wider by hand is narrowed again, as it holds what others on the machine need not see.

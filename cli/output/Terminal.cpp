@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "net/DeviceText.h"
+#include "net/SocketError.h"
 
 namespace corvane::cli {
 namespace {
@@ -32,6 +33,10 @@ int CodeWidth(char32_t code) {
 }
 
 }  // namespace
+
+QString ErrorLine(const std::string& error) {
+    return QString::fromStdString(net::OneLineError(error));
+}
 
 QString ShownDeviceText(const std::string& bytes) {
     return Escaped(net::FromDevice(bytes));

@@ -15,6 +15,9 @@ namespace corvane::cli {
 using net::Escaped;
 using net::NeedsEscape;
 
+// An error text of the layers below (a socket's, a tool's) on one line.
+QString ErrorLine(const std::string& error);
+
 // A device text (bytes as the device sent them) decoded and escaped.
 QString ShownDeviceText(const std::string& bytes);
 

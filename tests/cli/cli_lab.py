@@ -1460,7 +1460,7 @@ def wake_refusals():
     # On a terminal, a line shows the time waited as it goes.
     shown = subprocess.run(["script", "-qec", f"{CLI} wake 00:11:22:33:44:c1 --wait 2", "/dev/null"],
                            stdout=subprocess.PIPE, timeout=60)
-    check("on a terminal", (shown.returncode, b"\rWaiting for it to answer: 1 s " in shown.stdout), (1, True))
+    check("on a terminal", (shown.returncode, b"\rWaiting for it to answer: 1 s" in shown.stdout), (1, True))
     remember(("00:11:22:33:44:88", "10.66.3.50", "Twin"), ("00:11:22:33:44:99", "10.66.1.60", "Twin"),
              ("", "10.66.1.20", "Storage-1"))
     sent = (len(devsim_wakes()), len(devsim_scans()))
