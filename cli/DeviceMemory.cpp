@@ -10,24 +10,14 @@
 #include "cli/commands/Command.h"
 #include "cli/output/Terminal.h"
 #include "net/HostAddress.h"
-#include "net/Ipv4Subnet.h"
 #include "protocol/WakePacket.h"
 
 namespace corvane::cli {
 namespace {
 
-std::uint32_t HostOrder(const std::string& dotted) {
-    return ntohl(net::ParseDottedQuad(dotted).value_or(0));
-}
-
 bool InSubnetOf(const std::string& address, const net::Ipv4Interface& entry) {
     const std::optional<net::Ipv4> parsed = net::ParseDottedQuad(address);
-    const std::optional<net::Ipv4> mask = net::ParseDottedQuad(entry.netmask);
-    if (!parsed || !mask) {
-        return false;
-    }
-    const net::Ipv4Subnet subnet{HostOrder(entry.address), __builtin_popcount(ntohl(*mask))};
-    return subnet.Contains(ntohl(*parsed));
+    return parsed && entry.subnet.Contains(ntohl(*parsed));
 }
 
 }  // namespace

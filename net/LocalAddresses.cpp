@@ -1,11 +1,13 @@
 #include "net/LocalAddresses.h"
 
+#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -16,13 +18,24 @@
 namespace corvane::net {
 namespace {
 
-std::string AddressText(const sockaddr* address) {
+// The IPv4 address of an entry of the interface table, in network byte order; none for another family.
+std::optional<Ipv4> AddressOf(const sockaddr* address) {
     if (address == nullptr || address->sa_family != AF_INET) {
-        return {};
+        return std::nullopt;
     }
     sockaddr_in ipv4{};
     std::memcpy(&ipv4, address, sizeof ipv4);
-    return DottedText(ipv4.sin_addr.s_addr);
+    return ipv4.sin_addr.s_addr;
+}
+
+std::string AddressText(const sockaddr* address) {
+    const std::optional<Ipv4> parsed = AddressOf(address);
+    return parsed ? DottedText(*parsed) : std::string();
+}
+
+// The subnet of an interface's address and netmask, in host byte order as Ipv4Subnet keeps it.
+Ipv4Subnet SubnetOf(const sockaddr* address, const sockaddr* netmask) {
+    return {ntohl(AddressOf(address).value_or(0)), std::popcount(ntohl(AddressOf(netmask).value_or(0)))};
 }
 
 }  // namespace
@@ -47,6 +60,7 @@ std::vector<Ipv4Interface> GetLocalIPv4Interfaces() {
                             AddressText(entry->ifa_addr),
                             AddressText(entry->ifa_netmask),
                             {},
+                            SubnetOf(entry->ifa_addr, entry->ifa_netmask),
                             (entry->ifa_flags & IFF_BROADCAST) != 0,
                             (entry->ifa_flags & IFF_POINTOPOINT) != 0};
         // Without a broadcast address of its own, the table repeats the interface's address there.

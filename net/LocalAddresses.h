@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "net/Ipv4Subnet.h"
+
 namespace corvane::net {
 
 // One IPv4 address of an interface that is up, as the interface table gives it.
@@ -12,6 +14,7 @@ struct Ipv4Interface {
     std::string address;    // dotted
     std::string netmask;    // dotted
     std::string broadcast;  // dotted; empty when the interface has none of its own
+    Ipv4Subnet subnet;      // the address and the netmask's prefix, read once
     // Whether a broadcast can leave by it. Point-to-point links (tunnels, PPP, VPNs) have no broadcast
     // flag: a VPN may even refuse the datagram, so a search does not go out of them.
     bool carriesBroadcast = true;

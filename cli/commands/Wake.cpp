@@ -82,9 +82,7 @@ std::string SubnetBroadcast(const net::Ipv4Interface& entry) {
     if (!entry.broadcast.empty()) {
         return entry.broadcast;
     }
-    const int prefix = __builtin_popcount(ntohl(net::ParseDottedQuad(entry.netmask).value_or(0)));
-    const net::Ipv4Subnet subnet{ntohl(net::ParseDottedQuad(entry.address).value_or(0)), prefix};
-    return net::DottedText(htonl(subnet.Broadcast()));
+    return net::DottedText(htonl(entry.subnet.Broadcast()));
 }
 
 std::vector<net::WakeRoute> RoutesFor(const WakeTarget& target, const std::vector<net::Ipv4Interface>& up) {

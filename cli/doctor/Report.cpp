@@ -125,7 +125,7 @@ void ReportInterfaces(Report& report, const std::vector<net::Ipv4Interface>& int
     for (const net::Ipv4Interface& entry : interfaces) {
         const QString name = QString::fromStdString(entry.name) + QLatin1Char(' ') +
                              QString::fromStdString(entry.address) + QLatin1Char('/') +
-                             QString::number(PrefixLength(entry.netmask));
+                             QString::number(entry.subnet.prefix);
         if (!entry.carriesBroadcast) {
             report.Line(
                 QStringLiteral("interface"), Verdict::Skipped,

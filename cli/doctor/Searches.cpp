@@ -2,8 +2,6 @@
 
 #include <arpa/inet.h>
 
-#include <bit>
-
 #include "cli/DeviceMemory.h"
 #include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
@@ -23,11 +21,6 @@ std::uint32_t HostOrder(const std::string& dotted) {
 
 }  // namespace
 
-int PrefixLength(const std::string& netmask) {
-    const auto mask = net::ParseDottedQuad(netmask);
-    return mask ? std::popcount(*mask) : 0;
-}
-
 Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait) {
     Searches searches;
     std::vector<std::string> addresses;
@@ -35,8 +28,8 @@ Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chron
         if (entry.carriesBroadcast) {
             searches.interfaces.push_back({QString::fromStdString(entry.name),
                                            entry.address,
-                                           HostOrder(entry.address),
-                                           PrefixLength(entry.netmask),
+                                           entry.subnet.address,
+                                           entry.subnet.prefix,
                                            {},
                                            0,
                                            {}});

@@ -63,7 +63,4 @@ void RememberHeard(const std::vector<model::TDeviceInfo>& broadcast,
                    const std::vector<model::TDeviceInfo>& targeted,
                    const std::vector<net::SearchTarget>& targets, const std::vector<net::Ipv4Interface>& up);
 
-// The length of a dotted netmask's prefix; 0 for one that cannot be read.
-int PrefixLength(const std::string& netmask);
-
 }  // namespace corvane::cli::doctor
