@@ -46,6 +46,8 @@ HostRules ReadHostRules() {
         return rules;
     }
     bool iptablesNft = false;
+    // Tables that look like iptables-nft's without its warning, and where their listing stands.
+    std::vector<std::pair<std::size_t, qsizetype>> shaped;
     {
         const ToolRun tables = RunTool(nft, {QStringLiteral("list"), QStringLiteral("tables")});
         if (!tables.ok) {
@@ -62,11 +64,16 @@ HostRules ReadHostRules() {
                 rules.failure = QStringLiteral("nft list table %1 %2: %3").arg(family, name, table.errors);
                 return rules;
             }
-            // nft tells on standard error that iptables-nft manages a table.
+            // nft tells on standard error that iptables-nft manages a table, where a rule of it needs
+            // iptables' own matches; a table whose rules all translate is told by its shape.
             rules.tables.push_back(ParseNftTable(table.errors + QLatin1Char('\n') + table.output));
             iptablesNft = iptablesNft || rules.tables.back().iptablesNft;
             if (!rules.tables.back().iptablesNft) {
                 rules.listings.push_back(table.output);
+                if (LooksLikeIptablesNft(table.output)) {
+                    shaped.emplace_back(rules.tables.size() - 1, rules.listings.size() - 1);
+                    iptablesNft = true;
+                }
             }
             rules.firewalldRunning = rules.firewalldRunning || name == QLatin1String("firewalld");
         }
@@ -78,6 +85,19 @@ HostRules ReadHostRules() {
             return rules;
         }
         rules.iptablesNftSave = save.output;
+        // A table of iptables' shape that iptables-nft-save writes out is iptables-nft's: it goes into
+        // the copy through iptables-nft-restore, and its fixes are iptables' words.
+        for (auto at = shaped.rbegin(); at != shaped.rend(); ++at) {
+            NftTable& table = rules.tables[at->first];
+            const bool saved = save.output.contains(QStringLiteral("\n*%1\n").arg(table.name)) ||
+                               save.output.startsWith(QStringLiteral("*%1\n").arg(table.name));
+            const bool incompatible =
+                save.output.contains(QStringLiteral("# Table `%1' is incompatible").arg(table.name));
+            if (saved && !incompatible) {
+                table.iptablesNft = true;
+                rules.listings.removeAt(at->second);
+            }
+        }
         // A table that iptables-nft cannot write out (nft added rules to it that iptables cannot
         // show) goes into the copy as nft lists it, or cannot go at all.
         static const QRegularExpression incompatible(QStringLiteral("^# Table `([^']+)' is incompatible"),

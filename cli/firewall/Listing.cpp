@@ -114,6 +114,36 @@ NftTable ParseNftTable(const QString& listing) {
     return result;
 }
 
+bool LooksLikeIptablesNft(const QString& listing) {
+    static const QStringList tables{QStringLiteral("filter"), QStringLiteral("nat"), QStringLiteral("mangle"),
+                                    QStringLiteral("raw"), QStringLiteral("security")};
+    static const QStringList builtIn{QStringLiteral("INPUT"), QStringLiteral("FORWARD"),
+                                     QStringLiteral("OUTPUT"), QStringLiteral("PREROUTING"),
+                                     QStringLiteral("POSTROUTING")};
+    const NftTable table = ParseNftTable(listing);
+    if (table.family != QLatin1String("ip") || !tables.contains(table.name) || table.chains.empty()) {
+        return false;
+    }
+    QString chain;
+    for (const QString& raw : listing.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("chain "))) {
+            chain = line.section(QLatin1Char(' '), 1, 1);
+        } else if (line.startsWith(QLatin1String("type ")) && line.contains(QLatin1String(" hook ")) &&
+                   !builtIn.contains(chain)) {
+            return false;  // a base chain of a name iptables never gives one
+        }
+    }
+    for (const NftChain& each : table.chains) {
+        for (const NftRule& rule : each.rules) {
+            if (!rule.text.contains(QLatin1String("counter"))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 QStringList SavedTable::RulesOf(const QString& chain) const {
     QStringList found;
     for (const auto& [owner, rule] : rules) {

@@ -794,6 +794,12 @@ DOCTOR_RULESETS = {
                         "iptables-nft -A INPUT -p tcp -m multiport --dports 22,80 -j ACCEPT && iptables-nft -A INPUT -j REJECT",
                         "SCAN: iptables-nft: rule 3 of chain INPUT (-A INPUT -j REJECT --reject-with icmp-port-unreachable)",
                         ["sudo iptables-nft -I INPUT 3 -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], None),
+    # Every rule native to nftables: no warning marks the table, its shape tells iptables-nft's.
+    "iptables_native_rules": (None, "iptables-nft -A INPUT -p udp --dport 6666 -j DROP",
+                              "SCAN and GET: iptables-nft: rule 1 of chain INPUT (-A INPUT -p udp -m udp --dport 6666 -j DROP)",
+                              ["sudo iptables-nft -I INPUT 1 -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], None),
+    "iptables_native_rules_allow": (None, "iptables-nft -A INPUT -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT && "
+                                    "iptables-nft -A INPUT -p udp --dport 6666 -j DROP", "ok", [], None),
     "iptables_allows": (None, "iptables-nft -A INPUT -m state --state RELATED,ESTABLISHED -j ACCEPT && "
                         "iptables-nft -A INPUT -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT && iptables-nft -P INPUT DROP",
                         "ok", [], None),

@@ -65,6 +65,28 @@ TEST(NftListing, ABraceInACommentIsNoPartOfTheLayout) {
     EXPECT_EQ(table.Chain(QStringLiteral("after"))->Position(6), 1);
 }
 
+TEST(NftListing, IptablesNftsTablesAreToldByTheirShapeWhereNoWarningSaysSo) {
+    const QString iptables = QStringLiteral(
+        "table ip filter { # handle 1\n\tchain INPUT { # handle 1\n"
+        "\t\ttype filter hook input priority filter; policy accept;\n"
+        "\t\tudp dport 6666 counter packets 0 bytes 0 drop # handle 2\n\t}\n"
+        "\tchain mine { # handle 3\n\t\tcounter packets 1 bytes 2 accept # handle 4\n\t}\n}\n");
+    EXPECT_TRUE(LooksLikeIptablesNft(iptables));
+    QString uncounted = iptables;
+    uncounted.replace(QStringLiteral("udp dport 6666 counter packets 0 bytes 0 drop"),
+                      QStringLiteral("udp dport 6666 drop"));
+    EXPECT_FALSE(LooksLikeIptablesNft(uncounted));
+    QString ownChain = iptables;
+    ownChain.replace(QStringLiteral("chain INPUT"), QStringLiteral("chain input"));
+    EXPECT_FALSE(LooksLikeIptablesNft(ownChain));
+    QString inet = iptables;
+    inet.replace(QStringLiteral("table ip filter"), QStringLiteral("table inet filter"));
+    EXPECT_FALSE(LooksLikeIptablesNft(inet));
+    QString otherName = iptables;
+    otherName.replace(QStringLiteral("table ip filter"), QStringLiteral("table ip edge"));
+    EXPECT_FALSE(LooksLikeIptablesNft(otherName));
+}
+
 TEST(IptablesSave, RulesAndPoliciesByTable) {
     const std::vector<SavedTable> tables = ParseIptablesSave(
         QStringLiteral("*raw\n:PREROUTING ACCEPT [0:0]\nCOMMIT\n*filter\n:INPUT DROP [3:120]\n:mine - [0:0]\n"
