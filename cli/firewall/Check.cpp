@@ -111,6 +111,30 @@ class Locator {
         return place;
     }
 
+    // An answer that no rule dropped and that never came: a NAT rule that sent it elsewhere (Docker
+    // publishing the port), named with where it sent the answers; nothing when none did.
+    std::optional<QString> TurnedAside(const ProbeOutcome& outcome, const QString& interface) {
+        static const QRegularExpression nat(QStringLiteral(
+            "\\b(dnat|DNAT|redirect|REDIRECT)\\b(?:.*?(?:to|--to-destination|--to-ports) (\\S+))?"));
+        for (const TraceEvent& event : outcome.ruled) {
+            ProbeOutcome by = outcome;
+            by.drop = event;
+            const std::optional<Place> place = Locate(by, interface);
+            const auto match = place ? nat.match(place->rule) : QRegularExpressionMatch();
+            if (match.hasMatch()) {
+                const bool redirect =
+                    match.captured(1).compare(QLatin1String("redirect"), Qt::CaseInsensitive) == 0;
+                const QString whither = redirect ? QStringLiteral("another port of this host")
+                                        : match.captured(2).isEmpty() ? QStringLiteral("another address")
+                                                                      : match.captured(2);
+                return QStringLiteral(
+                           "turned aside by NAT before they reach Corvane, by %1: %2, which sends them to %3")
+                    .arg(OwnerName(place->owner), Describe(*place), whither);
+            }
+        }
+        return std::nullopt;
+    }
+
   private:
     // Legacy iptables is not traced: the answer goes again alone, and the rule that counted it and
     // drops, or the policy that did, is the one. The hooks come in the kernel's order of tables.
@@ -419,7 +443,8 @@ class Judgement {
                     told.requestDropped = outcome.requestDropped;
                     told.place = locator_.Locate(outcome, verdict.name);
                     if (!told.place) {
-                        told.dropped = UnseenDrop(rules_, outcome);
+                        told.dropped =
+                            locator_.TurnedAside(outcome, verdict.name).value_or(UnseenDrop(rules_, outcome));
                     }
                 }
                 answer->from = verdict.aboutHeard ? AddressList(dropped) : verdict.subnet;
@@ -450,6 +475,11 @@ class Judgement {
                                    "no fix is offered: the requests are dropped on their way out of %1, "
                                    "and doctor changes nothing of what this host may send")
                             .arg(name);
+                    }
+                    if (!place && locator_.TurnedAside(outcome, name)) {
+                        return QStringLiteral(
+                            "the NAT rule named above sends the answers elsewhere, which no "
+                            "allow of the packet filter undoes");
                     }
                     if (!place) {
                         return QStringLiteral("on %1 the answers from %2 are %3")

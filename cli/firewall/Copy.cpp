@@ -509,7 +509,7 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
         }
     }
     for (const auto& [k, address] : probes) {
-        ProbeOutcome outcome{answer, k, address, false, false, std::nullopt, {}, {}};
+        ProbeOutcome outcome{answer, k, address, false, false, std::nullopt, {}, {}, {}};
         const std::uint32_t local = mirrors_[k].LocalFor(address);
         if (request) {
             outcome.requestDropped = answer == Answer::ToScan
@@ -572,6 +572,13 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
                 headers.destination == (answer == Answer::ToScan ? 0xffffffffU : outcome.address) &&
                 headers.destinationPort == protocol::ProtocolPort;
             const TraceEvent* drop = pass.Drop();
+            if (!outcome.delivered && !drop && isAnswer) {
+                for (const TraceEvent& event : pass.events) {
+                    if (event.type == TraceEvent::Type::Rule && event.handle) {
+                        outcome.ruled.push_back(event);
+                    }
+                }
+            }
             if (!outcome.delivered && drop && (isAnswer || isRequest)) {
                 outcome.drop = *drop;
                 outcome.requestDropped = outcome.requestDropped || isRequest;

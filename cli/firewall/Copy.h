@@ -65,6 +65,7 @@ struct ProbeOutcome {
     std::optional<TraceEvent> drop;  // the rule or policy that ended it, when nftables did
     QStringList chains;              // the chains its last pass went through, in order
     QString wentTo;                  // the chain a goto sent it to last, before a policy dropped it
+    std::vector<TraceEvent> ruled;   // the rules that acted on an answer that neither came nor was dropped
 };
 
 class PrivateCopy {

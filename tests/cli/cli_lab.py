@@ -900,6 +900,17 @@ DOCTOR_RULESETS = {
                            [f"sudo nft add rule inet filter lan_in {NFT_RULE}"], None),
     "nft_interface_vmap_allows": (None, "nft -f {fixtures}/per-interface-vmap.nft && nft add rule inet filter lan_in udp "
                                   "dport 6666 accept", "ok", [], None),
+    # A DNAT of UDP 6666 (a container publishing the port) sends new answers elsewhere: named, with where.
+    "iptables_dnat_elsewhere": (None, "iptables-nft -t nat -A PREROUTING -p udp --dport 6666 -j DNAT --to-destination "
+                                "10.66.1.99:6666", "SCAN: turned aside by NAT before they reach Corvane, by iptables-nft: "
+                                "rule 1 of chain PREROUTING of table nat (-A PREROUTING -p udp -m udp --dport 6666 -j DNAT "
+                                "--to-destination 10.66.1.99:6666), which sends them to 10.66.1.99:6666", [], None),
+    "nft_dnat_elsewhere": (None, "nft add table ip nat && nft add chain ip nat pre '{{ type nat hook prerouting priority "
+                           "dstnat; }}' && nft add rule ip nat pre udp dport 6666 dnat to 10.66.1.99",
+                           "SCAN: turned aside by NAT before they reach Corvane, by nftables: rule ip nat pre handle 2 "
+                           "(udp dport 6666 dnat to 10.66.1.99), which sends them to 10.66.1.99", [], None),
+    "nft_dnat_other_port": (None, "nft add table ip nat && nft add chain ip nat pre '{{ type nat hook prerouting priority "
+                            "dstnat; }}' && nft add rule ip nat pre udp dport 7777 dnat to 10.66.1.99", "ok", [], None),
     # ipsets belong to a network namespace: the copy gets the host's.
     "iptables_ipset_allows": (None, "ipset create cvallowed hash:ip && ipset add cvallowed 10.66.1.20 && iptables-nft -A "
                               "INPUT -m state --state RELATED,ESTABLISHED -j ACCEPT && iptables-nft -A INPUT -m set "
@@ -972,7 +983,7 @@ def doctor_rules(row):
     if verdict == "ok":
         check("the verdict", shown[:4], "ok  ")
     else:
-        told = where if where.startswith("never asked for") else "dropped by " + where
+        told = where if where.startswith(("never asked for", "turned aside")) else "dropped by " + where
         expected = f"FAIL  the answers to {kinds} from {scope or '10.66.1.0/24'} are {told}"
         check("the verdict", shown[:len(expected)], expected)
     warn = options.get("warn")
