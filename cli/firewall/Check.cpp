@@ -234,12 +234,22 @@ class Locator {
             const auto match = zone.match(chain);
             if (match.hasMatch() && !chain.startsWith(QLatin1String("filter_IN_policy_"))) {
                 place.zone = match.captured(1);
-                return;
+                break;
             }
         }
-        place.zone = RunTool(FindTool(QStringLiteral("firewall-cmd")),
-                             {QStringLiteral("--get-zone-of-interface=") + interface})
-                         .output.trimmed();
+        const QString firewallCmd = FindTool(QStringLiteral("firewall-cmd"));
+        if (place.zone.isEmpty()) {
+            place.zone = RunTool(firewallCmd, {QStringLiteral("--get-zone-of-interface=") + interface})
+                             .output.trimmed();
+        }
+        // Where the interface will be after a reload: its permanent zone, else the default zone.
+        const ToolRun permanent =
+            RunTool(firewallCmd,
+                    {QStringLiteral("--permanent"), QStringLiteral("--get-zone-of-interface=") + interface});
+        place.permanentZone =
+            permanent.ok ? permanent.output.trimmed()
+                         : RunTool(firewallCmd, {QStringLiteral("--get-default-zone")}).output.trimmed();
+        place.interface = interface;
     }
 
     const HostRules& rules_;

@@ -182,10 +182,22 @@ Fix FixFor(const Place& place, const QString& subnet) {
                                      "'rule family=\"ipv4\" source address=\"%1\" port port=\"%2\" "
                                      "protocol=\"udp\" accept'")
                                      .arg(subnet, Port());
+            // A zone bound at runtime only is not the interface's after a reload: the permanent half goes
+            // where it will be then.
+            const bool runtimeOnly = place.firewalldPolicy.isEmpty() && !place.permanentZone.isEmpty() &&
+                                     place.permanentZone != place.zone;
+            const QString lasting = runtimeOnly ? QStringLiteral("--zone=") + place.permanentZone : which;
             fix.commands << QStringLiteral(
-                                "sudo firewall-cmd %1 --add-rich-rule=%2 && sudo firewall-cmd --permanent %1 "
+                                "sudo firewall-cmd %1 --add-rich-rule=%2 && sudo firewall-cmd --permanent %3 "
                                 "--add-rich-rule=%2")
-                                .arg(which, rich);
+                                .arg(which, rich, lasting);
+            if (runtimeOnly) {
+                fix.keep =
+                    QStringLiteral(
+                        "%1 is in zone %2 at runtime only: after a reload or a reboot it is in zone %3, "
+                        "which the permanent half opens")
+                        .arg(place.interface, place.zone, place.permanentZone);
+            }
             const QString chain =
                 place.firewalldPolicy.isEmpty()
                     ? QStringLiteral("filter_IN_%1_allow").arg(place.zone)

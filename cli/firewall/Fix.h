@@ -22,7 +22,9 @@ struct Place {
     QString rule;             // its text as its tool shows it
     int ufwNumber = 0;        // the ufw rule the allow goes before; 0: after the others
     QString ufwFile;          // before.rules or after.rules, for a rule of ufw's own files
-    QString zone;             // firewalld: the zone of the interface, or
+    QString zone;             // firewalld: the zone of the interface now, or
+    QString permanentZone;    // and where it will be after a reload, when the zone is the interface's
+    QString interface;        // that interface
     QString firewalldPolicy;  // the policy whose rules dropped it
 
     bool operator==(const Place& other) const;

@@ -849,7 +849,10 @@ DOCTOR_RULESETS = {
                                "firewall-cmd --reload && firewall-cmd --zone=internal --change-interface=cv1 && "
                                "firewall-cmd --zone=internal --add-port=8080/tcp",
                                "SCAN: firewalld: its zone internal, by rule inet firewalld filter_IN_internal handle",
-                               [FIREWALLD_FIX.format("internal")], None),
+                               ["sudo firewall-cmd --zone=internal --add-rich-rule=" + FIREWALLD_RICH +
+                                " && sudo firewall-cmd --permanent --zone=public --add-rich-rule=" + FIREWALLD_RICH], None,
+                               {"keep": "cv1 is in zone internal at runtime only: after a reload or a reboot it is in "
+                                "zone public, which the permanent half opens"}),
     # Who sends: rules on the socket's owner judge the requests of the user who asked.
     "nft_owner_drops_user": (None, OUTPUT_CHAIN + " && nft add rule inet filter output meta skuid 65534 udp dport 6666 drop",
                              "SCAN and GET: never asked for: the requests are dropped on their way out by nftables: rule "
@@ -992,6 +995,9 @@ def doctor_rules(row):
     check("for whom it judged", any(line.strip().startswith("judged for the requests of " +
                                                              ("nobody (uid 65534" if user else "root (uid 0"))
                                     for line in result.stdout.splitlines()), True)
+    if "keep" in options:
+        check("how the fix is kept", [line for fix in fixes(result) for line in fix.split("\n")][1:2],
+              [options["keep"]])
     printed = fix_commands(result)
     if not same_commands(printed, commands):
         FAILURES.append(f"the fix:\n  expected {commands!r}\n  got      {printed!r}")
