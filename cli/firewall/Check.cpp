@@ -93,6 +93,7 @@ class Locator {
             place.position = position;
             if (position > 0) {
                 place.rule = IptablesRule(place.table, place.chain, position);
+                place.direct = DirectRuleOf(rules_.firewalldDirect, place.table, place.rule);
             }
             InUfwTerms(place);
         } else {

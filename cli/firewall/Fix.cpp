@@ -46,7 +46,8 @@ QString Persistent() {
 bool Place::operator==(const Place& other) const {
     return owner == other.owner && family == other.family && table == other.table && chain == other.chain &&
            policy == other.policy && through == other.through && copyHandle == other.copyHandle &&
-           position == other.position && zone == other.zone && firewalldPolicy == other.firewalldPolicy;
+           position == other.position && direct == other.direct && zone == other.zone &&
+           firewalldPolicy == other.firewalldPolicy;
 }
 
 QString OwnerName(Owner owner) {
@@ -86,6 +87,11 @@ QString Describe(const Place& place) {
             return place.policy ? nftPolicy : nftRule;
         case Owner::IptablesNft:
         case Owner::IptablesLegacy:
+            if (place.direct && !place.policy) {
+                return QStringLiteral("%1, which firewalld's direct rule (priority %2) made")
+                    .arg(iptablesRule)
+                    .arg(*place.direct);
+            }
             return place.policy ? QStringLiteral("the policy of %1").arg(iptablesWhere) + after
                                 : iptablesRule;
         case Owner::Ufw:
@@ -146,8 +152,21 @@ Fix FixFor(const Place& place, const QString& subnet) {
                                                                    : QStringLiteral("iptables-legacy");
             const QStringList arguments =
                 IptablesAllow(place, into, place.policy ? 0 : place.position, subnet);
-            fix.commands << Command(tool, arguments);
             fix.copy = {tool, arguments};
+            if (place.direct) {
+                // firewalld puts its direct rules back at each reload: the allow is one of them, ahead.
+                const QString rule = QStringLiteral("ipv4 %1 %2 %3 -s %4 -p udp --dport %5 -j ACCEPT")
+                                         .arg(place.table, place.chain)
+                                         .arg(*place.direct - 1)
+                                         .arg(subnet, Port());
+                fix.commands
+                    << QStringLiteral(
+                           "sudo firewall-cmd --direct --add-rule %1 && sudo firewall-cmd --permanent "
+                           "--direct --add-rule %1")
+                           .arg(rule);
+                break;
+            }
+            fix.commands << Command(tool, arguments);
             fix.keep = Persistent();
             break;
         }

@@ -142,11 +142,52 @@ HostRules ReadHostRules() {
         const QString firewallCmd = FindTool(QStringLiteral("firewall-cmd"));
         rules.firewalldRunning =
             RunTool(firewallCmd, {QStringLiteral("--state")}).output.trimmed() == QLatin1String("running");
+        if (rules.firewalldRunning) {
+            rules.firewalldDirect =
+                RunTool(firewallCmd, {QStringLiteral("--direct"), QStringLiteral("--get-all-rules")})
+                    .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
         rules.firewalldPanic =
             rules.firewalldRunning &&
             RunTool(firewallCmd, {QStringLiteral("--query-panic")}).output.trimmed() == QLatin1String("yes");
     }
     return rules;
+}
+
+namespace {
+
+// A rule's arguments without the matches iptables adds by itself for a protocol ("-p udp -m udp").
+QStringList Arguments(const QString& text) {
+    QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 1 < words.size();) {
+        const bool implied = words[i] == QLatin1String("-m") && i >= 2 &&
+                             words[i - 2] == QLatin1String("-p") && words[i + 1] == words[i - 1];
+        if (implied) {
+            words.remove(i, 2);
+        } else {
+            ++i;
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+std::optional<int> DirectRuleOf(const QStringList& direct, const QString& table, const QString& rule) {
+    const QStringList saved = Arguments(rule);
+    if (saved.size() < 2 || saved[0] != QLatin1String("-A")) {
+        return std::nullopt;
+    }
+    for (const QString& line : direct) {
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool number = false;
+        const int priority = words.size() > 4 ? words[3].toInt(&number) : 0;
+        if (number && words[0] == QLatin1String("ipv4") && words[1] == table && words[2] == saved[1] &&
+            Arguments(words.mid(4).join(QLatin1Char(' '))) == saved.mid(2)) {
+            return priority;
+        }
+    }
+    return std::nullopt;
 }
 
 QStringList HostInterfaceNames() {

@@ -853,6 +853,15 @@ DOCTOR_RULESETS = {
                                 " && sudo firewall-cmd --permanent --zone=public --add-rich-rule=" + FIREWALLD_RICH], None,
                                {"keep": "cv1 is in zone internal at runtime only: after a reload or a reboot it is in "
                                 "zone public, which the permanent half opens"}),
+    # A direct rule of firewalld: the allow is a direct rule too, or the next reload would lose it.
+    "firewalld_direct_rule": ("firewalld", "firewall-cmd --zone=public --change-interface=cv1 && firewall-cmd --zone=public "
+                              "--add-service=corvane && firewall-cmd --direct --add-rule ipv4 filter INPUT 0 -p udp "
+                              "--dport 6666 -j DROP",
+                              "SCAN and GET: iptables-nft: rule 1 of chain INPUT (-A INPUT -p udp -m udp --dport 6666 -j "
+                              "DROP), which firewalld's direct rule (priority 0) made",
+                              ["sudo firewall-cmd --direct --add-rule ipv4 filter INPUT -1 -s 10.66.1.0/24 -p udp --dport "
+                               "6666 -j ACCEPT && sudo firewall-cmd --permanent --direct --add-rule ipv4 filter INPUT -1 -s "
+                               "10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], None),
     # Who sends: rules on the socket's owner judge the requests of the user who asked.
     "nft_owner_drops_user": (None, OUTPUT_CHAIN + " && nft add rule inet filter output meta skuid 65534 udp dport 6666 drop",
                              "SCAN and GET: never asked for: the requests are dropped on their way out by nftables: rule "

@@ -6,6 +6,7 @@
 #include "cli/firewall/Asker.h"
 #include "cli/firewall/Check.h"
 #include "cli/firewall/HostLink.h"
+#include "cli/firewall/HostRules.h"
 #include "cli/firewall/Tools.h"
 
 namespace corvane::cli::firewall {
@@ -114,6 +115,25 @@ TEST_P(UnmirroredLinks, CannotTellWhatTheMirrorCannotBe) {
 
 INSTANTIATE_TEST_SUITE_P(Firewall, UnmirroredLinks, ::testing::ValuesIn(LinkCases()),
                          corvane::testing::CaseName{});
+
+TEST(FirewalldDirectRules, TheIptablesRuleIsMatchedWithoutTheMatchesIptablesAdds) {
+    const QStringList direct{QStringLiteral("ipv4 filter INPUT 0 -p tcp --dport 22 -j ACCEPT"),
+                             QStringLiteral("ipv4 filter INPUT 3 -p udp --dport 6666 -j DROP"),
+                             QStringLiteral("ipv6 filter INPUT 0 -p udp --dport 6666 -j DROP")};
+    EXPECT_EQ(DirectRuleOf(direct, QStringLiteral("filter"),
+                           QStringLiteral("-A INPUT -p udp -m udp --dport 6666 -j DROP")),
+              3);
+    EXPECT_EQ(DirectRuleOf(direct, QStringLiteral("filter"),
+                           QStringLiteral("-A INPUT -p udp -m udp --dport 6667 -j DROP")),
+              std::nullopt);
+    EXPECT_EQ(DirectRuleOf(direct, QStringLiteral("nat"),
+                           QStringLiteral("-A INPUT -p udp -m udp --dport 6666 -j DROP")),
+              std::nullopt);
+    EXPECT_EQ(DirectRuleOf(direct, QStringLiteral("filter"),
+                           QStringLiteral("-A FORWARD -p udp -m udp --dport 6666 -j DROP")),
+              std::nullopt);
+    EXPECT_EQ(DirectRuleOf({}, QStringLiteral("filter"), QStringLiteral("-A INPUT -j DROP")), std::nullopt);
+}
 
 TEST(ToolMessages, IpsBatchLineIsNoPartOfTheMessage) {
     EXPECT_EQ(ToolMessage(QStringLiteral("RTNETLINK answers: File exists\nCommand failed -:7\n")),
