@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
 
 #include "app/CommandLine.h"
+#include "app/Display.h"
 #include "app/SingleInstance.h"
 #include "net/UdpEndpoint.h"
 #include "ui/MainWindow.h"
@@ -17,6 +19,10 @@
 int main(int argc, char* argv[]) {
     if (const auto status = corvane::app::AnswerCommandLine(argc, argv)) {
         return *status;
+    }
+    if (const auto missing = corvane::app::MissingDisplay(&corvane::app::FromProcessEnvironment)) {
+        std::fprintf(stderr, "corvane: %s\n", missing->c_str());
+        return 1;
     }
     // Before anything is shown: a second start only brings the running window to the front.
     corvane::app::SingleInstance instance(corvane::app::SingleInstance::DefaultFolder());
@@ -43,7 +49,9 @@ int main(int argc, char* argv[]) {
     } catch (const std::system_error&) {
         // No thread to spare: Qt loads it when the window first needs a font.
     }
+    auto connecting = std::make_unique<corvane::app::DisplayConnectionGuard>();
     QApplication application(argc, argv);
+    connecting.reset();
     if (fontConfiguration.joinable()) {
         fontConfiguration.join();
     }

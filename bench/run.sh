@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) and runs them: the protocol and window ones as they are, the receive
-# ones on loopback inside a private network namespace, so the datagrams they send never touch the
+# Builds the benchmarks (Release) and runs them: the protocol, memory and window ones as they are, the
+# receive ones on loopback inside a private network namespace, so the datagrams they send never touch the
 # machine's interfaces, and, as root, in the network lab: start-up under Xvfb and openbox, and corvane-cli
 # (bench/cli.sh). Extra arguments go to every benchmark binary (--benchmark_filter=...,
 # --benchmark_repetitions=...).
@@ -12,7 +12,7 @@ build=${CORVANE_BENCH_BUILD:-build/bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON -DCORVANE_BUILD_TESTS=OFF \
     -DCORVANE_BUILD_TOOLS=ON
 cmake --build "$build" -j "$(nproc)" \
-    --target corvane_bench corvane_protocol_bench corvane_paint_bench corvane_window_intake_bench \
+    --target corvane_bench corvane_protocol_bench corvane_memory_bench corvane_paint_bench corvane_window_intake_bench \
     corvane_startup_bench minimal_window minimal_text_window corvane corvane_cli_bench minimal_sender \
     corvane-cli devsim
 
@@ -21,6 +21,7 @@ if [[ $(id -u) -ne 0 ]]; then
     isolate=(unshare -rn)
 fi
 "$build/bench/corvane_protocol_bench" "$@"
+"$build/bench/corvane_memory_bench" "$@"
 "$build/bench/corvane_paint_bench" "$@"
 "$build/bench/corvane_window_intake_bench" "$@"
 "${isolate[@]}" sh -c 'ip link set lo up && exec "$@"' sh "$build/bench/corvane_bench" "$@"

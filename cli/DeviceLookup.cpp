@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/DeviceMemory.h"
+#include "cli/RememberedTargets.h"
 #include "cli/Search.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Terminal.h"
@@ -54,9 +56,13 @@ bool NamesDeviceText(const QString& typed, const std::string& deviceText, Qt::Ca
 }
 
 std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QString& device,
-                                             std::chrono::milliseconds searchTime) {
+                                             std::chrono::milliseconds searchTime,
+                                             const std::vector<net::SearchTarget>& targets) {
     const std::string typed = device.toLocal8Bit().toStdString();
     if (net::ParseDottedQuad(typed)) {
+        if (!targets.empty()) {
+            throw UsageError("--to goes with a device name: a device named by its address is asked there");
+        }
         model::TDeviceInfo byAddress;
         byAddress.Address = byAddress.LanIP = typed;
         // Its name comes only with its answer to a search.
@@ -64,7 +70,9 @@ std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QStr
         return byAddress;
     }
     Search search(endpoint, {}, WarnOfSendFailure);
-    search.Start();
+    // Where scan would find it: a device beyond a router that scan lists by this name is found here too.
+    const SearchGoal goal = SearchGoalOf(targets, DeviceMemory());
+    search.Start(goal.targets, goal.broadcast);
     search.Listen(searchTime);
     endpoint.SetReadHandler({});
     std::vector<model::TDeviceInfo> named = Named(search.Devices(), device, Qt::CaseSensitive);
@@ -95,8 +103,9 @@ std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QStr
 
 std::optional<model::TDeviceInfo> AskDetails(net::Endpoint& endpoint, const QString& device,
                                              std::chrono::milliseconds searchTime,
-                                             std::chrono::milliseconds giveUp) {
-    const std::optional<model::TDeviceInfo> found = FindDevice(endpoint, device, searchTime);
+                                             std::chrono::milliseconds giveUp,
+                                             const std::vector<net::SearchTarget>& typed) {
+    const std::optional<model::TDeviceInfo> found = FindDevice(endpoint, device, searchTime, typed);
     if (!found) {
         return std::nullopt;
     }

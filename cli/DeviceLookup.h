@@ -5,9 +5,11 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/DeviceInfo.h"
 #include "net/Endpoint.h"
+#include "net/SearchTargets.h"
 
 namespace corvane::cli {
 
@@ -20,13 +22,17 @@ bool NamesDeviceText(const QString& typed, const std::string& deviceText, Qt::Ca
 // a device name, looked up by a search of searchTime, in the case typed or, when no device has it so, in
 // any case. No device of that name gives none (the reason is on standard error); several are a
 // UsageError that lists them. An address is asked for its name by a search sent to it alone.
+// A name is searched for where scan searches: the targets of --to (typed), else the broadcast and the
+// remembered devices beyond a router.
 std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QString& device,
-                                             std::chrono::milliseconds searchTime);
+                                             std::chrono::milliseconds searchTime,
+                                             const std::vector<net::SearchTarget>& typed = {});
 
 // The details of the device DEVICE names, asked with a GET and waited for up to giveUp; none when it
 // did not answer (said on standard error).
 std::optional<model::TDeviceInfo> AskDetails(net::Endpoint& endpoint, const QString& device,
                                              std::chrono::milliseconds searchTime,
-                                             std::chrono::milliseconds giveUp);
+                                             std::chrono::milliseconds giveUp,
+                                             const std::vector<net::SearchTarget>& typed = {});
 
 }  // namespace corvane::cli

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "cli/DeviceLookup.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Terminal.h"
 #include "net/HostAddress.h"
@@ -31,15 +32,20 @@ bool OnLocalSubnet(const std::string& address, const std::vector<net::Ipv4Interf
     return false;
 }
 
-memory::KnownDevices::NameMatch NameMatching(const QString& typed) {
-    return [typed, bytes = typed.toLocal8Bit().toStdString()](const std::string& name) {
-        return name == bytes || ShownDeviceText(name) == typed;
-    };
+memory::KnownDevices::NameMatch NameMatching(const QString& typed, Qt::CaseSensitivity sensitivity) {
+    return
+        [typed, sensitivity](const std::string& name) { return NamesDeviceText(typed, name, sensitivity); };
+}
+
+std::size_t ForgetNamed(memory::KnownDevices& known, const QString& typed) {
+    return known.Forget(typed.toLocal8Bit().toStdString(), NameMatching(typed, Qt::CaseSensitive),
+                        NameMatching(typed, Qt::CaseInsensitive));
 }
 
 std::vector<const memory::KnownDevice*> NamedOnce(const memory::KnownDevices& known, const QString& typed) {
     std::vector<const memory::KnownDevice*> named =
-        known.Named(typed.toLocal8Bit().toStdString(), NameMatching(typed));
+        known.Named(typed.toLocal8Bit().toStdString(), NameMatching(typed, Qt::CaseSensitive),
+                    NameMatching(typed, Qt::CaseInsensitive));
     if (named.size() <= 1) {
         return named;
     }
@@ -69,7 +75,9 @@ DeviceMemory::DeviceMemory()
 
 DeviceMemory::DeviceMemory(std::string folder) : store_(std::move(folder)) {
     std::vector<std::string> warnings;
-    known_ = store_.Read(warnings);
+    std::optional<memory::KnownDevices> read = store_.Read(warnings);
+    unread_ = !read;
+    known_ = std::move(read).value_or(memory::KnownDevices());
     Warn(warnings);
 }
 
@@ -80,28 +88,27 @@ memory::Recognition DeviceMemory::Heard(const model::TDeviceInfo& device,
     heard.address = device.Address;
     heard.name = device.Name;
     heard.target = target;
-    const ReachedThrough through = InterfaceTowards(device.Address, up);
-    heard.interfaceName = through.interfaceName.toStdString();
-    if (const auto mac = protocol::ParseMacAddress(device.LanMac)) {
-        heard.mac = protocol::MacText(*mac);
-    } else if (!heard.interfaceName.empty()) {
-        for (const net::Ipv4Interface& entry : up) {
-            if (entry.name == heard.interfaceName && InSubnetOf(device.Address, entry)) {
-                if (!neighboursRead_) {
-                    neighbours_ = net::ReadNeighbourTable();
-                    neighboursRead_ = true;
-                }
-                heard.mac = net::OwnMac(neighbours_, device.Address, heard.interfaceName).value_or("");
-            }
-        }
-    }
-    return Heard(std::move(heard));
+    heard.interfaceName = InterfaceTowards(device.Address, up).interfaceName.toStdString();
+    heard.linkMac = LinkMac(device.Address, heard.interfaceName, up);
+    const auto reported = protocol::ParseMacAddress(device.LanMac);
+    heard.mac = reported ? protocol::MacText(*reported) : heard.linkMac;
+    heard.firstSeen = heard.lastSeen = static_cast<std::int64_t>(std::time(nullptr));
+    heard_.push_back(heard);
+    return known_.Merge(heard);
 }
 
-memory::Recognition DeviceMemory::Heard(memory::KnownDevice device) {
-    device.firstSeen = device.lastSeen = static_cast<std::int64_t>(std::time(nullptr));
-    heard_.push_back(device);
-    return known_.Merge(device);
+std::string DeviceMemory::LinkMac(const std::string& address, const std::string& interfaceName,
+                                  const std::vector<net::Ipv4Interface>& up) {
+    for (const net::Ipv4Interface& entry : up) {
+        if (!interfaceName.empty() && entry.name == interfaceName && InSubnetOf(address, entry)) {
+            if (!neighboursRead_) {
+                neighbours_ = net::ReadNeighbourTable();
+                neighboursRead_ = true;
+            }
+            return net::OwnMac(neighbours_, address, interfaceName).value_or("");
+        }
+    }
+    return {};
 }
 
 bool DeviceMemory::Save() {
@@ -112,24 +119,58 @@ bool DeviceMemory::Save() {
 }
 
 bool DeviceMemory::Save(const std::function<void(memory::KnownDevices&)>& change) {
+    if (unread_) {
+        // Whatever this run would write was not read from the file: it stays as it is.
+        return false;
+    }
     std::vector<std::string> warnings;
     try {
+        std::size_t leftOut = 0;
+        bool full = false;
         known_ = store_.Update(
             [&](memory::KnownDevices& devices) {
+                const std::size_t addedBefore = added_;
                 for (const memory::KnownDevice& device : heard_) {
-                    devices.Merge(device);
+                    const bool mayAdd = added_ < memory::KnownDevices::NewPerRun;
+                    if (devices.Merge(device, mayAdd).kind == memory::Recognition::Kind::New) {
+                        ++(mayAdd ? added_ : leftOut);
+                    }
                 }
                 change(devices);
+                const std::size_t trimmed = devices.Trim();
+                full = trimmed > 0;
+                leftOut += trimmed;
+                added_ -= std::min(trimmed, added_ - addedBefore);
             },
             warnings);
         heard_.clear();
         Warn(warnings);
+        TellLeftOut(leftOut, full);
         return true;
     } catch (const memory::KnownStoreError& error) {
         warnings.push_back(std::string(error.what()) + "; devices heard now are not remembered");
         Warn(warnings);
         return false;
     }
+}
+
+void DeviceMemory::TellLeftOut(std::size_t leftOut, bool full) {
+    if (leftOut == 0 || toldLeftOut_) {
+        return;
+    }
+    toldLeftOut_ = true;
+    const QString why =
+        full ? QStringLiteral(
+                   "the memory holds its most, %1 devices, and keeps the ones it knows (corvane-cli "
+                   "forget makes room)")
+                   .arg(memory::KnownDevices::Bound)
+             : QStringLiteral("one run adds at most %1 (a host may be answering as invented devices)")
+                   .arg(memory::KnownDevices::NewPerRun);
+    Write(stderr,
+          QStringLiteral("corvane-cli: warning: %1 new %2 not remembered: %3\n")
+              .arg(leftOut)
+              .arg(leftOut == 1 ? QStringLiteral("device heard is") : QStringLiteral("devices heard are"),
+                   why));
 }
 
 void DeviceMemory::Warn(const std::vector<std::string>& warnings) {

@@ -57,4 +57,12 @@ net::AddressLister InterfaceAddresses(const QStringList& names, const std::vecto
     return [addresses] { return addresses; };
 }
 
+std::vector<std::string> InterfaceNames(const QStringList& names) {
+    std::vector<std::string> wanted;
+    for (const QString& name : names) {
+        wanted.push_back(name.toStdString());
+    }
+    return wanted;
+}
+
 }  // namespace corvane::cli

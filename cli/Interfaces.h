@@ -22,5 +22,7 @@ ReachedThrough InterfaceTowards(const std::string& deviceAddress,
 // The local addresses a search goes out of for the named interfaces (--interface); an unknown name, one
 // given twice, one without an IPv4 address or one that carries no broadcast is a UsageError.
 net::AddressLister InterfaceAddresses(const QStringList& names, const std::vector<net::Ipv4Interface>& up);
+// The names of --interface, as the search takes them.
+std::vector<std::string> InterfaceNames(const QStringList& names);
 
 }  // namespace corvane::cli

@@ -15,10 +15,17 @@ SearchGoal SearchGoalOf(const std::vector<net::SearchTarget>& typed, const QComm
     if (!typed.empty()) {
         return {typed, false};
     }
-    SearchGoal goal;
     if (parser.isSet(QStringLiteral("no-remembered")) || parser.isSet(QStringLiteral("interface"))) {
-        return goal;
+        return {};
     }
+    return SearchGoalOf(typed, memory);
+}
+
+SearchGoal SearchGoalOf(const std::vector<net::SearchTarget>& typed, const DeviceMemory& memory) {
+    if (!typed.empty()) {
+        return {typed, false};
+    }
+    SearchGoal goal;
     // Remembered addresses are never looked up, and one that no longer reads as an address is passed
     // over: the memory must not make a search fail.
     const net::HostLookup noLookup = [](const std::string&) { return std::optional<net::Ipv4>(); };

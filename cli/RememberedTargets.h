@@ -22,6 +22,9 @@ struct SearchGoal {
 };
 SearchGoal SearchGoalOf(const std::vector<net::SearchTarget>& typed, const QCommandLineParser& parser,
                         const DeviceMemory& memory);
+// The same for a command without --interface and --no-remembered (details, open): the targets of --to,
+// else the broadcast and the remembered devices beyond a router.
+SearchGoal SearchGoalOf(const std::vector<net::SearchTarget>& typed, const DeviceMemory& memory);
 
 // What reached a device at address, for the memory: nothing on a local subnet or for a search with no
 // targets, else the target that holds that address as it was typed, else the first.

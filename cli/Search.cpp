@@ -14,13 +14,14 @@ namespace corvane::cli {
 Search::Search(net::Endpoint& endpoint, net::AddressLister addresses, SendFailed sendFailed,
                net::Clock& clock)
     : session_(endpoint, memo_, devices_, view_, clock, std::move(addresses)),
-      sendFailed_(std::move(sendFailed)) {
+      sendFailed_(std::move(sendFailed)),
+      longSweep_(&WarnOfLongSweep) {
     session_.SetSendFailureSink([this](const net::SendFailure& failure) {
         // A target that cannot be reached is told once for each way it fails, not once for each address
         // of its range.
         const bool known =
             std::any_of(sendFailures_.begin(), sendFailures_.end(), [&](const net::SendFailure& told) {
-                return told.source == failure.source &&
+                return told.source == failure.source && told.interfaceName == failure.interfaceName &&
                        (told.destination.empty()
                             ? failure.destination.empty()
                             : !failure.destination.empty() && told.error == failure.error);
@@ -37,6 +38,10 @@ Search::Search(net::Endpoint& endpoint, net::AddressLister addresses, SendFailed
         [this](const std::string& datagram, const net::Sender& sender, const protocol::IntakeCheck& check) {
             tally_.Count(datagram, sender, check, session_.ScanToken());
         });
+    session_.OnSearchFailed([this](const net::SocketError& error) {
+        failure_ = error;
+        StopListening();
+    });
     session_.OnAnswer([this](const net::SearchSession::Answer& answer) {
         for (std::size_t index = answer.firstNew; index < devices_.Count(); ++index) {
             if (found_) {
@@ -57,16 +62,55 @@ void Search::Start(std::vector<net::SearchTarget> targets, bool broadcast, Devic
     session_.Start(std::chrono::milliseconds(0), broadcast);
 }
 
+void Search::SearchOnlyOutOf(std::vector<std::string> names) {
+    session_.Sequences().SearchOnlyOutOf(std::move(names));
+}
+
 void Search::Listen(std::chrono::milliseconds time) {
     QEventLoop loop;
     listening_ = &loop;
+    stopped_ = false;
     session_.RestartCopies(time);
-    RunEventsFor(time, loop, session_.TheClock());
+    // Not when the listening was ended early: the device sought answered, or a signal ends every loop.
+    const bool ranOut = RunEventsFor(time, loop, session_.TheClock());
+    if (ranOut && !stopped_ && !failure_ && session_.SweepingFirstPass()) {
+        if (longSweep_) {
+            longSweep_(session_.FirstPassLeft(), time);
+        }
+        ListenUntilSwept(loop);
+    }
     session_.StopCopies();
     listening_ = nullptr;
+    if (failure_) {
+        throw *failure_;
+    }
+}
+
+// Checks now and then whether the first pass is out; then the last addresses asked get their copies and
+// the time a device takes to answer them, as the first ones did: copies at 0.5 s and 1.5 s, then 0.5 s.
+void Search::ListenUntilSwept(QEventLoop& loop) {
+    constexpr std::chrono::milliseconds Check{50};
+    constexpr std::chrono::milliseconds WithCopies{2000};
+    net::Clock& clock = session_.TheClock();
+    bool swept = false;
+    std::unique_ptr<net::Clock::Alarm> alarm;
+    alarm = clock.NewAlarm([&] {
+        if (swept) {
+            loop.quit();
+            return;
+        }
+        swept = !session_.SweepingFirstPass();
+        if (swept) {
+            session_.RestartCopies(WithCopies);
+        }
+        alarm->RingAt(clock.Now() + (swept ? WithCopies : Check));
+    });
+    alarm->RingAt(clock.Now() + Check);
+    loop.exec();
 }
 
 void Search::StopListening() {
+    stopped_ = true;
     if (listening_ != nullptr) {
         listening_->quit();
     }
@@ -96,28 +140,54 @@ bool DetailQuery::Run(std::chrono::milliseconds giveUp) {
 }
 
 void WarnOfSendFailure(const net::SendFailure& failure) {
+    const QString error = ErrorLine(failure.error);
     if (!failure.destination.empty()) {
         Write(stderr, QStringLiteral("corvane-cli: warning: the search could not reach %1: %2\n")
-                          .arg(QString::fromStdString(failure.destination), ErrorLine(failure.error)));
+                          .arg(QString::fromStdString(failure.destination), error));
         return;
     }
-    QString name = QStringLiteral("an interface");
-    for (const net::Ipv4Interface& entry : net::GetLocalIPv4Interfaces()) {
-        if (entry.address == failure.source) {
-            name = QString::fromStdString(entry.name);
+    if (failure.source.empty()) {
+        // No interface was named: the listener's own broadcast, sent where the kernel routes it.
+        Write(stderr, QStringLiteral("corvane-cli: warning: the search's broadcast could not be sent: %1\n")
+                          .arg(error));
+        return;
+    }
+    QString name = QString::fromStdString(failure.interfaceName);
+    if (name.isEmpty()) {
+        for (const net::Ipv4Interface& entry : net::GetLocalIPv4Interfaces()) {
+            if (entry.address == failure.source && name.isEmpty()) {
+                name = QString::fromStdString(entry.name);
+            }
         }
     }
-    const QString error = ErrorLine(failure.error);
+    if (name.isEmpty()) {
+        Write(stderr, QStringLiteral("corvane-cli: warning: the search could not go out from %1: %2\n")
+                          .arg(QString::fromStdString(failure.source), error));
+        return;
+    }
     Write(stderr, QStringLiteral("corvane-cli: warning: the search could not go out of %1 (%2): %3\n")
                       .arg(name, QString::fromStdString(failure.source), error));
 }
 
-void RunEventsFor(std::chrono::milliseconds time, QEventLoop& loop, net::Clock& clock) {
+void WarnOfLongSweep(std::size_t left, std::chrono::milliseconds time) {
+    Write(stderr,
+          QStringLiteral("corvane-cli: warning: %1 of the search's addresses were still to be asked "
+                         "after %2 s; it listens on until every one has been asked, and asked again\n")
+              .arg(left)
+              .arg(static_cast<double>(time.count()) / 1000.0));
+}
+
+bool RunEventsFor(std::chrono::milliseconds time, QEventLoop& loop, net::Clock& clock) {
     // The clock's alarm is precise: a coarse timer may end up to 5 % early, and a wait of S seconds
     // listens at least S seconds.
-    const std::unique_ptr<net::Clock::Alarm> deadline = clock.NewAlarm([&loop] { loop.quit(); });
+    bool ranOut = false;
+    const std::unique_ptr<net::Clock::Alarm> deadline = clock.NewAlarm([&loop, &ranOut] {
+        ranOut = true;
+        loop.quit();
+    });
     deadline->RingAt(clock.Now() + time);
     loop.exec();
+    return ranOut;
 }
 
 }  // namespace corvane::cli

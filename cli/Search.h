@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,19 @@ class Search {
     void Start(const std::vector<std::string>& destinations = {}, DeviceFound found = {});
     // The same with targets already read; broadcast false sends to them alone.
     void Start(std::vector<net::SearchTarget> targets, bool broadcast, DeviceFound found = {});
-    // Handles what arrives for the given time, sending the request again as it goes.
+    // Handles what arrives for the given time, sending the request again as it goes. The first pass of
+    // a sweep always completes: when some of it is still to go at the end, the listening goes on until
+    // every address has been asked, with copies for the last ones and the time to answer them, told to
+    // longSweep first. Throws
+    // net::SocketError when not one destination of a first pass longer than Start could be sent.
     void Listen(std::chrono::milliseconds time);
+    // Told how many addresses were still to be asked when the time given to Listen was over; by default
+    // a warning on standard error.
+    using LongSweep = std::function<void(std::size_t left, std::chrono::milliseconds time)>;
+    void OnLongSweep(LongSweep longSweep) { longSweep_ = std::move(longSweep); }
+    // The search goes out of the named interfaces only (--interface), even where another holds the same
+    // address.
+    void SearchOnlyOutOf(std::vector<std::string> names);
     // Ends the listening under way early (from found, or a timer): the device sought has answered.
     void StopListening();
 
@@ -52,11 +64,16 @@ class Search {
     const net::SearchSession& Session() const { return session_; }
 
   private:
+    void ListenUntilSwept(QEventLoop& loop);
+
     model::TraceLog memo_;  // the endpoint's trace, which nobody reads here either
     model::DeviceTable devices_;
     protocol::PlainReplyView view_;  // no device selected: detail records are skipped
     net::SearchSession session_;
     SendFailed sendFailed_;
+    LongSweep longSweep_;
+    std::optional<net::SocketError> failure_;
+    bool stopped_ = false;
     std::vector<net::SendFailure> sendFailures_;
     IntakeTally tally_;
     DeviceFound found_;
@@ -85,8 +102,10 @@ class DetailQuery {
 // Tells on standard error that a search could not go out of one interface, or reach a target; it goes on
 // out of the others, and to the others.
 void WarnOfSendFailure(const net::SendFailure& failure);
+// Tells on standard error that a sweep needs longer than the time it was given, and listens on.
+void WarnOfLongSweep(std::size_t left, std::chrono::milliseconds time);
 
-// Runs loop for time on clock, or until something quits it earlier.
-void RunEventsFor(std::chrono::milliseconds time, QEventLoop& loop, net::Clock& clock = net::SystemClock());
+// Runs loop for time on clock, or until something quits it earlier; true when the time ran out.
+bool RunEventsFor(std::chrono::milliseconds time, QEventLoop& loop, net::Clock& clock = net::SystemClock());
 
 }  // namespace corvane::cli

@@ -23,8 +23,8 @@ _corvane_cli() {
     case $command in
     "") COMPREPLY=($(compgen -W "scan details open doctor watch wake known forget help --help --version" -- "$cur")) ;;
     scan) COMPREPLY=($(compgen -W "--wait --json --color --interface --to --no-remembered --help" -- "$cur")) ;;
-    details) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--wait --json --color --help" -- "$cur")) ;;
-    open) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--share --print --color --help" -- "$cur")) ;;
+    details) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--wait --json --color --to --help" -- "$cur")) ;;
+    open) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--share --print --color --to --help" -- "$cur")) ;;
     doctor) COMPREPLY=($(compgen -W "--wait --color --to --help" -- "$cur")) ;;
     watch) COMPREPLY=($(compgen -W "--interval --json --color --interface --to --no-remembered --notify --help" -- "$cur")) ;;
     wake) [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--wait --no-wait --color --help" -- "$cur")) ;;

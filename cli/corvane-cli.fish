@@ -21,7 +21,7 @@ complete -c corvane-cli -n "__fish_seen_subcommand_from open" -l share -d 'Open 
 complete -c corvane-cli -n "__fish_seen_subcommand_from open" -l print -d 'Print the address instead of opening it'
 complete -c corvane-cli -n "__fish_seen_subcommand_from watch" -l interval -x -d 'Seconds between searches'
 complete -c corvane-cli -n "__fish_seen_subcommand_from scan watch" -l interface -x -a '(__fish_print_interfaces)' -d 'Search only out of this interface'
-complete -c corvane-cli -n "__fish_seen_subcommand_from scan watch doctor" -l to -x -a '(__fish_print_hostnames)' -d 'Send the request to this address or range'
+complete -c corvane-cli -n "__fish_seen_subcommand_from scan watch doctor details open" -l to -x -a '(__fish_print_hostnames)' -d 'Send the request to this address or range'
 complete -c corvane-cli -n "__fish_seen_subcommand_from scan watch" -l no-remembered -d 'Leave out the remembered devices beyond a router'
 complete -c corvane-cli -n "__fish_seen_subcommand_from watch" -l notify -d 'Show each event as a desktop notification'
 complete -c corvane-cli -n "__fish_seen_subcommand_from wake" -l no-wait -d 'Send the magic packet and end'

@@ -42,12 +42,14 @@ _corvane-cli() {
         _arguments -S $common \
             '--wait=[wait SECONDS for the answer (default 8.2)]:seconds' \
             '--json[print the details as a JSON document]' \
+            '*--to=[search for a name at ADDRESS or a range instead of broadcasting]:address:_hosts' \
             ':device (an address or a name):'
         ;;
     open)
         _arguments -S $common \
             '--share[open the shared folders in the file manager]' \
             '--print[print the address instead of opening it]' \
+            '*--to=[search for a name at ADDRESS or a range instead of broadcasting]:address:_hosts' \
             ':device (an address or a name):' \
             '::folder (with --share, one of the device'"'"'s folders):'
         ;;

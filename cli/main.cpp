@@ -1,6 +1,7 @@
 // corvane-cli: finds, inspects and diagnoses the network-storage devices from a terminal.
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -84,6 +85,13 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(Program);
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     qInstallMessageHandler(Warn);
+    // A reader that went away (scan | head -1) fails the write with EPIPE instead of ending the run, so
+    // what was heard is still remembered and the lost output is told. A handler, not SIG_IGN, which the
+    // programs started from here (openers, firewall tools) would inherit.
+    struct sigaction onBrokenPipe {};
+    onBrokenPipe.sa_handler = [](int) {};
+    sigemptyset(&onBrokenPipe.sa_mask);
+    sigaction(SIGPIPE, &onBrokenPipe, nullptr);
     int status = NetworkError;
     try {
         status = Run(QCoreApplication::arguments());

@@ -14,6 +14,9 @@ const TDeviceInfo& DeviceTable::Append(std::string name, std::string address) {
     entry.LanIP = address;
     entry.Address = std::move(address);
     IndexLanIP(entry.LanIP);
+    // The address it was listed at stays its own when its details give another LAN IP: a later answer
+    // naming that address again is the same device.
+    IndexLanIP(entry.Address);
     return entry;
 }
 

@@ -16,7 +16,8 @@ namespace corvane::model {
 // Address and Name stay fixed, DetailsKnown only turns true and Folders only grows.
 class DeviceTable {
   public:
-    // True when any entry's LanIP equals address byte for byte.
+    // True when any entry's LanIP or Address equals address byte for byte: a device is listed once
+    // whatever LAN IP its details gave.
     bool IsKnownAddress(std::string_view address) const;
 
     // Appends a new entry: LanIP = Address = address, every other text empty, details unknown.

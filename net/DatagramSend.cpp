@@ -27,8 +27,11 @@ void SendMessage(int fd, const std::string& bytes, Ipv4 address, std::uint16_t p
     message.msg_control = control;
     message.msg_controllen = controlLength;
     ssize_t sent = 0;
+    // Never waits: a datagram the kernel cannot hold now fails with EAGAIN (SocketError::KernelBusy),
+    // and the caller sends it again later. A blocking send to addresses awaiting ARP would hold the
+    // thread for seconds once those datagrams fill the socket's send buffer.
     do {
-        sent = ::sendmsg(fd, &message, 0);
+        sent = ::sendmsg(fd, &message, MSG_DONTWAIT);
     } while (sent < 0 && errno == EINTR);
     if (sent < 0) {
         if (errno == EMSGSIZE) {

@@ -16,7 +16,8 @@ SocketError ErrnoError(int number);
 // An IPv4 socket address; address in network byte order, as Ipv4 is everywhere.
 sockaddr_in MakeAddress(Ipv4 address, std::uint16_t port);
 
-// One datagram to address:port; failures raise SocketError (too big, partly sent, or errno's).
+// One datagram to address:port, never waiting for room in the send buffer; failures raise SocketError
+// (too big, partly sent, or errno's: EAGAIN when the kernel cannot take it now).
 void SendTo(int fd, const std::string& bytes, Ipv4 address, std::uint16_t port);
 
 // The same from source, an address of this host, through IP_PKTINFO: it is routed as a socket bound to

@@ -44,12 +44,17 @@ class Endpoint {
 
     // Sends bytes as one datagram from the current (first) binding with source (a local address, dotted)
     // as its source address: it leaves as a socket bound to source would send it, out of the interface
-    // that holds source, while the binding keeps its port to itself.
+    // that holds source, while the binding keeps its port to itself. An ifindex other than 0 names the
+    // interface it leaves by, for an address that two interfaces hold.
     virtual void SendFromAddress(const std::string& source, const std::string& bytes, const std::string& ip,
-                                 std::uint16_t port) = 0;
+                                 std::uint16_t port, int ifindex) = 0;
     // Sends from the current (first) binding to host: "localhost" in any case is 127.0.0.1, a dotted
     // quad is used as it is, anything else is looked up and its first IPv4 address is used.
     virtual void Send(const std::string& bytes, const std::string& host, std::uint16_t port) = 0;
+
+    // What the current socket's send buffer holds, in bytes as the kernel counts them; 0 when unknown.
+    // Sends never wait: a send that finds it full fails as SocketError::KernelBusy.
+    virtual std::size_t SendBufferBytes() const = 0;
 
     virtual void SetReadHandler(ReadHandler handler) = 0;
     // While held, received datagrams wait in the socket and are delivered after release, in order.

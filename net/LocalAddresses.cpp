@@ -62,7 +62,8 @@ std::vector<Ipv4Interface> GetLocalIPv4Interfaces() {
                             {},
                             SubnetOf(entry->ifa_addr, entry->ifa_netmask),
                             (entry->ifa_flags & IFF_BROADCAST) != 0,
-                            (entry->ifa_flags & IFF_POINTOPOINT) != 0};
+                            (entry->ifa_flags & IFF_POINTOPOINT) != 0,
+                            static_cast<int>(if_nametoindex(entry->ifa_name))};
         // Without a broadcast address of its own, the table repeats the interface's address there.
         if ((entry->ifa_flags & IFF_BROADCAST) != 0 && AddressText(entry->ifa_broadaddr) != found.address) {
             found.broadcast = AddressText(entry->ifa_broadaddr);

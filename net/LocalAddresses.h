@@ -19,6 +19,7 @@ struct Ipv4Interface {
     // flag: a VPN may even refuse the datagram, so a search does not go out of them.
     bool carriesBroadcast = true;
     bool pointToPoint = false;
+    int index = 0;  // the kernel's interface index; 0 when unknown
 };
 
 // The IPv4 addresses of the interfaces that are up, loopback excluded, in the order of the interface

@@ -23,7 +23,8 @@ SearchSession::SearchSession(Endpoint& endpoint, model::TraceLog& memo, model::D
       clock_(clock),
       sequences_(endpoint, memo, std::move(addresses), std::move(tokens)),
       repeats_([this] { SendCopy(); }, clock),
-      sweepAlarm_(clock.NewAlarm([this] { SendDue(); })) {
+      sweepAlarm_(clock.NewAlarm([this] { SendPlanned(); })),
+      links_(SystemLinkView()) {
     endpoint_.SetReadHandler([this](const std::string& datagram, const Binding& binding,
                                     const Sender& sender) { Read(datagram, binding, sender); });
 }
@@ -37,27 +38,57 @@ void SearchSession::KeepTokensIn(std::string& scanToken, std::string& detailToke
     detailToken_ = &detailToken;
 }
 
+void SearchSession::SetLinkView(LinkView view) {
+    links_ = std::move(view);
+    sequences_.SetInterfaceTable(links_.interfaces);
+}
+
+DestinationPlan::Pace SearchSession::PaceNow() const {
+    DestinationPlan::Pace pace = plan_.ThePace();
+    pace.batch = SweepBatch;
+    pace.pause = SweepPause;
+    // What the send buffer holds, less room for the GET and the broadcasts; half of what the neighbour
+    // table keeps, so the host's own neighbours are not pushed out.
+    const std::size_t buffer = endpoint_.SendBufferBytes();
+    std::size_t bound = buffer == 0 ? DestinationPlan::Pace().onLinkInFlight : buffer / BytesPerUnresolved;
+    bound = bound > 2 * UnresolvedHeadroom ? bound - UnresolvedHeadroom : UnresolvedHeadroom;
+    if (links_.neighbourLimit) {
+        bound = std::min(bound, std::max<std::size_t>(links_.neighbourLimit() / 2, UnresolvedHeadroom));
+    }
+    pace.onLinkInFlight = std::min(bound, MaxSearchAddresses);
+    return pace;
+}
+
 void SearchSession::Start(std::chrono::milliseconds listening, bool broadcast, std::uint32_t listenPort) {
-    StopCopies();
+    repeats_.Stop();
+    sweepAlarm_->Cancel();
+    plan_.Clear(clock_.Now());
     searching_ = false;
     answeredFrom_.clear();
     unicasts_ = 0;
+    firstError_.reset();
+    firstPassJudged_ = true;
     if (broadcast) {
-        sequences_.SendScanBroadcast(*scanToken_, listenPort);
+        sequences_.OpenScanBroadcast(*scanToken_, listenPort);
     } else {
         sequences_.OpenScan(*scanToken_);
     }
     searching_ = true;
-    nextBatch_ = clock_.Now();
-    QueueTargets(targets_, false);
-    std::optional<SocketError> first;
-    std::size_t sent = 0;
-    const std::size_t failures = SendBatches(first, sent);
-    // A search that goes nowhere but to its targets fails as a send does, when not one of them could be
-    // reached: there is no route, say.
-    if (!broadcast && first && sent == failures) {
-        pending_.clear();
-        throw *first;
+    interfaces_ = links_.interfaces ? links_.interfaces() : std::vector<Ipv4Interface>();
+    plan_.SetPace(PaceNow());
+    firstPassJudged_ = false;
+    PlanBroadcasts(true);
+    PlanTargets(targets_, true);
+    starting_ = true;
+    SendPlanned();
+    starting_ = false;
+    // One rule for every search: it fails only when not one of its destinations, broadcasts and targets
+    // alike, could be sent over its whole first pass. One that ends here fails as a send does.
+    if (firstPassJudged_ && firstError_ && plan_.FirstPassSent() == 0) {
+        const SocketError error = *firstError_;
+        plan_.Clear(clock_.Now());
+        sweepAlarm_->Cancel();
+        throw error;
     }
     repeats_.Start(listening);
 }
@@ -68,79 +99,112 @@ void SearchSession::AddTargets(std::vector<SearchTarget> targets, std::chrono::m
         Start(listening);
         return;
     }
-    QueueTargets(targets, false);
-    std::optional<SocketError> first;
-    std::size_t sent = 0;
-    SendBatches(first, sent);
+    // Part of the search's first pass: a stop of the copies leaves them going.
+    PlanTargets(targets, true);
+    SendPlanned();
     repeats_.Start(listening);
 }
 
 void SearchSession::StopCopies() {
     repeats_.Stop();
-    pending_.clear();
-    sweepAlarm_->Cancel();
+    plan_.DropCopies();
+    if (plan_.Empty()) {
+        sweepAlarm_->Cancel();
+    }
 }
 
 void SearchSession::SendDue() {
     repeats_.SendDue();
-    std::optional<SocketError> first;
-    std::size_t sent = 0;
-    SendBatches(first, sent);
+    SendPlanned();
 }
 
 void SearchSession::SendCopy() {
-    sequences_.RepeatScan();
-    QueueTargets(targets_, true);
-    std::optional<SocketError> first;
-    std::size_t sent = 0;
-    SendBatches(first, sent);
+    if (!endpoint_.Active()) {
+        return;
+    }
+    PlanBroadcasts(false);
+    PlanTargets(targets_, false);
+    SendPlanned();
 }
 
-void SearchSession::QueueTargets(const std::vector<SearchTarget>& targets, bool onlySilent) {
-    const std::set<Ipv4> waiting(pending_.begin(), pending_.end());
+void SearchSession::PlanBroadcasts(bool firstPass) {
+    for (std::size_t way = 0; way < sequences_.BroadcastWays(); ++way) {
+        DestinationPlan::Destination destination;
+        destination.broadcast = true;
+        destination.way = way;
+        destination.firstPass = firstPass;
+        plan_.Add(destination);
+    }
+}
+
+void SearchSession::PlanTargets(const std::vector<SearchTarget>& targets, bool firstPass) {
+    // A copy to an address of the own subnet goes only where a device has answered ARP: elsewhere nobody
+    // holds the address, and the datagram would only wait in the kernel until ARP gives up.
+    std::set<Ipv4> resolved;
+    if (!firstPass && links_.resolved) {
+        resolved = links_.resolved();
+    }
     for (const SearchTarget& target : targets) {
         for (const Ipv4 address : target.addresses) {
-            if ((!onlySilent || !Answered(address)) && waiting.count(address) == 0) {
-                pending_.push_back(address);
+            if (!firstPass && Answered(address)) {
+                continue;
             }
+            DestinationPlan::Destination destination;
+            destination.address = address;
+            destination.onLink = NeedsArp(address, interfaces_);
+            destination.firstPass = firstPass;
+            if (!firstPass && destination.onLink && resolved.count(address) == 0) {
+                continue;
+            }
+            // A copy to a resolved neighbour leaves at once: it holds nothing in flight.
+            destination.onLink = destination.onLink && firstPass;
+            plan_.Add(destination);
         }
     }
 }
 
-std::size_t SearchSession::SendBatches(std::optional<SocketError>& first, std::size_t& sent) {
-    std::size_t failures = 0;
-    // A held wait that calls in late sends what fell due meanwhile, still one batch per pause of its
-    // own time, so the burst stays as small as the pace makes it.
-    while (!pending_.empty() && nextBatch_ <= clock_.Now()) {
-        for (std::size_t index = 0; index < SweepBatch && !pending_.empty(); ++index) {
-            const Ipv4 address = pending_.front();
-            pending_.pop_front();
-            ++sent;
+DestinationPlan::Outcome SearchSession::SendOne(const DestinationPlan::Destination& destination,
+                                                bool lastTry) {
+    try {
+        if (destination.broadcast) {
+            sequences_.SendBroadcast(destination.way);
+        } else {
+            sequences_.SendScanTo(destination.address);
             ++unicasts_;
-            try {
-                sequences_.SendScanTo(address);
-            } catch (const SocketError& error) {
-                if (!first) {
-                    first = error;
-                }
-                ++failures;
-                sequences_.Failed({"", error.what(), DottedText(address)});
-            }
         }
-        nextBatch_ += SweepPause;
-        if (nextBatch_ < clock_.Now()) {
-            break;  // behind: the rest goes at the next call
+        return DestinationPlan::Outcome::Sent;
+    } catch (const SocketError& error) {
+        if (error.KernelBusy() && !lastTry) {
+            return DestinationPlan::Outcome::Busy;
         }
+        if (destination.firstPass && !firstError_) {
+            firstError_ = error;
+        }
+        sequences_.Failed(destination.broadcast
+                              ? sequences_.BroadcastFailure(destination.way, error)
+                              : SendFailure{"", error.what(), DottedText(destination.address), {}});
+        return DestinationPlan::Outcome::Failed;
     }
-    if (nextBatch_ < clock_.Now()) {
-        nextBatch_ = clock_.Now() + SweepPause;
-    }
-    if (pending_.empty()) {
-        sweepAlarm_->Cancel();
+}
+
+void SearchSession::SendPlanned() {
+    const std::optional<std::chrono::milliseconds> next =
+        plan_.SendDue(clock_.Now(), [this](const DestinationPlan::Destination& destination, bool lastTry) {
+            return SendOne(destination, lastTry);
+        });
+    if (next) {
+        sweepAlarm_->RingAt(*next);
     } else {
-        sweepAlarm_->RingAt(nextBatch_);
+        sweepAlarm_->Cancel();
     }
-    return failures;
+    if (firstPassJudged_ || plan_.FirstPassLeft() > 0) {
+        return;
+    }
+    firstPassJudged_ = true;
+    if (firstError_ && plan_.FirstPassSent() == 0 && searchFailed_ && !starting_) {
+        // Called from an alarm: Start has long returned.
+        searchFailed_(*firstError_);
+    }
 }
 
 void SearchSession::QueryDetails(int deviceIndex, const std::string& address, std::uint32_t port,
@@ -163,6 +227,7 @@ void SearchSession::Read(const std::string& datagram, const Binding& binding, co
     if (check.matchesScan) {
         if (const std::optional<Ipv4> from = ParseDottedQuad(sender.ip)) {
             answeredFrom_.insert(*from);
+            plan_.Answered(*from);
         }
     }
     Answer answer;

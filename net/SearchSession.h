@@ -14,7 +14,9 @@
 #include "model/DeviceTable.h"
 #include "model/TraceLog.h"
 #include "net/Clock.h"
+#include "net/DestinationPlan.h"
 #include "net/Endpoint.h"
+#include "net/LinkView.h"
 #include "net/ScanRepeats.h"
 #include "net/SearchTargets.h"
 #include "net/SendingSequences.h"
@@ -61,6 +63,13 @@ class SearchSession {
     void SetUnsentTokensMatch(bool match) { unsentTokensMatch_ = match; }
 
     void SetSendFailureSink(SendFailureSink sink) { sequences_.SetSendFailureSink(std::move(sink)); }
+    // Told when a search's whole first pass is over and not one of its destinations could be sent, for a
+    // first pass longer than Start (which throws for one that ends within it).
+    void OnSearchFailed(std::function<void(const SocketError&)> handler) {
+        searchFailed_ = std::move(handler);
+    }
+    // The links as the sweep sees them; the kernel's by default.
+    void SetLinkView(LinkView view);
     void OnAnswer(AnswerHandler handler) { answered_ = std::move(handler); }
     void OnDatagram(DatagramWatcher watcher) { watcher_ = std::move(watcher); }
 
@@ -70,8 +79,9 @@ class SearchSession {
 
     // A new search: a new scan token, the SCAN out of every interface (unless broadcast is false) at
     // listenPort, and to every address of the targets, a range swept at a pace a small router keeps up
-    // with; then the copies while it listens, to the targets only where no answer came from. Throws
-    // SocketError when the endpoint cannot bind, or when nothing could be sent at all.
+    // with and, on the own subnet, in waves the kernel can hold; then the copies while it listens, to the
+    // targets only where no answer came from. Throws SocketError when the endpoint cannot bind, or when
+    // not one destination of a first pass that ends within Start could be sent (else OnSearchFailed).
     void Start(std::chrono::milliseconds listening, bool broadcast = true,
                std::uint32_t listenPort = protocol::ProtocolPort);
     // Adds targets to the search under way, with its token, and sends to them at once; the copies
@@ -79,9 +89,12 @@ class SearchSession {
     void AddTargets(std::vector<SearchTarget> targets, std::chrono::milliseconds listening);
     // The copies start over for a search that listens that long from now.
     void RestartCopies(std::chrono::milliseconds listening) { repeats_.Start(listening); }
-    // No more copies and no more of the sweep.
+    // No more copies; what is left of the first pass still goes, so every address is asked once.
     void StopCopies();
-    bool Repeating() const { return repeats_.Running() || !pending_.empty(); }
+    bool Repeating() const { return repeats_.Running() || !plan_.Empty(); }
+    // Whether some of the search's first pass has still to go out, and how many destinations.
+    bool SweepingFirstPass() const { return plan_.FirstPassLeft() > 0; }
+    std::size_t FirstPassLeft() const { return plan_.FirstPassLeft(); }
     // Sends what of the copies and the sweep is due by now: a wait that holds every timer calls this as
     // it goes.
     void SendDue();
@@ -106,13 +119,22 @@ class SearchSession {
     // an eighth of a second, a /20 in two.
     static constexpr std::size_t SweepBatch = 8;
     static constexpr std::chrono::milliseconds SweepPause{4};
+    // What one datagram awaiting ARP costs the send buffer, with room to spare (about 830 bytes measured),
+    // and the room kept free for the GET and the broadcasts.
+    static constexpr std::size_t BytesPerUnresolved = 1024;
+    static constexpr std::size_t UnresolvedHeadroom = 16;
 
   private:
     void Read(const std::string& datagram, const Binding& binding, const Sender& sender);
-    // Queues the targets' addresses that have not answered, then sends the first batch.
-    void QueueTargets(const std::vector<SearchTarget>& targets, bool onlySilent);
-    // Sends the batches due by now; returns how many sends failed and the first failure.
-    std::size_t SendBatches(std::optional<SocketError>& first, std::size_t& sent);
+    // Plans the broadcasts and the targets' addresses (those that have not answered, for a copy).
+    void PlanBroadcasts(bool firstPass);
+    void PlanTargets(const std::vector<SearchTarget>& targets, bool firstPass);
+    // Sends what is due by now and sets the alarm for the rest; a first pass that ended with nothing
+    // sent fails the search.
+    void SendPlanned();
+    DestinationPlan::Outcome SendOne(const DestinationPlan::Destination& destination, bool lastTry);
+    // The plan's pace for this endpoint and these links.
+    DestinationPlan::Pace PaceNow() const;
     void SendCopy();
 
     Endpoint& endpoint_;
@@ -131,8 +153,13 @@ class SearchSession {
     AnswerHandler answered_;
     DatagramWatcher watcher_;
     std::vector<SearchTarget> targets_;
-    std::deque<Ipv4> pending_;
-    std::chrono::milliseconds nextBatch_{0};
+    LinkView links_;
+    std::vector<Ipv4Interface> interfaces_;  // as the search began
+    DestinationPlan plan_;
+    std::optional<SocketError> firstError_;  // of the first pass
+    bool firstPassJudged_ = true;
+    bool starting_ = false;
+    std::function<void(const SocketError&)> searchFailed_;
     std::set<Ipv4> answeredFrom_;
     std::size_t unicasts_ = 0;
     bool searching_ = false;

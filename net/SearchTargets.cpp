@@ -111,11 +111,13 @@ std::vector<SearchTarget> ReadTargets(const std::vector<std::string>& typed, con
             throw Refused(TargetProblem::Kind::NotLookedUp, text);
         }
     }
-    // The bound counts addresses, not targets: two ranges that overlap cost their addresses once.
+    // The bound counts addresses, not targets: two ranges that overlap cost their addresses once. Each
+    // target keeps every address it holds, so what answered within it can be told; the search plans each
+    // address once.
     std::set<Ipv4> seen;
     std::string together;
-    for (SearchTarget& target : targets) {
-        std::erase_if(target.addresses, [&seen](Ipv4 address) { return !seen.insert(address).second; });
+    for (const SearchTarget& target : targets) {
+        seen.insert(target.addresses.begin(), target.addresses.end());
         together += (together.empty() ? "" : " ") + target.typed;
     }
     if (seen.size() > MaxSearchAddresses) {

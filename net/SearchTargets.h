@@ -58,7 +58,7 @@ std::vector<std::string> SplitTargets(std::string_view line);
 
 // Reads each typed target, looking host names up; throws TargetRefused for the first one that cannot
 // be searched, and when all of them together hold more than MaxSearchAddresses addresses. An address
-// named twice is sent to once.
+// named twice stays in each target that holds it; a search sends to it once.
 std::vector<SearchTarget> ReadTargets(const std::vector<std::string>& typed,
                                       const HostLookup& lookup = LookUpHost);
 

@@ -29,18 +29,20 @@ SendingSequences::SendingSequences(Endpoint& endpoint, model::TraceLog& memo, Ad
     : endpoint_(endpoint),
       memo_(memo),
       addresses_(addresses ? std::move(addresses) : AddressLister(&GetLocalIPv4List)),
-      tokens_(tokens ? std::move(tokens) : TokenSource([] { return protocol::MakeToken(); })) {}
+      tokens_(tokens ? std::move(tokens) : TokenSource([] { return protocol::MakeToken(); })),
+      table_(&GetLocalIPv4Interfaces) {}
 
 void SendingSequences::BindLocalInterfaces(std::uint32_t listenPort) {
     endpoint_.Deactivate();
     const std::vector<std::string> addresses = addresses_();
     endpoint_.DropBindings();
     memo_.Clear();
-    scanSources_.clear();
     for (const std::string& address : addresses) {
-        scanSources_.push_back(address);
         memo_.Add(address);
     }
+    // One broadcast per interface and subnet: a second address on the same subnet would only ask the
+    // same devices again, and an address two interfaces hold is searched out of each.
+    scanSources_ = ScanSourcesFor(addresses, table_ ? table_() : std::vector<Ipv4Interface>(), only_);
     endpoint_.AddBinding("", ToPort(listenPort));
     endpoint_.Activate();
 }
@@ -51,7 +53,7 @@ void SendingSequences::ReopenListener() {
     endpoint_.Activate();
 }
 
-void SendingSequences::SendScanBroadcast(std::string& scanToken, std::uint32_t listenPort) {
+void SendingSequences::OpenScanBroadcast(std::string& scanToken, std::uint32_t listenPort) {
     // The token is renewed before rebinding, so a late reply to the previous scan no longer matches.
     scanToken = tokens_();
     scanRequest_.clear();
@@ -59,14 +61,43 @@ void SendingSequences::SendScanBroadcast(std::string& scanToken, std::uint32_t l
     BindLocalInterfaces(listenPort);
     scanRequest_ = protocol::BuildRequest(scanToken, protocol::CommandScan);
     scanBroadcast_ = true;
+}
+
+void SendingSequences::SendScanBroadcast(std::string& scanToken, std::uint32_t listenPort) {
+    OpenScanBroadcast(scanToken, listenPort);
     if (scanSources_.empty()) {
-        endpoint_.Send(scanRequest_, BroadcastAddress, protocol::ProtocolPort);
+        SendBroadcast(0);
         return;
     }
     std::optional<SocketError> first;
     if (SendFromSources(first) == scanSources_.size()) {
         throw *first;
     }
+}
+
+std::size_t SendingSequences::BroadcastWays() const {
+    if (!scanBroadcast_) {
+        return 0;
+    }
+    return scanSources_.empty() ? 1 : scanSources_.size();
+}
+
+// Always to port 6666, whatever the listening port.
+void SendingSequences::SendBroadcast(std::size_t way) {
+    if (scanSources_.empty()) {
+        endpoint_.Send(scanRequest_, BroadcastAddress, protocol::ProtocolPort);
+        return;
+    }
+    const ScanSource& source = scanSources_.at(way);
+    endpoint_.SendFromAddress(source.address, scanRequest_, BroadcastAddress, protocol::ProtocolPort,
+                              source.ifindex);
+}
+
+SendFailure SendingSequences::BroadcastFailure(std::size_t way, const SocketError& error) const {
+    if (way >= scanSources_.size()) {
+        return {"", error.what(), {}, {}};
+    }
+    return {scanSources_[way].address, error.what(), {}, scanSources_[way].interfaceName};
 }
 
 void SendingSequences::OpenScan(std::string& scanToken) {
@@ -92,24 +123,23 @@ void SendingSequences::RepeatScan() {
         return;
     }
     try {
-        endpoint_.Send(scanRequest_, BroadcastAddress, protocol::ProtocolPort);
+        SendBroadcast(0);
     } catch (const SocketError& error) {
-        Failed({"", error.what(), {}});
+        Failed(BroadcastFailure(0, error));
     }
 }
 
-// Always to port 6666, whatever the listening port.
 std::size_t SendingSequences::SendFromSources(std::optional<SocketError>& first) {
     std::size_t failures = 0;
-    for (const std::string& source : scanSources_) {
+    for (std::size_t way = 0; way < scanSources_.size(); ++way) {
         try {
-            endpoint_.SendFromAddress(source, scanRequest_, BroadcastAddress, protocol::ProtocolPort);
+            SendBroadcast(way);
         } catch (const SocketError& error) {
             if (!first) {
                 first = error;
             }
             ++failures;
-            Failed({source, error.what(), {}});
+            Failed(BroadcastFailure(way, error));
         }
     }
     return failures;
@@ -127,9 +157,10 @@ void SendingSequences::SendDetailQuery(std::string& detailToken, const std::stri
 }
 
 void SendingSequences::Failed(const SendFailure& failure) {
+    const std::string by = failure.interfaceName.empty() ? std::string() : " (" + failure.interfaceName + ")";
     memo_.Add("Send failed " +
               (failure.destination.empty()
-                   ? "from " + (failure.source.empty() ? std::string("0.0.0.0") : failure.source)
+                   ? "from " + (failure.source.empty() ? std::string("0.0.0.0") : failure.source) + by
                    : "to " + failure.destination) +
               ": " + OneLineError(failure.error, " "));
     if (failed_) {

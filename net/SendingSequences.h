@@ -9,6 +9,8 @@
 #include "model/TraceLog.h"
 #include "net/Endpoint.h"
 #include "net/HostAddress.h"
+#include "net/LocalAddresses.h"
+#include "net/ScanSources.h"
 #include "net/SocketError.h"
 
 namespace corvane::net {
@@ -18,10 +20,12 @@ using TokenSource = std::function<std::string()>;
 
 // A search request that could not leave by one local address while it left by others.
 struct SendFailure {
-    std::string source;       // the local address, dotted; empty for a send from the listener
-    std::string error;        // the endpoint's error text
-    std::string destination;  // a search target's address, dotted; empty for a broadcast
+    std::string source;         // the local address, dotted; empty for a send from the listener
+    std::string error;          // the endpoint's error text
+    std::string destination;    // a search target's address, dotted; empty for a broadcast
+    std::string interfaceName;  // the interface a broadcast was to leave by; empty when none was named
 };
+using InterfaceLister = std::function<std::vector<Ipv4Interface>()>;
 using SendFailureSink = std::function<void(const SendFailure&)>;
 
 // The ways the window rebinds the endpoint and sends its two requests.
@@ -33,6 +37,10 @@ class SendingSequences {
 
     // Told of every source whose send failed, the first send of a search and its repeats alike.
     void SetSendFailureSink(SendFailureSink sink) { failed_ = std::move(sink); }
+    // The interface table the listed addresses are named by (GetLocalIPv4Interfaces by default), and the
+    // interfaces a search goes out of: with names, those alone.
+    void SetInterfaceTable(InterfaceLister table) { table_ = std::move(table); }
+    void SearchOnlyOutOf(std::vector<std::string> names) { only_ = std::move(names); }
 
     // The local IPv4 addresses that a search goes out of, each traced in memo (cleared first), and the
     // endpoint as the single listener on all interfaces at listenPort. A search sends from that one
@@ -48,6 +56,17 @@ class SendingSequences {
     // New scan token and the listener, for a search that goes only where the caller sends it (SendScanTo):
     // no broadcast, so its copies (RepeatScan) send nothing either.
     void OpenScan(std::string& scanToken);
+    // New scan token, the listener and the ways out of it (BroadcastWays), for a search whose broadcasts
+    // the caller sends one by one (SendBroadcast).
+    void OpenScanBroadcast(std::string& scanToken, std::uint32_t listenPort);
+    // How many broadcasts one SCAN of the latest search makes: one per interface and subnet, or the
+    // listener's own when there is no source; 0 for a search that does not broadcast.
+    std::size_t BroadcastWays() const;
+    // The latest scan's SCAN out of one way; failures are raised (SocketError::KernelBusy: not now).
+    void SendBroadcast(std::size_t way);
+    // A failure of SendBroadcast(way) as it is traced and told.
+    SendFailure BroadcastFailure(std::size_t way, const SocketError& error) const;
+    const std::vector<ScanSource>& Sources() const { return scanSources_; }
     // The latest scan's SCAN from the listener to address at port 6666; failures are raised.
     void SendScanTo(Ipv4 address);
     // The latest scan's broadcast once more, the same bytes by the same ways, without rebinding: a copy lost
@@ -70,10 +89,12 @@ class SendingSequences {
     AddressLister addresses_;
     TokenSource tokens_;
     SendFailureSink failed_;
+    InterfaceLister table_;
+    std::vector<std::string> only_;
     // The latest scan, for its repeats: the request, and either the local addresses it leaves from
     // (none: the listener's own broadcast), and whether it was broadcast at all.
     std::string scanRequest_;
-    std::vector<std::string> scanSources_;
+    std::vector<ScanSource> scanSources_;
     bool scanBroadcast_ = false;
 };
 

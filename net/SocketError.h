@@ -27,6 +27,9 @@ class SocketError : public std::runtime_error {
     static SocketError PartialSend() { return SocketError("Not all bytes sent."); }
 
     int Number() const { return number_; }
+    // The kernel could not take the datagram now (its send buffer or a queue is full): not a fault of
+    // the destination, and the same send goes through once the kernel has let earlier ones go.
+    bool KernelBusy() const { return number_ == EAGAIN || number_ == EWOULDBLOCK || number_ == ENOBUFS; }
 
   private:
     int number_;

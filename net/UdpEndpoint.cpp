@@ -39,6 +39,14 @@ void EnlargeReceiveBuffer(int fd) {
     // A smaller buffer than wanted is no fault of a search; corvane-cli doctor tells the limit.
 }
 
+void EnlargeSendBuffer(int fd) {
+    int wanted = UdpEndpoint::WantedSendBuffer;
+    if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &wanted, sizeof wanted) != 0) {
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &wanted, sizeof wanted);
+    }
+    // A smaller one is paced for: the search sends no more than it holds.
+}
+
 }  // namespace
 
 // The notifier, declared last, goes before the descriptor closes.
@@ -66,6 +74,7 @@ void OpenAndBind(Descriptor& socket, Binding& bound, const Binding& wanted) {
         throw ErrnoError(errno);
     }
     EnlargeReceiveBuffer(fd);
+    EnlargeSendBuffer(fd);
     const sockaddr_in local = MakeAddress(address, wanted.port);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         if (errno == EADDRINUSE) {
@@ -207,13 +216,25 @@ UdpEndpoint::Socket& UdpEndpoint::SocketAt(std::size_t index) {
 }
 
 void UdpEndpoint::SendFromAddress(const std::string& source, const std::string& bytes, const std::string& ip,
-                                  std::uint16_t port) {
+                                  std::uint16_t port, int ifindex) {
     const auto from = ParseDottedQuad(source);
     if (!from) {
         throw ErrnoError(EINVAL);
     }
     Socket& socket = SocketAt(0);
-    SendFromSource(socket.fd.Get(), bytes, *from, ResolveHost(ip), port);
+    SendFromSource(socket.fd.Get(), bytes, *from, ResolveHost(ip), port, ifindex);
+}
+
+std::size_t UdpEndpoint::SendBufferBytes() const {
+    if (sockets_.empty()) {
+        return 0;
+    }
+    int bytes = 0;
+    socklen_t length = sizeof bytes;
+    if (getsockopt(sockets_.front()->fd.Get(), SOL_SOCKET, SO_SNDBUF, &bytes, &length) != 0 || bytes < 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(bytes);
 }
 
 void UdpEndpoint::Send(const std::string& bytes, const std::string& host, std::uint16_t port) {

@@ -28,8 +28,9 @@ class UdpEndpoint : public QObject, public Endpoint {
     void Deactivate() override;
     bool Active() const override;
     void SendFromAddress(const std::string& source, const std::string& bytes, const std::string& ip,
-                         std::uint16_t port) override;
+                         std::uint16_t port, int ifindex) override;
     void Send(const std::string& bytes, const std::string& host, std::uint16_t port) override;
+    std::size_t SendBufferBytes() const override;
     void SetReadHandler(ReadHandler handler) override;
     void SetDeliveryHeld(bool held) override;
 
@@ -37,6 +38,11 @@ class UdpEndpoint : public QObject, public Endpoint {
     // is blocked (the Refresh wait holds every datagram for ten seconds), with headroom for the kernel's
     // per-packet overhead. Beyond net.core.rmem_max only a privileged process gets it.
     static constexpr int WantedReceiveBuffer = 4 << 20;
+    // The send buffer each socket asks for (the kernel doubles it for its own overhead): a datagram to an
+    // address of the own subnet that nobody holds stays charged to it for the 3 s that ARP takes to give
+    // up, about 830 bytes a datagram, so the default 208 KiB holds a quarter of a /22 at most. Beyond
+    // net.core.wmem_max only a privileged process gets it.
+    static constexpr int WantedSendBuffer = 512 << 10;
 
   private:
     struct Socket;

@@ -24,7 +24,7 @@ std::vector<WakeFailure> SendWakeUp(Endpoint& endpoint, const protocol::MacAddre
                 if (route.source.empty()) {
                     endpoint.Send(packet, destination, protocol::WakePort);
                 } else {
-                    endpoint.SendFromAddress(route.source, packet, destination, protocol::WakePort);
+                    endpoint.SendFromAddress(route.source, packet, destination, protocol::WakePort, 0);
                 }
             } catch (const SocketError& error) {
                 if (!first) {

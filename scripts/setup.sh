@@ -38,6 +38,8 @@ test_packages=(
     ufw firewalld ipset
     # the start-up benchmark watches the X server directly
     libxcb1-dev
+    # the sweep benchmark times each send of a search (strace -T)
+    strace
     # end-to-end tests through the accessibility tree, on a private D-Bus session
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
     # the screen reader that the keyboard walk runs under

@@ -25,11 +25,23 @@ extern const std::array<CaptionRow, 16> CaptionTable;
 // causes, and where an installed Corvane explains them: the section TROUBLESHOOTING of its manual page.
 inline constexpr std::array<const char*, LanguageCount> NoAnswerNotice = {
     "No device answered.\n\nA firewall may be dropping the answers, or the devices may be on another "
-    "subnet.\n\nSee TROUBLESHOOTING in the manual page: man corvane",
-    "没有设备回应。\n\n可能是防火墙拦截了回应，或设备位于其他子网。\n\n"
+    "subnet: to reach them beyond a router, choose Search another network… (Ctrl+L).",
+    "没有设备回应。\n\n可能是防火墙拦截了回应，或设备位于其他子网：要搜寻路由器后面的设备，请选择"
+    "「搜寻其他网络…」(Ctrl+L)。",
+    "沒有設備回應。\n\n可能是防火牆擋下了回應，或設備位於其他子網路：要搜尋路由器後面的設備，請選擇"
+    "「搜尋其他網路…」(Ctrl+L)。",
+};
+// After the notice, where to read on: the manual page where it is installed, else the README's section
+// (%1, the README of the source the program was built from).
+inline constexpr std::array<const char*, LanguageCount> NoAnswerManualPointer = {
+    "See TROUBLESHOOTING in the manual page: man corvane",
     "详见手册页的 TROUBLESHOOTING 一节：man corvane",
-    "沒有設備回應。\n\n可能是防火牆擋下了回應，或設備位於其他子網路。\n\n詳見說明手冊的 TROUBLESHOOTING "
-    "一節：man corvane",
+    "詳見說明手冊的 TROUBLESHOOTING 一節：man corvane",
+};
+inline constexpr std::array<const char*, LanguageCount> NoAnswerReadmePointer = {
+    "See Troubleshooting in the README: %1",
+    "详见 README 的 Troubleshooting 一节：%1",
+    "詳見 README 的 Troubleshooting 一節：%1",
 };
 
 // The dialog "Search another network…", which sends a search to addresses beyond a router.

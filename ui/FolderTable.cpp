@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "ui/EmptyViewFocus.h"
 #include "ui/ItemViewKeys.h"
 
 namespace corvane::ui {
@@ -21,6 +22,22 @@ void FolderTable::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableWidget::keyPressEvent(event);
+}
+
+// With no folder shown the Tab stop has no row to frame: the list frames itself.
+void FolderTable::paintEvent(QPaintEvent* event) {
+    QTableWidget::paintEvent(event);
+    DrawFocusWithoutCurrentRow(*this);
+}
+
+void FolderTable::focusInEvent(QFocusEvent* event) {
+    QTableWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void FolderTable::focusOutEvent(QFocusEvent* event) {
+    QTableWidget::focusOutEvent(event);
+    viewport()->update();
 }
 
 }  // namespace corvane::ui

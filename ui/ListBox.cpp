@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "ui/EmptyViewFocus.h"
 #include "ui/Fonts.h"
 #include "ui/ItemViewKeys.h"
 
@@ -34,6 +35,8 @@ void ListBox::SetEmptyNotice(const QString& text) {
 
 void ListBox::paintEvent(QPaintEvent* event) {
     QListWidget::paintEvent(event);
+    // An empty list, or one with no current item, has no row to frame when the Tab key brings the focus.
+    DrawFocusWithoutCurrentRow(*this);
     if (count() != 0 || emptyNotice_.isEmpty()) {
         return;
     }
@@ -43,6 +46,16 @@ void ListBox::paintEvent(QPaintEvent* event) {
     constexpr int Margin = 8;
     painter.drawText(viewport()->rect().adjusted(Margin, Margin, -Margin, -Margin),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, emptyNotice_);
+}
+
+void ListBox::focusInEvent(QFocusEvent* event) {
+    QListWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void ListBox::focusOutEvent(QFocusEvent* event) {
+    QListWidget::focusOutEvent(event);
+    viewport()->update();
 }
 
 // As in a list box, only the left button selects, and a press below the items keeps the selection.

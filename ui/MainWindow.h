@@ -64,6 +64,9 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     // How long the first search waits for an answer before the empty device list says that none came,
     // about three seconds; tests shorten it.
     void SetFirstSearchWait(std::chrono::milliseconds wait) { firstSearchWait_ = wait; }
+    // Whether the notice that no device answered points to the manual page or to the README; found out
+    // beside the program unless tests say.
+    void SetManualPageInstalled(bool installed) { manualPageInstalled_ = installed; }
     // How long the window stays on screen without being activated before it runs its first activation
     // itself, about a second; tests shorten it.
     void SetActivationFallbackDelay(std::chrono::milliseconds delay);
@@ -147,6 +150,9 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void BuildControls();
     // Sizes a caption label to its text, never below its designed size; call after changing the text.
     void FitLabelToText(QLabel* label);
+    // Moves the two lists below their group boxes' captions where a caption's glyphs need more room than
+    // designed (the Chinese ones); call after changing a caption.
+    void FitListsBelowCaptions();
     void ConnectEvents();
 
     // Event handlers.
@@ -204,6 +210,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     // The context menus of List_Device and UsbList, opened by the pointer or the keyboard.
     void SetUpContextMenus();
     bool ContextMenuAsked(QAbstractItemView& view, const QContextMenuEvent& asked);
+    void SelectRowOfMenu(QAbstractItemView& view, int row);
     QMenu* NewContextMenu(const char* name);
     void AddMenuEntry(QMenu& menu, const MenuText& text, bool enabled, std::function<void()> action);
     void ShowDeviceMenu(int row, const QPoint& at);
@@ -220,6 +227,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void SetCaptions(int language);
     // Gives every control a user works with the caption that names it on screen.
     void NameControlsByCaptions();
+    QString NoAnswerNoticeIn(int language) const;
 
     void ShowMessageDialog(const QString& caption, const QString& text);
     void ShowDiskNotice();
@@ -250,6 +258,7 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     std::unique_ptr<FolderCaptionIndex> folderCaptions_;  // the captions of UsbList, for the folder test
     std::chrono::milliseconds refreshStepDelay_{100};
     std::chrono::milliseconds firstSearchWait_ = net::SearchListenTime;
+    std::optional<bool> manualPageInstalled_;
     QTimer* noAnswerWait_ = nullptr;        // single-shot: no timer runs while the window is idle
     QTimer* activationFallback_ = nullptr;  // single-shot, from the first show until the first activation
     AddressOpener openUrl_;

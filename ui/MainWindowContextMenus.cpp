@@ -39,6 +39,7 @@ bool TfrmMain::ContextMenuAsked(QAbstractItemView& view, const QContextMenuEvent
     if (asked.reason() == QContextMenuEvent::Mouse) {
         at = view.viewport()->mapFromGlobal(asked.globalPos());
         row = view.indexAt(at).row();
+        SelectRowOfMenu(view, row);
     } else {
         const QModelIndex current = view.currentIndex();
         at = view.visualRect(current).center();
@@ -52,6 +53,18 @@ bool TfrmMain::ContextMenuAsked(QAbstractItemView& view, const QContextMenuEvent
         }
     });
     return true;
+}
+
+// A right click selects the row it is on, as a left click would, so that the menu acts on the row the
+// window highlights: a device is selected with all a selection does (its details, or their query).
+void TfrmMain::SelectRowOfMenu(QAbstractItemView& view, int row) {
+    if (row < 0 || view.selectionModel()->isRowSelected(row, QModelIndex())) {
+        return;
+    }
+    view.setCurrentIndex(view.model()->index(row, 0));
+    if (&view == List_Device) {
+        RunHandler([this] { List_DeviceClick(); });
+    }
 }
 
 QMenu* TfrmMain::NewContextMenu(const char* name) {
@@ -85,8 +98,12 @@ void TfrmMain::ShowDeviceMenu(int row, const QPoint& at) {
     QMenu* menu = NewContextMenu("DeviceMenu");
     AddMenuEntry(*menu, CopyDeviceAddressText, !address.isEmpty(), [address] { CopyText(address); });
     AddMenuEntry(*menu, CopyLanMacText, !lanMac.isEmpty(), [lanMac] { CopyText(lanMac); });
+    AddMenuEntry(*menu, CopyPageAddressText, !page.isEmpty(), [page] { CopyText(page); });
     AddMenuEntry(*menu, OpenManagementPageText, !page.isEmpty(), [this, page] { OpenManagementPage(page); });
-    AddMenuEntry(*menu, OpenSharesText, shares.has_value(), [this, shares] { OpenShare(shares.value()); });
+    // As Access via web, the shares wait for the device's details: until then its LAN IP is only what
+    // its search answer said.
+    AddMenuEntry(*menu, OpenSharesText, device->DetailsKnown && shares.has_value(),
+                 [this, shares] { OpenShare(shares.value()); });
     menu->addSeparator();
     AddMenuEntry(*menu, SearchAnotherNetworkText, true, [this] { SearchAnotherNetwork(); });
     menu->popup(List_Device->viewport()->mapToGlobal(at));

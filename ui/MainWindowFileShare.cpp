@@ -9,6 +9,7 @@
 #include "net/ShareAddress.h"
 #include "ui/CaptionTable.h"
 #include "ui/ImageButton.h"
+#include "ui/IsolatedText.h"
 #include "ui/MainWindow.h"
 #include "ui/MenuTexts.h"
 #include "ui/MessageBoxes.h"
@@ -81,7 +82,7 @@ void TfrmMain::TellNotOpened(const MenuText& text, const QString& address) {
 
 void TfrmMain::ShowNotOpened(const MenuText& text, const QString& address) {
     boxes_.ShowPlainMessage(QString::fromUtf8(PickByLanguage(LanguageIndex, text)) + QStringLiteral("\n\n") +
-                            address);
+                            IsolatedDeviceText(address));
 }
 
 // Return on a folder row opens that folder, as the button would with the row selected; a double click

@@ -40,8 +40,9 @@ void TfrmMain::SetCaptions(int language) {
             box->setTitle(text);
         }
     }
+    FitListsBelowCaptions();
     if (!List_Device->EmptyNotice().isEmpty()) {
-        List_Device->SetEmptyNotice(QString::fromUtf8(NoAnswerNotice[static_cast<std::size_t>(language)]));
+        List_Device->SetEmptyNotice(NoAnswerNoticeIn(language));
     }
     NameControlsByCaptions();
 }

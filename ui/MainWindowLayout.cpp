@@ -17,6 +17,7 @@
 #include "ui/CaptionTable.h"
 #include "ui/FolderTable.h"
 #include "ui/Fonts.h"
+#include "ui/GroupBoxCaption.h"
 #include "ui/ImageButton.h"
 #include "ui/MainWindow.h"
 #include "ui/Picture.h"
@@ -124,7 +125,31 @@ constexpr std::array<ColumnSpec, 3> FolderColumns = {{
     {"Free Space", 143, Qt::AlignRight | Qt::AlignVCenter},
 }};
 
+// The lists inside the two group boxes, where a caption of the design's font leaves them.
+constexpr QRect DeviceListArea(2, 15, 224, 331);
+constexpr QRect FolderListArea(2, 15, 487, 115);
+
 #undef CONTROL
+
+// The items of a drop-down list at their designed height, or as high as the line of their own text
+// where that is higher: Chinese glyphs would otherwise touch the rows beside them.
+class AtLeastLineDelegate : public QStyledItemDelegate {
+  public:
+    AtLeastLineDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int line = option.fontMetrics.boundingRect(index.data(Qt::DisplayRole).toString()).height();
+        return {QStyledItemDelegate::sizeHint(option, index).width(), std::max(height_, line)};
+    }
+
+  private:
+    int height_;
+};
+
+// Where a list inside a group box starts: as designed, or one clear row below the line of the caption.
+QRect BelowCaption(const QGroupBox& box, const QRect& designed) {
+    const int top = std::max(designed.top(), CaptionLine(box).bottom() + 2);
+    return QRect(QPoint(designed.left(), top), designed.bottomRight());
+}
 
 // Every item of a list drawn at one fixed height.
 class FixedHeightDelegate : public QStyledItemDelegate {
@@ -173,6 +198,11 @@ void TfrmMain::FitLabelToText(QLabel* label) {
     label->setGeometry(fitted);
 }
 
+void TfrmMain::FitListsBelowCaptions() {
+    List_Device->setGeometry(BelowCaption(*GBX_Device_List, DeviceListArea));
+    UsbList->setGeometry(BelowCaption(*GBX_USB_Information, FolderListArea));
+}
+
 void TfrmMain::BuildControls() {
     for (const PictureSpec& spec : Pictures) {
         this->*spec.member =
@@ -215,14 +245,14 @@ void TfrmMain::BuildControls() {
 
     GBX_Device_List =
         Make<QGroupBox>("GBX_Device_List", {8, 89, 228, 348}, QStringLiteral("Device List"), this);
-    List_Device = Make<ListBox>("List_Device", {2, 15, 224, 331}, GBX_Device_List);
+    List_Device = Make<ListBox>("List_Device", DeviceListArea, GBX_Device_List);
     List_Device->setFont(TahomaFont(16));
     List_Device->setSelectionMode(QAbstractItemView::SingleSelection);
     List_Device->setItemDelegate(new FixedHeightDelegate(19, List_Device));
 
     GBX_USB_Information = Make<QGroupBox>("GBX_USB_Information", {242, 303, 491, 132},
                                           QStringLiteral("Folder Information"), this);
-    UsbList = Make<FolderTable>("UsbList", {2, 15, 487, 115}, 0, static_cast<int>(FolderColumns.size()),
+    UsbList = Make<FolderTable>("UsbList", FolderListArea, 0, static_cast<int>(FolderColumns.size()),
                                 GBX_USB_Information);
     UsbList->setShowGrid(true);
     UsbList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -241,7 +271,7 @@ void TfrmMain::BuildControls() {
 
     Language_Combobox = Make<QComboBox>("Language_Combobox", {593, 43, 145, 21}, this);
     Language_Combobox->setEditable(false);
-    Language_Combobox->setItemDelegate(new FixedHeightDelegate(13, Language_Combobox));
+    Language_Combobox->setItemDelegate(new AtLeastLineDelegate(13, Language_Combobox));
     for (const char* language : LanguageNames) {
         Language_Combobox->addItem(QString::fromUtf8(language));
     }

@@ -4,6 +4,7 @@
 
 #include "ui/CaptionTable.h"
 #include "ui/MainWindow.h"
+#include "ui/ManualPage.h"
 
 namespace corvane::ui {
 
@@ -13,9 +14,12 @@ void TfrmMain::AwaitAnswers(std::chrono::milliseconds wait) {
 
 void TfrmMain::NoAnswerWaitTimeout() {
     if (List_Device->count() == 0) {
-        List_Device->SetEmptyNotice(
-            QString::fromUtf8(NoAnswerNotice[static_cast<std::size_t>(LanguageOfItem(LanguageIndex))]));
+        List_Device->SetEmptyNotice(NoAnswerNoticeIn(LanguageOfItem(LanguageIndex)));
     }
+}
+
+QString TfrmMain::NoAnswerNoticeIn(int language) const {
+    return NoAnswerNoticeText(language, manualPageInstalled_.value_or(ManualPageInstalled()));
 }
 
 }  // namespace corvane::ui

@@ -8,6 +8,7 @@
 
 #include "net/DeviceText.h"
 #include "ui/FolderCaptionIndex.h"
+#include "ui/IsolatedText.h"
 #include "ui/MainWindow.h"
 
 namespace corvane::ui {
@@ -27,10 +28,12 @@ int TfrmMain::SelectedDeviceIndex() const {
 }
 
 // The item tells its device's address, in its tooltip and to a screen reader, so that two devices of
-// one name are told apart and a name that the list clips can be read whole.
+// one name are told apart and a name that the list clips can be read whole. Neither text can turn the
+// other round: a name holding a right-to-left override shows the address as it is.
 void TfrmMain::AppendDeviceItem(const std::string& name, const std::string& address) {
     auto* item = new QListWidgetItem(net::FromDevice(name));
-    const QString told = item->text() + u'\n' + net::FromDevice(address);
+    const QString told =
+        IsolatedDeviceText(item->text()) + u'\n' + IsolatedDeviceText(net::FromDevice(address));
     item->setData(Qt::AccessibleDescriptionRole, told);
     // Written out as markup: the name's own markup is shown rather than obeyed, and a long name wraps.
     item->setToolTip(Qt::convertFromPlainText(told));

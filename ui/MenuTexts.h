@@ -13,6 +13,8 @@ using MenuText = std::array<const char*, LanguageCount>;
 inline constexpr MenuText CopyDeviceAddressText = {"Copy &address", "复制地址(&A)", "複製位址(&A)"};
 inline constexpr MenuText CopyLanMacText = {"Copy LAN &MAC", "复制对内网卡网卡号码(&M)",
                                             "複製對內網卡網卡號碼(&M)"};
+inline constexpr MenuText CopyPageAddressText = {"Copy pa&ge address", "复制管理网页地址(&G)",
+                                                 "複製管理網頁位址(&G)"};
 inline constexpr MenuText OpenManagementPageText = {"Open management &page", "进入管理网页(&P)",
                                                     "進入管理網頁(&P)"};
 inline constexpr MenuText OpenSharesText = {"Open &shares", "打开分享资料夹(&S)", "開啟分享資料夾(&S)"};

@@ -11,6 +11,8 @@ namespace {
 void ShowBox(QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, QString::fromUtf8(ApplicationTitle), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    // An address it tells (one nothing could open) can be copied out of it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 

@@ -36,6 +36,9 @@ TfrmSearchTargets::TfrmSearchTargets(QWidget* parent, int language, const QStrin
     setObjectName(QStringLiteral("TfrmSearchTargets"));
     setWindowTitle(Pick(language, SearchTargetsTitle));
     auto* layout = new QVBoxLayout(this);
+    // The dialog takes the size its wrapped texts need, and grows when a reason appears or the desktop's
+    // font changes: a window keeps the size it was shown with otherwise, and cuts what comes later.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     Lab_Targets_Help = new QLabel(Pick(language, SearchTargetsHelp), this);
     Lab_Targets_Help->setObjectName(QStringLiteral("Lab_Targets_Help"));

@@ -20,19 +20,22 @@ void DeclareDetails(QCommandLineParser& parser) {
         "management page and its shared folders with their total and free space and their share "
         "addresses (smb://LAN-IP/FOLDER). DEVICE is an IPv4 address, named by its answer to a search sent "
         "to it, or a device's name (in another case when one device alone has it so), which a search of 3 "
-        "seconds finds first."));
+        "seconds finds first, where scan would search: the targets of --to, else the broadcast and the "
+        "remembered devices beyond a router."));
     parser.addPositionalArgument(QStringLiteral("DEVICE"), QStringLiteral("An address or a device name."));
     DeclareWait(parser, QStringLiteral("Wait SECONDS for the answer (default 8.2, as the window does); with "
                                        "a name, also search for SECONDS."));
     parser.addOption({QStringLiteral("json"), QStringLiteral("Print the details as a JSON document.")});
+    DeclareTargets(parser);
 }
 
 int RunDetails(const QCommandLineParser& parser) {
     const QString device = DeviceArgument(parser);
     const std::chrono::milliseconds giveUp = WaitTime(parser, net::DetailGiveUpTime);
     const std::chrono::milliseconds search = WaitTime(parser, DefaultSearchTime);
+    const std::vector<net::SearchTarget> targets = TargetsOption(parser);
     net::UdpEndpoint endpoint;
-    const std::optional<model::TDeviceInfo> details = AskDetails(endpoint, device, search, giveUp);
+    const std::optional<model::TDeviceInfo> details = AskDetails(endpoint, device, search, giveUp, targets);
     if (!details) {
         return NothingAnswered;
     }

@@ -32,8 +32,7 @@ int RunForget(const QCommandLineParser& parser) {
     }
     std::size_t forgotten = 0;
     const bool saved = memory.Save([&](memory::KnownDevices& devices) {
-        forgotten = all ? devices.Entries().size()
-                        : devices.Forget(typed.toLocal8Bit().toStdString(), NameMatching(typed));
+        forgotten = all ? devices.Entries().size() : ForgetNamed(devices, typed);
         if (all) {
             devices.Clear();
         }

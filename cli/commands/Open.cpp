@@ -136,15 +136,17 @@ void DeclareOpen(QCommandLineParser& parser) {
     parser.addOption({ShareOption, QStringLiteral("Open the shared folders, through the file manager service "
                                                   "on the session bus, else gio open, else xdg-open.")});
     parser.addOption({PrintOption, QStringLiteral("Print the address instead of opening it.")});
+    DeclareTargets(parser);
 }
 
 int RunOpen(const QCommandLineParser& parser) {
     const OpenArguments arguments = Arguments(parser);
+    const std::vector<net::SearchTarget> targets = TargetsOption(parser);
     const bool share = parser.isSet(ShareOption);
     const bool print = parser.isSet(PrintOption);
     net::UdpEndpoint endpoint;
     const std::optional<model::TDeviceInfo> details =
-        AskDetails(endpoint, arguments.device, DefaultSearchTime, net::DetailGiveUpTime);
+        AskDetails(endpoint, arguments.device, DefaultSearchTime, net::DetailGiveUpTime, targets);
     if (!details) {
         return NothingAnswered;
     }

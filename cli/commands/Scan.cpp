@@ -49,6 +49,9 @@ int RunScan(const QCommandLineParser& parser) {
 
     net::UdpEndpoint endpoint;
     Search search(endpoint, addresses, WarnOfSendFailure);
+    if (!interfaces.isEmpty()) {
+        search.SearchOnlyOutOf(InterfaceNames(interfaces));
+    }
     DeviceMemory memory;
     const SearchGoal goal = SearchGoalOf(typed, parser, memory);
 

@@ -1,5 +1,6 @@
 // corvane-cli wake: the Wake-on-LAN magic packet for a sleeping device, then a search until it answers.
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -12,12 +13,14 @@
 #include "cli/ExitStatus.h"
 #include "cli/Interfaces.h"
 #include "cli/Search.h"
+#include "cli/WakeRepeats.h"
 #include "cli/commands/Command.h"
 #include "cli/output/ProgressLine.h"
 #include "cli/output/Terminal.h"
 #include "net/HostAddress.h"
 #include "net/Ipv4Subnet.h"
 #include "net/LocalAddresses.h"
+#include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
 #include "net/WakeSender.h"
 
@@ -37,6 +40,16 @@ struct WakeTarget {
     std::optional<memory::KnownDevice> known;
 };
 
+// typed as a shell takes it back: as it is when it holds nothing a shell acts on, else in single quotes.
+QString ShellWord(const QString& typed) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.,:@%+=/-]+$"));
+    if (plain.match(typed).hasMatch()) {
+        return typed;
+    }
+    return QLatin1Char('\'') + QString(typed).replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
+           QLatin1Char('\'');
+}
+
 WakeTarget ChooseTarget(const DeviceMemory& memory, const QString& typed) {
     const std::vector<const memory::KnownDevice*> named = NamedOnce(memory.Known(), typed);
     const std::optional<protocol::MacAddress> mac =
@@ -52,8 +65,10 @@ WakeTarget ChooseTarget(const DeviceMemory& memory, const QString& typed) {
         const std::optional<protocol::MacAddress> knownMac = protocol::ParseMacAddress(named.front()->mac);
         if (!knownMac && !mac) {
             throw UsageError(Quoted(typed) +
-                             " is remembered without its MAC address: wake it by its MAC, or ask it with "
-                             "details when it is awake");
+                             " is remembered without its MAC address, which its details tell: while it is "
+                             "awake, ask for them with corvane-cli details " +
+                             Escaped(ShellWord(typed)).toStdString() +
+                             ", then wake it; or wake it by its MAC");
         }
         target.mac = mac ? *mac : *knownMac;
     } else {
@@ -131,12 +146,17 @@ void TellSent(const protocol::MacAddress& mac, const std::vector<net::WakeRoute>
 }
 
 // Waits for the device to answer: searches one after another, each with its copies, until it does or
-// the time is up. A remembered device is the one that answers from its address or under its name (it
-// may have a new address once awake); one known only by its MAC is asked for its details, whose LAN
-// MAC tells. On a terminal a line on standard error shows the time waited.
+// the time is up. A device counts only when it is the one woken: the LAN MAC of its details (or, where
+// they tell none, the neighbour table's for its address) is the MAC woken. A remembered device is looked
+// for at its address or under its name (it may have a new address once awake); one known only by its MAC
+// among every device that answers. On a terminal a line on standard error shows the time waited.
 class WakeWait {
   public:
-    WakeWait(net::Endpoint& endpoint, const WakeTarget& target) : endpoint_(endpoint), target_(target) {}
+    // linkMac gives the neighbour table's MAC of the device at an address, empty when none.
+    using LinkMacOf = std::function<std::string(const std::string& address)>;
+
+    WakeWait(net::Endpoint& endpoint, const WakeTarget& target, LinkMacOf linkMac)
+        : endpoint_(endpoint), target_(target), linkMac_(std::move(linkMac)) {}
 
     std::optional<model::TDeviceInfo> Run(std::chrono::milliseconds wait) {
         clock_.start();
@@ -155,6 +175,8 @@ class WakeWait {
     }
 
     std::chrono::milliseconds Waited() const { return std::chrono::milliseconds(clock_.elapsed()); }
+    // The devices that answered with details that were not the one woken.
+    const std::vector<model::TDeviceInfo>& Others() const { return others_; }
 
   private:
     void Round(std::chrono::milliseconds time) {
@@ -163,11 +185,13 @@ class WakeWait {
         std::vector<model::TDeviceInfo> candidates;
         search.Start(beyond ? std::vector<std::string>{target_.known->address} : std::vector<std::string>{},
                      [&](const model::TDeviceInfo& device) {
-                         if (Matches(device)) {
-                             answer_ = device;
-                             search.StopListening();
-                         } else if (!target_.known && asked_.insert(device.Address).second) {
-                             candidates.push_back(device);
+                         if (!MayBeIt(device)) {
+                             return;
+                         }
+                         candidates.push_back(device);
+                         // A device not asked yet is asked at once; one asked before is asked again once
+                         // a round, at its end, as another device may have come up at its address.
+                         if (!asked_.contains(Place(device))) {
                              search.StopListening();
                          }
                      });
@@ -178,21 +202,39 @@ class WakeWait {
                 break;
             }
             DetailQuery query(endpoint_, candidate.Name, candidate.Address);
-            if (query.Run(DetailGiveUp) && protocol::ParseMacAddress(query.Device().LanMac) == target_.mac) {
+            const bool first = asked_.insert(Place(candidate)).second;
+            if (!query.Run(DetailGiveUp)) {
+                continue;
+            }
+            if (IsIt(query.Device())) {
                 answer_ = query.Device();
+            } else if (first) {
+                others_.push_back(query.Device());
             }
         }
     }
 
-    bool Matches(const model::TDeviceInfo& device) const {
-        return target_.known &&
-               (device.Address == target_.known->address || device.Name == target_.known->name);
+    static std::string Place(const model::TDeviceInfo& device) { return device.Address + '\t' + device.Name; }
+
+    bool MayBeIt(const model::TDeviceInfo& device) const {
+        return !target_.known || device.Address == target_.known->address ||
+               device.Name == target_.known->name;
+    }
+
+    bool IsIt(const model::TDeviceInfo& details) const {
+        const std::optional<protocol::MacAddress> reported = protocol::ParseMacAddress(details.LanMac);
+        if (reported) {
+            return *reported == target_.mac;
+        }
+        return protocol::ParseMacAddress(linkMac_(details.Address)) == target_.mac;
     }
 
     net::Endpoint& endpoint_;
     const WakeTarget& target_;
+    LinkMacOf linkMac_;
     QElapsedTimer clock_;
-    std::set<std::string> asked_;  // the addresses whose details were asked already
+    std::set<std::string> asked_;  // the addresses and names whose details were asked
+    std::vector<model::TDeviceInfo> others_;
     std::optional<model::TDeviceInfo> answer_;
 };
 
@@ -236,26 +278,36 @@ int RunWake(const QCommandLineParser& parser) {
     if (noWait) {
         return Done;
     }
-    WakeWait waiting(endpoint, target);
+    // The packet goes again while the wait lasts; what fails then was told with the first.
+    WakeRepeats repeats([&] {
+        try {
+            net::SendWakeUp(endpoint, target.mac, routes);
+        } catch (const net::SocketError&) {
+        }
+    });
+    repeats.Start(wait);
+    WakeWait waiting(endpoint, target, [&](const std::string& address) {
+        return memory.LinkMac(address, InterfaceTowards(address, up).interfaceName.toStdString(), up);
+    });
     const std::optional<model::TDeviceInfo> answer = waiting.Run(wait);
+    const std::string reachedBy = target.known ? target.known->target : std::string();
+    // What the others' details told of them is remembered too: each under its own MAC.
+    for (const model::TDeviceInfo& other : waiting.Others()) {
+        memory.Heard(other, up, reachedBy);
+    }
     const double waited = static_cast<double>(waiting.Waited().count()) / 1000.0;
     if (!answer) {
         Write(stderr, QStringLiteral("corvane-cli: %1 did not answer within %2 s.\n")
                           .arg(target.known ? ShownDeviceText(target.known->name)
                                             : QString::fromStdString(protocol::MacText(target.mac)))
                           .arg(static_cast<double>(wait.count()) / 1000.0));
+        memory.Save();
         return NothingAnswered;
     }
     Write(stdout, QStringLiteral("%1 answered from %2 after %3 s.\n")
                       .arg(ShownDeviceText(answer->Name), ShownDeviceText(answer->Address))
                       .arg(waited, 0, 'f', 1));
-    memory::KnownDevice woken;
-    woken.mac = protocol::MacText(target.mac);
-    woken.address = answer->Address;
-    woken.name = answer->Name;
-    woken.interfaceName = InterfaceTowards(answer->Address, up).interfaceName.toStdString();
-    woken.target = target.known ? target.known->target : std::string();
-    memory.Heard(woken);
+    memory.Heard(*answer, up, reachedBy);
     memory.Save();
     return Done;
 }

@@ -179,10 +179,31 @@ int RunWatch(const QCommandLineParser& parser) {
     bool first = true;
     while (!stop.Stopped()) {
         Search search(endpoint, addresses, [&told](const net::SendFailure& failure) {
-            if (told.insert(failure.source).second) {
+            if (told.insert(failure.source + ' ' + failure.interfaceName).second) {
                 WarnOfSendFailure(failure);
             }
         });
+        if (!interfaces.isEmpty()) {
+            search.SearchOnlyOutOf(InterfaceNames(interfaces));
+        }
+        // A round lasts as long as its sweep needs, so every address is asked every round; told once.
+        search.OnLongSweep([&told](std::size_t left, std::chrono::milliseconds time) {
+            if (told.insert("long sweep").second) {
+                WarnOfLongSweep(left, time);
+            }
+        });
+        const auto failed = [&](const net::SocketError& error) {
+            // The first search shows whether watching can work at all; later ones may meet a network
+            // that is down for a while, and their devices go as they stop answering.
+            if (first) {
+                throw error;
+            }
+            const std::string text = error.what();
+            if (told.insert(text).second) {
+                Write(stderr,
+                      QStringLiteral("corvane-cli: warning: a search failed: %1\n").arg(ErrorLine(text)));
+            }
+        };
         watch.BeginSearch();
         // A device found beyond a router by one search is asked at its address by the next.
         const SearchGoal goal = SearchGoalOf(targets, parser, memory);
@@ -195,19 +216,14 @@ int RunWatch(const QCommandLineParser& parser) {
                 }
             });
         } catch (const net::SocketError& error) {
-            // The first search shows whether watching can work at all; later ones may meet a network
-            // that is down for a while, and their devices go as they stop answering.
-            if (first) {
-                throw;
-            }
-            const std::string text = error.what();
-            if (told.insert(text).second) {
-                Write(stderr,
-                      QStringLiteral("corvane-cli: warning: a search failed: %1\n").arg(ErrorLine(text)));
-            }
+            failed(error);
+        }
+        try {
+            search.Listen(interval);
+        } catch (const net::SocketError& error) {
+            failed(error);
         }
         first = false;
-        search.Listen(interval);
         endpoint.SetReadHandler({});
         memory.Save();
         if (stop.Stopped()) {

@@ -13,7 +13,11 @@ struct Findings {
     bool firewallDropsScan = false;        // the answers to SCAN are dropped somewhere
     bool firewallDropsGet = false;         // the answers to GET are
     bool firewallUntried = false;          // the rules could not be tried
+    bool routingDropsAnswers = false;      // reverse-path filtering drops some device's answers
+    bool routingMisdirectsGet = false;     // some device's GET leaves by another way than it answered
+    bool rememberedSilent = false;         // a remembered device of a searched network is silent
     std::size_t devices = 0;               // that answered, the targets' included
+    std::size_t silentTargets = 0;         // targets of --to that nothing answered within
     std::size_t refusedAsOtherSearch = 0;  // echoes of an older search or of another finder's
     std::size_t refusedOther = 0;          // every other refused datagram
     std::size_t requests = 0;              // of the first refused datagrams kept, another finder's requests
@@ -25,11 +29,15 @@ enum class Cause {
     PortHeld,
     SearchCannotGoOut,
     FirewallDropsAnswers,
+    RoutingDropsAnswers,
     FirewallDropsGetAnswers,
+    RoutingMisdirectsGet,
+    TargetUnanswered,  // a target of --to, however many devices answered elsewhere
     AllIsWell,
     AnotherSearch,
     OnlyOtherFindersRequests,
     PortUsedByOther,
+    RememberedDeviceSilent,
     FirewallUntried,
     NoAnswer,
 };

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/doctor/Reach.h"
 #include "net/UdpEndpoint.h"
 
 namespace corvane::cli::doctor {
@@ -92,6 +93,22 @@ void Report::Line(const QString& label, Verdict verdict, const QString& text, co
 
 void Report::More(const QString& text) {
     Write(stdout, QString(labelWidth_ + VerdictWidth, QLatin1Char(' ')) + text + QLatin1Char('\n'));
+}
+
+// Answered where an address of it answered, or for a single address (a broadcast address, say) where
+// devices answered at other addresses.
+bool TargetAnswered(const TargetReply& reply, std::size_t elsewhere) {
+    return reply.answered > 0 || (!reply.range && elsewhere > 0);
+}
+
+QStringList SilentTargets(const std::vector<TargetReply>& replies, std::size_t elsewhere) {
+    QStringList silent;
+    for (const TargetReply& reply : replies) {
+        if (!TargetAnswered(reply, elsewhere)) {
+            silent.push_back(reply.typed);
+        }
+    }
+    return silent;
 }
 
 void ReportTargets(Report& report, const std::vector<TargetReply>& replies, std::size_t elsewhere) {
@@ -331,6 +348,7 @@ Findings FindingsOf(const std::vector<net::Ipv4Interface>& interfaces, const Por
     findings.firewallDropsGet = Drops(firewall, false);
     findings.firewallUntried = firewall.state == FirewallCheck::State::CannotTell;
     findings.devices = searches.devices;
+    findings.silentTargets = static_cast<std::size_t>(searches.silentTargets.size());
     findings.refusedAsOtherSearch = searches.tally.refusedAsOtherSearch;
     findings.refusedOther = searches.tally.refused - searches.tally.refusedAsOtherSearch;
     for (const IntakeTally::Refused& refused : searches.tally.firstRefused) {
@@ -339,7 +357,8 @@ Findings FindingsOf(const std::vector<net::Ipv4Interface>& interfaces, const Por
     return findings;
 }
 
-QString CauseSentence(Cause cause, const Searches& searches, const PortReport& port) {
+QString CauseSentence(Cause cause, const Searches& searches, const PortReport& port,
+                      const reach::ReachCheck& reach) {
     switch (cause) {
         case Cause::NoInterface:
             return QStringLiteral(
@@ -367,6 +386,15 @@ QString CauseSentence(Cause cause, const Searches& searches, const PortReport& p
                 "reach "
                 "the "
                 "devices that a search finds.");
+        case Cause::RoutingDropsAnswers:
+        case Cause::RoutingMisdirectsGet:
+        case Cause::RememberedDeviceSilent:
+            return ReachSentence(cause, reach);
+        case Cause::TargetUnanswered:
+            return QStringLiteral(
+                       "Most likely cause: Nothing answered within %1: no device is there, or a router "
+                       "or its firewall stops unicast to UDP port 6666.")
+                .arg(Escaped(searches.silentTargets.join(QStringLiteral(", "))));
         case Cause::AllIsWell:
             return QStringLiteral("All is well: %1 answered, and nothing keeps them from being found.")
                 .arg(Counted(searches.devices, "device", "devices"));

@@ -9,6 +9,7 @@
 #include "cli/doctor/Searches.h"
 #include "cli/firewall/Check.h"
 #include "cli/output/Terminal.h"
+#include "cli/reach/Check.h"
 #include "net/LocalAddresses.h"
 #include "net/PortHolder.h"
 
@@ -46,6 +47,8 @@ void ReportSearches(Report& report, const Searches& searches);
 // The search to the targets, on a line of its own after the interfaces' searches.
 void ReportTargetSearch(Report& report, const TargetSearch& search);
 void ReportTargets(Report& report, const std::vector<TargetReply>& replies, std::size_t elsewhere);
+// The targets that a report of ReportTargets tells FAIL, as typed.
+QStringList SilentTargets(const std::vector<TargetReply>& replies, std::size_t elsewhere);
 
 // Whether the copy drops the answers to SCAN (scan), or to GET.
 bool Drops(const firewall::FirewallCheck& check, bool scan);
@@ -53,7 +56,9 @@ bool Drops(const firewall::FirewallCheck& check, bool scan);
 // What the choice of cause takes from the report's parts.
 Findings FindingsOf(const std::vector<net::Ipv4Interface>& interfaces, const net::PortReport& port,
                     const Searches& searches, const firewall::FirewallCheck& firewall);
-// The report's last line: the cause in a sentence, with what the searches and the port tell of it.
-QString CauseSentence(Cause cause, const Searches& searches, const net::PortReport& port);
+// The report's last line: the cause in a sentence, with what the searches, the port and the reach
+// check tell of it.
+QString CauseSentence(Cause cause, const Searches& searches, const net::PortReport& port,
+                      const reach::ReachCheck& reach);
 
 }  // namespace corvane::cli::doctor

@@ -1,5 +1,7 @@
 #include "cli/doctor/Searches.h"
 
+#include <set>
+
 #include <arpa/inet.h>
 
 #include "cli/DeviceMemory.h"
@@ -83,16 +85,19 @@ TargetSearch SearchTo(const std::vector<net::SearchTarget>& targets, std::chrono
         result.devices = search.Devices().Count();
         result.tally = search.Tally();
         result.heard = search.Devices().Entries();
-        std::size_t fromTargets = 0;
+        // Targets may overlap: an address that answered counts in each target holding it, and once here.
+        std::set<net::Ipv4> fromTargets;
         for (const net::SearchTarget& target : targets) {
             TargetReply reply{QString::fromStdString(target.typed), target.range, target.addresses.size(), 0};
             for (const net::Ipv4 address : target.addresses) {
-                reply.answered += search.Session().Answered(address) ? 1 : 0;
+                if (search.Session().Answered(address)) {
+                    ++reply.answered;
+                    fromTargets.insert(address);
+                }
             }
-            fromTargets += reply.answered;
             replies.push_back(reply);
         }
-        elsewhere = result.devices > fromTargets ? result.devices - fromTargets : 0;
+        elsewhere = result.devices > fromTargets.size() ? result.devices - fromTargets.size() : 0;
     } catch (const net::SocketError& error) {
         result.failure = ErrorLine(error.what());
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <QString>
 
 #include <chrono>
@@ -32,6 +34,7 @@ struct Searches {
     IntakeTally tally;
     std::size_t devices = 0;
     std::vector<model::TDeviceInfo> heard;
+    QStringList silentTargets;  // the targets of --to that nothing answered within, as typed
 };
 
 // One search out of every interface that carries a broadcast, all of them within one wait.

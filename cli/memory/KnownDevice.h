@@ -14,6 +14,11 @@ struct KnownDevice {
     std::string name;
     std::int64_t firstSeen = 0;  // seconds since the epoch
     std::int64_t lastSeen = 0;
+    // The MAC the kernel's neighbour table showed for its address on the local link when it was last
+    // heard there; empty when none (beyond a router, a MAC shared by a router). It is the MAC of the
+    // device itself unless a bridge or an extender stands between, so that mac is a LAN MAC reported by
+    // the device when the two differ.
+    std::string linkMac = {};
 
     bool operator==(const KnownDevice&) const = default;
 };

@@ -2,65 +2,138 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "protocol/WakePacket.h"
 
 namespace corvane::cli::memory {
 
-Recognition KnownDevices::Merge(const KnownDevice& heard) {
+namespace {
+
+bool Differ(const std::string& a, const std::string& b) {
+    return !a.empty() && !b.empty() && a != b;
+}
+
+// Whether the entry's MAC is only the one the neighbour table showed, never one the device reported.
+bool OnlyLinkMac(const KnownDevice& entry) {
+    return !entry.mac.empty() && entry.mac == entry.linkMac;
+}
+
+}  // namespace
+
+Recognition KnownDevices::Merge(const KnownDevice& heard, bool mayAdd) {
+    const bool heardOnlyLink = OnlyLinkMac(heard);
+    // Its MAC's entry; a MAC heard only on the link is also the entry whose device reported another
+    // MAC from behind that link MAC (a bridge, an extender).
     const auto sameMac = [&](const KnownDevice& entry) {
-        return !heard.mac.empty() && entry.mac == heard.mac;
+        return !heard.mac.empty() &&
+               (entry.mac == heard.mac || (heardOnlyLink && entry.linkMac == heard.mac));
     };
-    // Without a MAC of its own, a sighting is the entry at its address under its name, with a MAC or not;
-    // with one, only an entry that has none yet may be it as well.
-    // A sighting without a name (details of an address) is whatever device was heard there.
+    // At its address under its name (or nameless: the details of an address) with no MAC that tells
+    // them apart; a MAC that was only the link's does not, as the device may report another.
     const auto samePlace = [&](const KnownDevice& entry) {
         return entry.address == heard.address && (entry.name == heard.name || heard.name.empty()) &&
-               (heard.mac.empty() || entry.mac.empty());
+               !Differ(entry.linkMac, heard.linkMac) &&
+               (!Differ(entry.mac, heard.mac) || OnlyLinkMac(entry) || heardOnlyLink);
     };
     auto found = std::find_if(entries_.begin(), entries_.end(), sameMac);
-    Recognition recognition;
-    if (found != entries_.end()) {
-        recognition.kind = Recognition::Kind::Seen;
-        if (found->address != heard.address) {
-            recognition = {Recognition::Kind::Moved, found->address};
-        }
-        // Its earlier sighting without a MAC is folded in.
-        const auto before = std::find_if(entries_.begin(), entries_.end(), samePlace);
-        if (before != entries_.end() && before != found) {
-            found->firstSeen = std::min(found->firstSeen, before->firstSeen);
-            entries_.erase(before);
-            found = std::find_if(entries_.begin(), entries_.end(), sameMac);
-        }
-    } else {
+    if (found == entries_.end()) {
         found = std::find_if(entries_.begin(), entries_.end(), samePlace);
-        if (found == entries_.end()) {
-            entries_.push_back(heard);
-            return recognition;
-        }
-        recognition.kind = Recognition::Kind::Seen;
     }
-    const std::int64_t first = std::min(found->firstSeen, heard.firstSeen);
-    const std::string mac = heard.mac.empty() ? found->mac : heard.mac;
-    const std::string name = heard.name.empty() ? found->name : heard.name;
-    *found = heard;
-    found->firstSeen = first;
-    found->mac = mac;
-    found->name = name;
+    Recognition recognition;
+    if (found == entries_.end()) {
+        if (mayAdd) {
+            entries_.push_back(heard);
+            ReleaseLinkMac(entries_.size() - 1);
+        }
+        return recognition;
+    }
+    recognition.kind = Recognition::Kind::Seen;
+    if (found->address != heard.address) {
+        recognition = {Recognition::Kind::Moved, found->address};
+    }
+    std::size_t at = static_cast<std::size_t>(found - entries_.begin());
+    KnownDevice merged = heard;
+    merged.firstSeen = std::min(found->firstSeen, heard.firstSeen);
+    // A MAC only heard on the link does not replace one the device reported.
+    const bool keepMac = heard.mac.empty() || (heardOnlyLink && !found->mac.empty() && !OnlyLinkMac(*found));
+    merged.mac = keepMac ? found->mac : heard.mac;
+    merged.linkMac = heard.linkMac.empty() ? found->linkMac : heard.linkMac;
+    merged.name = heard.name.empty() ? found->name : heard.name;
+    // Once its MAC is known, its other entries at that place (heard before, without its MAC or under
+    // its link MAC alone) are folded in.
+    if (!heard.mac.empty()) {
+        for (std::size_t other = 0; other < entries_.size();) {
+            // The address first: most entries are elsewhere, and a search brings thousands of merges.
+            if (other != at && entries_[other].address == heard.address && samePlace(entries_[other])) {
+                merged.firstSeen = std::min(merged.firstSeen, entries_[other].firstSeen);
+                at = Fold(at, other);
+                other = 0;
+            } else {
+                ++other;
+            }
+        }
+    }
+    entries_[at] = merged;
+    ReleaseLinkMac(at);
     return recognition;
 }
 
-void KnownDevices::Trim(std::size_t bound) {
-    if (entries_.size() <= bound) {
-        return;
+std::size_t KnownDevices::Fold(std::size_t into, std::size_t other) {
+    // The survivor takes the earlier place, so a device remembered before this run stays among those.
+    if (other < into) {
+        entries_[other] = entries_[into];
+        std::swap(into, other);
     }
-    std::vector<KnownDevice> kept = NewestFirst();
-    kept.resize(bound);
-    entries_ = std::move(kept);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(other));
+    if (other < remembered_) {
+        --remembered_;
+    }
+    return into;
 }
 
-std::vector<const KnownDevice*> KnownDevices::Named(const std::string& typed,
-                                                    const NameMatch& nameMatches) const {
+void KnownDevices::ReleaseLinkMac(std::size_t owner) {
+    // The neighbour table gives a link MAC to one address: it is no other entry's any more.
+    const std::string& link = entries_[owner].linkMac;
+    for (std::size_t index = 0; index < entries_.size() && !link.empty(); ++index) {
+        if (index != owner && entries_[index].linkMac == link) {
+            entries_[index].linkMac.clear();
+        }
+    }
+}
+
+std::size_t KnownDevices::Trim(std::size_t bound) {
+    if (entries_.size() <= bound) {
+        return 0;
+    }
+    std::vector<std::size_t> order(entries_.size());
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        order[index] = index;
+    }
+    const auto rank = [this](std::size_t index) {
+        const KnownDevice& entry = entries_[index];
+        return std::make_tuple(index >= remembered_, entry.mac.empty(), -entry.lastSeen);
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+    std::size_t addedGone = 0;
+    for (std::size_t kept = bound; kept < order.size(); ++kept) {
+        addedGone += order[kept] >= remembered_ ? 1 : 0;
+    }
+    order.resize(bound);
+    std::vector<KnownDevice> kept;
+    std::size_t rememberedKept = 0;
+    for (const std::size_t index : order) {
+        kept.push_back(entries_[index]);
+        rememberedKept += index < remembered_ ? 1 : 0;
+    }
+    entries_ = std::move(kept);
+    remembered_ = rememberedKept;
+    return addedGone;
+}
+
+std::vector<const KnownDevice*> KnownDevices::Named(const std::string& typed, const NameMatch& nameMatches,
+                                                    const NameMatch& inAnotherCase) const {
     const std::optional<protocol::MacAddress> mac = protocol::ParseMacAddress(typed);
     const std::string macText = mac ? protocol::MacText(*mac) : std::string();
     std::vector<const KnownDevice*> byMacOrAddress;
@@ -73,19 +146,33 @@ std::vector<const KnownDevice*> KnownDevices::Named(const std::string& typed,
         }
     }
     // An address or a MAC says exactly which device is meant; a name that is also an address is rare.
-    return byMacOrAddress.empty() ? byName : byMacOrAddress;
+    if (!byMacOrAddress.empty()) {
+        return byMacOrAddress;
+    }
+    if (byName.empty() && inAnotherCase) {
+        for (const KnownDevice& entry : entries_) {
+            if (inAnotherCase(entry.name)) {
+                byName.push_back(&entry);
+            }
+        }
+    }
+    return byName;
 }
 
-std::size_t KnownDevices::Forget(const std::string& typed, const NameMatch& nameMatches) {
-    const std::vector<const KnownDevice*> named = Named(typed, nameMatches);
+std::size_t KnownDevices::Forget(const std::string& typed, const NameMatch& nameMatches,
+                                 const NameMatch& inAnotherCase) {
+    const std::vector<const KnownDevice*> named = Named(typed, nameMatches, inAnotherCase);
     const std::set<const KnownDevice*> going(named.begin(), named.end());
     std::vector<KnownDevice> kept;
-    for (const KnownDevice& entry : entries_) {
-        if (!going.contains(&entry)) {
-            kept.push_back(entry);
+    std::size_t rememberedKept = 0;
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        if (!going.contains(&entries_[index])) {
+            kept.push_back(entries_[index]);
+            rememberedKept += index < remembered_ ? 1 : 0;
         }
     }
     entries_ = std::move(kept);
+    remembered_ = rememberedKept;
     return going.size();
 }
 

@@ -1,11 +1,14 @@
 #include "cli/memory/KnownStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -24,8 +27,9 @@ std::string Reason() {
 }
 
 // The folder and any parent that is missing, each 0700 as the state folders of the desktop are; a
-// folder of ours made wider by hand is narrowed again, as it holds what others on the machine need not see.
-void MakeFolder(const std::string& folder) {
+// folder of ours (of user) made wider by hand is narrowed again, as it holds what others on the machine
+// need not see.
+void MakeFolder(const std::string& folder, uid_t user) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string part = folder.substr(0, slash);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -42,8 +46,7 @@ void MakeFolder(const std::string& folder) {
     if (!S_ISDIR(status.st_mode)) {
         throw KnownStoreError("cannot use the folder " + folder + ": it is not a folder");
     }
-    if (status.st_uid == ::geteuid() && (status.st_mode & 0777) != 0700 &&
-        ::chmod(folder.c_str(), 0700) != 0) {
+    if (status.st_uid == user && (status.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
         throw KnownStoreError("cannot make the folder " + folder + " private: " + Reason());
     }
 }
@@ -62,14 +65,21 @@ Descriptor Lock(const std::string& folder) {
     return lock;
 }
 
-// The file's bytes; none when there is no file. Throws with the reason when it is there but unreadable.
+// A file that is there but cannot be read: never replaced by what is derived from it.
+class Unreadable : public KnownStoreError {
+  public:
+    using KnownStoreError::KnownStoreError;
+};
+
+// The file's bytes; none when there is no file. Throws Unreadable with the reason when it is there but
+// cannot be read.
 std::optional<std::string> Contents(const std::string& path) {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return std::nullopt;
         }
-        throw KnownStoreError("cannot read " + path + ": " + Reason());
+        throw Unreadable("cannot read " + path + ": " + Reason());
     }
     std::string text;
     char buffer[65536];
@@ -79,7 +89,7 @@ std::optional<std::string> Contents(const std::string& path) {
             continue;
         }
         if (got < 0) {
-            throw KnownStoreError("cannot read " + path + ": " + Reason());
+            throw Unreadable("cannot read " + path + ": " + Reason());
         }
         if (got == 0) {
             return text;
@@ -101,6 +111,36 @@ std::string AsideName(const std::string& path) {
         name = base + "." + std::to_string(n);
     }
     return name;
+}
+
+// Whether name is one of the temporary files that Write makes beside the file (mkostemp's six letters).
+bool IsTemporary(const char* name) {
+    const std::string prefix = std::string(KnownStore::FileName) + ".";
+    const std::size_t length = std::strlen(name);
+    if (length != prefix.size() + 6 || std::strncmp(name, prefix.c_str(), prefix.size()) != 0) {
+        return false;
+    }
+    for (const char* letter = name + prefix.size(); *letter != '\0'; ++letter) {
+        if (std::isalnum(static_cast<unsigned char>(*letter)) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Removes what a run killed while it wrote left behind; called under the lock, when no run writes.
+void RemoveTemporaries(const std::string& folder) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    const int fd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        if (IsTemporary(entry->d_name)) {
+            (void)::unlinkat(fd, entry->d_name, 0);
+        }
+    }
+    ::closedir(listing);
 }
 
 void WriteAll(int fd, const std::string& text, const std::string& path) {
@@ -129,25 +169,41 @@ std::string StateFolder(const char* xdgStateHome, const char* home) {
     return {};
 }
 
-KnownStore::KnownStore(std::string folder) : folder_(std::move(folder)) {}
+KnownStore::KnownStore(std::string folder)
+    : KnownStore(folder,
+                 ForeignOwner(folder, ::geteuid(), [](const char* name) { return std::getenv(name); })) {}
 
-KnownDevices KnownStore::Read(std::vector<std::string>& warnings) const {
-    struct stat status {};
-    if (::stat(Path().c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        return {};
+KnownStore::KnownStore(std::string folder, std::optional<StateOwner> owner)
+    : folder_(std::move(folder)), owner_(owner) {}
+
+std::optional<KnownDevices> KnownStore::Read(std::vector<std::string>& warnings) const {
+    if (owner_) {
+        ReturnToOwner(folder_, *owner_);
     }
     try {
-        // Setting a damaged file aside is a change, made under the lock like any other.
-        const Descriptor lock = Lock(folder_);
-        return ReadLocked(warnings);
-    } catch (const KnownStoreError&) {
-        // A folder that only cannot be locked (read-only) is still read.
-        try {
-            return KnownDevices(ReadKnownText(Contents(Path()).value_or(std::string())));
-        } catch (const std::exception& error) {
-            warnings.push_back(error.what());
-            return {};
+        const ActingAs acting(owner_);
+        struct stat status {};
+        if (::stat(Path().c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            return KnownDevices();
         }
+        try {
+            // Setting a damaged file aside is a change, made under the lock like any other.
+            const Descriptor lock = Lock(folder_);
+            return ReadLocked(warnings);
+        } catch (const Unreadable&) {
+            throw;
+        } catch (const KnownStoreError&) {
+            // A folder that only cannot be locked (read-only) is still read.
+            try {
+                return KnownDevices(ReadKnownText(Contents(Path()).value_or(std::string())));
+            } catch (const KnownTextError& error) {
+                warnings.push_back(Path() + " is damaged (" + error.what() + ") and cannot be set aside");
+                return KnownDevices();
+            }
+        }
+    } catch (const KnownStoreError& error) {
+        warnings.push_back(std::string(error.what()) + "; it is left as it is, and nothing is written to it");
+        return std::nullopt;
     }
 }
 
@@ -156,8 +212,13 @@ KnownDevices KnownStore::Update(const std::function<void(KnownDevices&)>& change
     if (folder_.empty() || folder_.front() != '/') {
         throw KnownStoreError("neither XDG_STATE_HOME nor HOME names a folder to remember devices in");
     }
-    MakeFolder(folder_);
+    if (owner_) {
+        ReturnToOwner(folder_, *owner_);
+    }
+    const ActingAs acting(owner_);
+    MakeFolder(folder_, owner_ ? owner_->uid : ::geteuid());
     const Descriptor lock = Lock(folder_);
+    RemoveTemporaries(folder_);
     KnownDevices devices = ReadLocked(warnings);
     change(devices);
     devices.Trim();
@@ -167,13 +228,8 @@ KnownDevices KnownStore::Update(const std::function<void(KnownDevices&)>& change
 
 KnownDevices KnownStore::ReadLocked(std::vector<std::string>& warnings) const {
     const std::string path = Path();
-    std::optional<std::string> text;
-    try {
-        text = Contents(path);
-    } catch (const KnownStoreError& error) {
-        warnings.push_back(error.what());
-        return {};
-    }
+    // A file that cannot be read throws: what would replace it was never read from it.
+    const std::optional<std::string> text = Contents(path);
     if (!text) {
         return {};
     }

@@ -8,8 +8,11 @@
 namespace corvane::cli::memory {
 namespace {
 
-const std::string Heading = "corvane-cli known devices 1";
-constexpr std::size_t FieldCount = 7;
+// Version 1 had no link MAC; its files are read as they are.
+const std::string HeadingV1 = "corvane-cli known devices 1";
+const std::string Heading = "corvane-cli known devices 2";
+constexpr std::size_t FieldCountV1 = 7;
+constexpr std::size_t FieldCount = 8;
 
 std::string Escape(const std::string& bytes) {
     static constexpr char Digits[] = "0123456789ABCDEF";
@@ -61,6 +64,18 @@ std::int64_t Seconds(const std::string& text, std::size_t line) {
     return value;
 }
 
+// A MAC field: empty, or a MAC as protocol::MacText writes it.
+std::string MacField(const std::string& field, std::size_t line) {
+    const std::string text = Unescape(field, line);
+    if (!text.empty()) {
+        const std::optional<protocol::MacAddress> mac = protocol::ParseMacAddress(text);
+        if (!mac || protocol::MacText(*mac) != text) {
+            Fail(line, "\"" + field + "\" is not a MAC address");
+        }
+    }
+    return text;
+}
+
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> fields;
     std::size_t start = 0;
@@ -79,16 +94,19 @@ std::string WriteKnownText(const std::vector<KnownDevice>& devices) {
     for (const KnownDevice& device : devices) {
         text += Escape(device.mac) + '\t' + Escape(device.address) + '\t' + Escape(device.interfaceName) +
                 '\t' + Escape(device.target) + '\t' + std::to_string(device.firstSeen) + '\t' +
-                std::to_string(device.lastSeen) + '\t' + Escape(device.name) + '\n';
+                std::to_string(device.lastSeen) + '\t' + Escape(device.name) + '\t' + Escape(device.linkMac) +
+                '\n';
     }
     return text;
 }
 
 std::vector<KnownDevice> ReadKnownText(const std::string& text) {
     const std::size_t headingEnd = text.find('\n');
-    if (text.substr(0, headingEnd) != Heading) {
+    const std::string heading = text.substr(0, headingEnd);
+    if (heading != Heading && heading != HeadingV1) {
         throw KnownTextError("line 1: not \"" + Heading + "\"");
     }
+    const std::size_t fieldCount = heading == Heading ? FieldCount : FieldCountV1;
     std::vector<KnownDevice> devices;
     std::size_t number = 1;
     for (std::size_t start = headingEnd + 1; headingEnd != std::string::npos && start < text.size();) {
@@ -99,16 +117,13 @@ std::vector<KnownDevice> ReadKnownText(const std::string& text) {
         }
         const std::vector<std::string> fields = Fields(text.substr(start, end - start));
         start = end + 1;
-        if (fields.size() != FieldCount) {
-            Fail(number, std::to_string(fields.size()) + " fields, not " + std::to_string(FieldCount));
+        if (fields.size() != fieldCount) {
+            Fail(number, std::to_string(fields.size()) + " fields, not " + std::to_string(fieldCount));
         }
         KnownDevice device;
-        device.mac = Unescape(fields[0], number);
-        if (!device.mac.empty()) {
-            const std::optional<protocol::MacAddress> mac = protocol::ParseMacAddress(device.mac);
-            if (!mac || protocol::MacText(*mac) != device.mac) {
-                Fail(number, "\"" + fields[0] + "\" is not a MAC address");
-            }
+        device.mac = MacField(fields[0], number);
+        if (fieldCount == FieldCount) {
+            device.linkMac = MacField(fields[7], number);
         }
         device.address = Unescape(fields[1], number);
         if (device.address.empty()) {

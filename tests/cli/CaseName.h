@@ -2,20 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
+
+#include "support/TestName.h"
 
 namespace corvane::testing {
 
-// A table row's test name from its description: "a drop policy" becomes "a_drop_policy".
+// A table row's test name from its description: "a drop policy" becomes "a_drop_policy"; a long one is
+// cut after its first words and numbered.
 struct CaseName {
     template <typename Case>
     std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-        std::string name;
-        for (const char c : std::string(info.param.what)) {
-            name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
-        }
-        return name;
+        return TestName(info.param.what, info.index, 48);
     }
 };
 

@@ -2,6 +2,9 @@
 // and written to a text that any name a device sends survives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "CaseName.h"
 #include "cli/memory/KnownDevices.h"
 #include "cli/memory/KnownText.h"
@@ -10,12 +13,15 @@ namespace corvane::cli::memory {
 namespace {
 
 KnownDevice Heard(const std::string& mac, const std::string& address, const std::string& name,
-                  std::int64_t time = 100) {
-    return {mac, address, "cv1", "", name, time, time};
+                  std::int64_t time = 100, const std::string& linkMac = "") {
+    return {mac, address, "cv1", "", name, time, time, linkMac};
 }
 
 const std::string MacA = "00:11:22:33:44:55";
 const std::string MacB = "00:11:22:33:44:66";
+// The neighbour table's MACs of two devices' addresses: a bridge's or an extender's before each.
+const std::string LinkA = "02:00:00:00:00:0a";
+const std::string LinkB = "02:00:00:00:00:0b";
 
 struct MergeCase {
     const char* what;
@@ -92,7 +98,49 @@ INSTANTIATE_TEST_SUITE_P(
                   Heard(MacB, "10.0.0.2", "A", 100),
                   Recognition::Kind::New,
                   "",
-                  {Heard(MacA, "10.0.0.2", "A", 50), Heard(MacB, "10.0.0.2", "A", 100)}}),
+                  {Heard(MacA, "10.0.0.2", "A", 50), Heard(MacB, "10.0.0.2", "A", 100)}},
+        MergeCase{"the MAC its details report takes over the entry of its link MAC",
+                  {Heard(LinkA, "10.0.0.2", "A", 50, LinkA)},
+                  Heard(MacA, "10.0.0.2", "A", 100, LinkA),
+                  Recognition::Kind::Seen,
+                  "",
+                  {{MacA, "10.0.0.2", "cv1", "", "A", 50, 100, LinkA}}},
+        MergeCase{"heard by its link MAC again, it keeps the MAC it reported",
+                  {Heard(MacA, "10.0.0.2", "A", 50, LinkA)},
+                  Heard(LinkA, "10.0.0.2", "A", 100, LinkA),
+                  Recognition::Kind::Seen,
+                  "",
+                  {{MacA, "10.0.0.2", "cv1", "", "A", 50, 100, LinkA}}},
+        MergeCase{"heard by its link MAC at a new address, it has moved",
+                  {Heard(MacA, "10.0.0.2", "A", 50, LinkA)},
+                  Heard(LinkA, "10.0.0.7", "A", 100, LinkA),
+                  Recognition::Kind::Moved,
+                  "10.0.0.2",
+                  {{MacA, "10.0.0.7", "cv1", "", "A", 50, 100, LinkA}}},
+        MergeCase{"its entries under its link MAC and under its reported MAC become one",
+                  {Heard(LinkA, "10.0.0.2", "A", 60, LinkA), Heard(MacA, "10.0.0.2", "A", 40)},
+                  Heard(MacA, "10.0.0.2", "A", 100, LinkA),
+                  Recognition::Kind::Seen,
+                  "",
+                  {{MacA, "10.0.0.2", "cv1", "", "A", 40, 100, LinkA}}},
+        MergeCase{"another device at its address under its name, told apart by its link MAC",
+                  {Heard(MacA, "10.0.0.2", "NAS", 50, LinkA)},
+                  Heard(LinkB, "10.0.0.2", "NAS", 100, LinkB),
+                  Recognition::Kind::New,
+                  "",
+                  {Heard(MacA, "10.0.0.2", "NAS", 50, LinkA), Heard(LinkB, "10.0.0.2", "NAS", 100, LinkB)}},
+        MergeCase{"another device at its address under its name, told apart by the MAC it reports",
+                  {Heard(MacA, "10.0.0.2", "NAS", 50)},
+                  Heard(MacB, "10.0.0.2", "NAS", 100, LinkB),
+                  Recognition::Kind::New,
+                  "",
+                  {Heard(MacA, "10.0.0.2", "NAS", 50), Heard(MacB, "10.0.0.2", "NAS", 100, LinkB)}},
+        MergeCase{"a link MAC is the device's that was heard with it last",
+                  {Heard(MacA, "10.0.0.2", "A", 50, LinkA)},
+                  Heard(MacB, "10.0.0.3", "B", 100, LinkA),
+                  Recognition::Kind::New,
+                  "",
+                  {Heard(MacA, "10.0.0.2", "A", 50), Heard(MacB, "10.0.0.3", "B", 100, LinkA)}}),
     testing::CaseName());
 
 TEST(KnownDevicesTest, TheBoundDropsTheDevicesUnseenLongest) {
@@ -109,6 +157,63 @@ TEST(KnownDevicesTest, TheBoundDropsTheDevicesUnseenLongest) {
         EXPECT_GE(entry.lastSeen, 4100 - static_cast<std::int64_t>(KnownDevices::Bound)) << entry.address;
     }
     EXPECT_EQ(devices.Entries().front().lastSeen, 4099);  // newest first
+}
+
+TEST(KnownDevicesTest, NewcomersNeverPushOutTheDevicesRememberedBefore) {
+    // Remembered long ago, offline now, most of them without a MAC: a flood of invented devices heard
+    // today must not push them out.
+    std::vector<KnownDevice> remembered;
+    for (std::size_t n = 0; n + 2 < KnownDevices::Bound; ++n) {
+        remembered.push_back(Heard(
+            n % 3 == 0 ? "00:11:22:33:" + std::string(n % 2 ? "44" : "45") + ":" + std::to_string(10 + n % 90)
+                       : "",
+            "10.1." + std::to_string(n / 256) + "." + std::to_string(n % 256), "Old", 1));
+    }
+    KnownDevices devices(remembered);
+    for (int n = 0; n < 10; ++n) {
+        // The newest, but heard only once; two of them answered their details.
+        devices.Merge(Heard(n < 2 ? "00:11:22:33:46:1" + std::to_string(n) : "",
+                            "11.0.0." + std::to_string(n), "Invented-" + std::to_string(n), 1000 + n));
+    }
+    EXPECT_EQ(devices.Trim(), 8U);
+    ASSERT_EQ(devices.Entries().size(), KnownDevices::Bound);
+    std::vector<std::string> newcomers;
+    std::size_t old = 0;
+    for (const KnownDevice& entry : devices.Entries()) {
+        old += entry.name == "Old" ? 1 : 0;
+        if (entry.name != "Old") {
+            newcomers.push_back(entry.name);
+        }
+    }
+    EXPECT_EQ(old, remembered.size());
+    std::sort(newcomers.begin(), newcomers.end());
+    EXPECT_EQ(newcomers, (std::vector<std::string>{"Invented-0", "Invented-1"}));  // those with a MAC
+}
+
+TEST(KnownDevicesTest, ANewDeviceNotToBeAddedIsToldNewAndLeftOut) {
+    KnownDevices devices({Heard(MacA, "10.0.0.2", "A", 50)});
+    EXPECT_EQ(devices.Merge(Heard("", "10.0.0.3", "B"), false).kind, Recognition::Kind::New);
+    EXPECT_EQ(devices.Merge(Heard(MacA, "10.0.0.2", "A"), false).kind, Recognition::Kind::Seen);
+    EXPECT_EQ(devices.Entries(), (std::vector<KnownDevice>{{MacA, "10.0.0.2", "cv1", "", "A", 50, 100}}));
+}
+
+TEST(KnownDevicesTest, ANameIsMatchedInAnotherCaseOnlyWhereNoneHasItAsTyped) {
+    KnownDevices devices(
+        {Heard("", "10.0.0.2", "storage-1"), Heard("", "10.0.0.3", "Twin"), Heard("", "10.0.0.4", "TWIN")});
+    const auto exactly = [](const std::string& typed) {
+        return [typed](const std::string& name) { return name == typed; };
+    };
+    const auto anyCase = [](const std::string& typed) {
+        return [typed](const std::string& name) {
+            return std::equal(name.begin(), name.end(), typed.begin(), typed.end(),
+                              [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+        };
+    };
+    EXPECT_EQ(devices.Named("Storage-1", exactly("Storage-1"), anyCase("Storage-1")).size(), 1U);
+    EXPECT_EQ(devices.Named("Twin", exactly("Twin"), anyCase("Twin")).size(), 1U);
+    EXPECT_EQ(devices.Named("twin", exactly("twin"), anyCase("twin")).size(), 2U);
+    EXPECT_EQ(devices.Forget("STORAGE-1", exactly("STORAGE-1"), anyCase("STORAGE-1")), 1U);
+    EXPECT_EQ(devices.Entries().size(), 2U);
 }
 
 TEST(KnownDevicesTest, ADeviceIsNamedByItsMacInAnyFormItsAddressOrItsName) {
@@ -134,13 +239,18 @@ TEST(KnownDevicesTest, OnlyDevicesBeyondARouterAreSearchedAtTheirAddress) {
 
 TEST(KnownTextTest, EveryFieldAndAnyNameComeBackAsWritten) {
     const std::vector<KnownDevice> devices = {
-        {MacA, "10.0.0.2", "cv1", "", "Storage-1", 1, 2},
+        {MacA, "10.0.0.2", "cv1", "", "Storage-1", 1, 2, LinkA},
         {"", "10.66.9.20", "cv1", "10.66.9.0/24", "tab\there, line\nend, 100% \x7f \x1b[31m", 3, 4},
         {"", "10.0.0.5", "", "", std::string("\xc9\xe8\xb1\xb8\0x", 6), 5, 6},  // GB18030, a NUL
         {"", "10.0.0.6", "", "", "", 7, 8}};
     const std::string text = WriteKnownText(devices);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);  // the heading and one line each
     EXPECT_EQ(ReadKnownText(text), devices);
+}
+
+TEST(KnownTextTest, AFileOfTheFirstVersionIsReadWithoutLinkMacs) {
+    EXPECT_EQ(ReadKnownText("corvane-cli known devices 1\n" + MacA + "\t10.0.0.2\tcv1\t\t1\t2\tStorage-1\n"),
+              (std::vector<KnownDevice>{{MacA, "10.0.0.2", "cv1", "", "Storage-1", 1, 2}}));
 }
 
 struct DamageCase {
@@ -160,23 +270,28 @@ TEST_P(DamagedTextTest, IsRefusedNamingTheLine) {
     }
 }
 
-const std::string Heading = "corvane-cli known devices 1\n";
+const std::string Heading = "corvane-cli known devices 2\n";
+const std::string HeadingV1 = "corvane-cli known devices 1\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedTextTest,
     ::testing::Values(
-        DamageCase{"an empty file", "", "line 1: not \"corvane-cli known devices 1\""},
-        DamageCase{"another format", "{\"devices\": []}\n", "line 1: not \"corvane-cli known devices 1\""},
-        DamageCase{"a line cut short", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA",
+        DamageCase{"an empty file", "", "line 1: not \"corvane-cli known devices 2\""},
+        DamageCase{"another format", "{\"devices\": []}\n", "line 1: not \"corvane-cli known devices 2\""},
+        DamageCase{"a line cut short", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA\t",
                    "line 2: cut short: no line end"},
-        DamageCase{"a field missing", Heading + "\t10.0.0.2\tcv1\t1\t2\tA\n", "line 2: 6 fields, not 7"},
-        DamageCase{"a time that is no number", Heading + "\t10.0.0.2\tcv1\t\tx\t2\tA\n",
+        DamageCase{"a field missing", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA\n", "line 2: 7 fields, not 8"},
+        DamageCase{"a field missing in the first version", HeadingV1 + "\t10.0.0.2\tcv1\t1\t2\tA\n",
+                   "line 2: 6 fields, not 7"},
+        DamageCase{"a time that is no number", Heading + "\t10.0.0.2\tcv1\t\tx\t2\tA\t\n",
                    "line 2: \"x\" is not a time"},
-        DamageCase{"a MAC that is not one", Heading + "00:11\t10.0.0.2\tcv1\t\t1\t2\tA\n",
+        DamageCase{"a MAC that is not one", Heading + "00:11\t10.0.0.2\tcv1\t\t1\t2\tA\t\n",
                    "line 2: \"00:11\" is not a MAC address"},
-        DamageCase{"a broken escape", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA%4\n",
+        DamageCase{"a link MAC that is not one", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA\t00-11\n",
+                   "line 2: \"00-11\" is not a MAC address"},
+        DamageCase{"a broken escape", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA%4\t\n",
                    "line 2: a % that is not followed by two hex digits"},
-        DamageCase{"no address", Heading + "\t\tcv1\t\t1\t2\tA\n", "line 2: no address"}),
+        DamageCase{"no address", Heading + "\t\tcv1\t\t1\t2\tA\t\n", "line 2: no address"}),
     testing::CaseName());
 
 }  // namespace

@@ -31,8 +31,8 @@ std::string Answer(const std::string& token, const std::string& name, const std:
 class InstantEndpoint : public testing::FakeEndpoint {
   public:
     void SendFromAddress(const std::string& source, const std::string& bytes, const std::string& ip,
-                         std::uint16_t port) override {
-        FakeEndpoint::SendFromAddress(source, bytes, ip, port);
+                         std::uint16_t port, int ifindex) override {
+        FakeEndpoint::SendFromAddress(source, bytes, ip, port, ifindex);
         const std::string token = bytes.substr(1, 17);
         Receive(bytes);
         Receive(Answer(token, "Fast", "10.66.1.20"));

@@ -297,13 +297,20 @@ def watch_range_beyond_router():
 
 def doctor_targets_beyond_router():
     """doctor --to tells of each target whether it answered, and what may stop one that did not."""
-    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.0/24", "--to", "10.66.9.99")
-    check("doctor's status", result.returncode, 0)
+    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.0/24", "--to", "10.66.9.99", "--to", "10.66.9.20")
+    check("doctor's status: a target told FAIL fails it", result.returncode, 1)
     lines = [" ".join(line.split()) for line in result.stdout.splitlines()]
     check("the range", [line for line in lines if line.startswith("target 10.66.9.0/24")],
           ["target 10.66.9.0/24 ok 3 of its 254 addresses answered"])
     check("the silent address", [line for line in lines if line.startswith("target 10.66.9.99")],
           ["target 10.66.9.99 FAIL no answer: a router or its firewall may stop unicast to UDP port 6666"])
+    check("an address inside the range, told by what answered there",
+          [line for line in lines if line.startswith("target 10.66.9.20")], ["target 10.66.9.20 ok answered"])
+    check("the cause", lines[-1], "Most likely cause: Nothing answered within 10.66.9.99: no device is there, or "
+          "a router or its firewall stops unicast to UDP port 6666.")
+    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.0/24", "--to", "10.66.9.30")
+    check("every target answered", (result.returncode, result.stdout.splitlines()[-1]),
+          (0, "All is well: 3 devices answered, and nothing keeps them from being found."))
 
 
 def details_text(stdout):
@@ -587,6 +594,13 @@ def doctor_healthy():
     copies = len(searches()[-1])
     answers = copies * len(DEVICES)
     check("the search", lines.get("search cv1"), f"ok    {answers} datagrams, {answers} answers, 0 refused; {len(DEVICES)} devices")
+    # The devices of the other subnets sit behind the lab's gateway, which is their own namespace: their
+    # details answer through it.
+    check("the reach", lines.get("reach cv1"), "ok    7 devices heard on it, reached through it")
+    check("the devices reached through the gateway", [line.strip() for line in result.stdout.splitlines()
+                                                      if "yet its details answer" in line],
+          ["Twin (10.66.3.50), 书房存储 (10.66.2.30): default via 10.66.1.2 dev cv1, and yet its details answer, so "
+           "it is reached"])
     check("the last line", result.stdout.splitlines()[-1],
           f"All is well: {len(DEVICES)} devices answered, and nothing keeps them from being found.")
 
@@ -684,6 +698,24 @@ def output_not_written():
             result = cli(*arguments, stdout=full)
             check(f"{arguments} into a full disk", (result.returncode, result.stderr),
                   (4, "corvane-cli: cannot write the output: No space left on device\n"))
+    check("what the scans heard is remembered", len(known()), len(DEVICES))
+    # A reader that has gone (scan | head -1): the scan goes on to its end and remembers all it heard.
+    for arguments in (["scan", "--wait", WAIT], ["scan", "--wait", WAIT, "--json"]):
+        check("forget --all", cli("forget", "--all").returncode, 0)
+        reading, writing = os.pipe()
+        os.close(reading)
+        try:
+            result = cli(*arguments, stdout=writing)
+        finally:
+            os.close(writing)
+        check(f"{arguments} into a closed pipe", (result.returncode, result.stderr),
+              (4, "corvane-cli: cannot write the output: Broken pipe\n"))
+        check(f"{arguments}: what it heard is remembered", len(known()), len(DEVICES))
+    check("forget --all", cli("forget", "--all").returncode, 0)
+    head = subprocess.run(["sh", "-c", f"'{CLI}' scan --wait {WAIT} | head -1"], stdout=subprocess.PIPE, text=True,
+                          timeout=60)
+    check("scan | head -1", head.stdout.split(), ["MARK", "ADDRESS", "INTERFACE", "NAME"])
+    check("scan | head -1 remembers every device", len(known()), len(DEVICES))
 
 
 def scan_as_a_user():
@@ -1047,6 +1079,148 @@ def doctor_secondary_addresses():
     for command in fix_commands(result):
         subprocess.run(["sh", "-c", command.replace("sudo ", "")], check=True)
     check("after the fixes", [line[:4] for line in firewall_lines(cli("doctor", "--wait", "1"))], ["ok  ", "ok  "])
+
+
+def reach_lines(result):
+    """doctor's lines about reaching the devices: each verdict line of "reach cv1" with the lines under it."""
+    found, current = [], None
+    for line in result.stdout.splitlines():
+        if line.startswith("reach "):
+            current = [re.sub(r"^reach \S+ +", "", line)]
+            found.append(current)
+        elif current is not None and line.startswith(" " * 20):
+            current.append(line.strip())
+        else:
+            current = None
+    return found
+
+
+def run_fixes(lines):
+    """Runs each command that a reach line gives as its fix, as root runs it."""
+    commands = [entry[5:] if entry.startswith("fix: ") else entry for entry in lines
+                if entry.startswith(("fix: sudo ", "sudo ", "fix: corvane-cli ", "corvane-cli "))]
+    for command in commands:
+        if command.startswith("corvane-cli "):
+            check(f"{command} ran", cli(*command.split()[1:], "--wait", "10").returncode, 0)
+        else:
+            subprocess.run(["sh", "-c", command.replace("sudo ", "")], check=True, stdout=subprocess.DEVNULL)
+    return commands
+
+
+def details_answer(address):
+    return cli("details", address, "--wait", "1").returncode == 0
+
+
+def lab_ip(*arguments):
+    subprocess.run(["ip", *arguments], check=True)
+
+
+def routes_and_rules():
+    return (subprocess.run(["ip", "route", "show", "table", "all"], stdout=subprocess.PIPE, text=True).stdout,
+            subprocess.run(["ip", "rule", "show"], stdout=subprocess.PIPE, text=True).stdout)
+
+
+def kept(before, after):
+    """Every route and rule there was before is there after."""
+    return all(line in after[k].splitlines() for k in range(2) for line in before[k].splitlines())
+
+
+def reach_case(setup, address, expected, status):
+    """One way a device cannot be reached: setup made in the lab, then doctor's verdict on address
+    judged against what scan and details get; then its printed fix run: details answers, nothing removed."""
+    check("scan before", cli("scan", "--wait", "1").returncode, 0)  # remembered, as a user's earlier run
+    setup()
+    found, answered = ground_truth(address)
+    before = routes_and_rules()
+    result = cli("doctor", "--wait", "1")
+    lines = [entry for entry in reach_lines(result) if address + ")" in entry[0]]
+    check(f"doctor on {address}", [entry[0] for entry in lines], [expected])
+    check("doctor's status", result.returncode, status)
+    check("details fails as doctor says", answered, False)
+    check("the closing line names it", address in result.stdout.splitlines()[-1], status == 1)
+    commands = run_fixes(lines[0] if lines else [])
+    check("a fix is printed", bool(commands), True)
+    found, answered = ground_truth(address)
+    check("with the fix, scan hears it", address in found, True)
+    check("with the fix, details answers", answered, True)
+    check("nothing removed", kept(before, routes_and_rules()), True)
+    after = cli("doctor", "--wait", "1")
+    check("doctor after the fix", [entry[0] for entry in reach_lines(after) if address + ")" in entry[0]], [])
+    return result
+
+
+def doctor_reach_other_network():
+    """A device that kept an address of another network answers the broadcast; its GET goes to a gateway
+    that loses it."""
+    reach_case(lambda: lab_ip("route", "replace", "default", "via", "10.66.1.254", "dev", "cv1"), "10.66.5.20",
+               "FAIL  Elsewhere (10.66.5.20): an address outside cv1's subnet 10.66.1.0/24: its details, management "
+               "page and shares go to the gateway 10.66.1.254 (default via 10.66.1.254 dev cv1), which loses them: a "
+               "GET of its details got no answer", 1)
+
+
+def add_link(name):
+    lab_ip("link", "add", name, "type", "veth", "peer", "name", name + "p")
+    lab_ip("link", "set", name, "up")
+    lab_ip("link", "set", name + "p", "up")
+
+
+def doctor_reach_bridge():
+    """A bridge's route over part of the LAN takes the GET of a device there."""
+    def setup():
+        add_link("br-lab")
+        lab_ip("route", "add", "10.66.1.64/26", "dev", "br-lab")
+    reach_case(setup, "10.66.1.80", "FAIL  Bridged (10.66.1.80): heard on cv1, but its details, management page "
+               "and shares go out of br-lab by 10.66.1.64/26 dev br-lab", 1)
+
+
+def doctor_reach_strict_rp_filter():
+    """Strict reverse-path filtering with the device's address routed out of a second link: its answers
+    are dropped before any firewall, so it is never heard."""
+    def setup():
+        add_link("second")
+        lab_ip("route", "add", "10.66.1.192/26", "dev", "second")
+        subprocess.run(["sysctl", "-qw", "net.ipv4.conf.cv1.rp_filter=1"], check=True)
+    reach_case(setup, "10.66.1.200", "FAIL  Far (10.66.1.200): its answers on cv1 are dropped by reverse-path "
+               "filtering before any firewall: rp_filter is 1 (strict) there, and the route back to it leaves by "
+               "second by 10.66.1.192/26 dev second", 1)
+
+
+def doctor_reach_vpn_policy():
+    """A VPN's full tunnel: a rule sends everything unmarked into its table, the LAN's GETs too."""
+    def setup():
+        add_link("tun-lab")
+        lab_ip("route", "add", "default", "dev", "tun-lab", "table", "51820")
+        lab_ip("rule", "add", "not", "fwmark", "0xca6c", "lookup", "51820", "priority", "100")
+    reach_case(setup, "10.66.1.20", "FAIL  Here (10.66.1.20), Bridged (10.66.1.80), Far (10.66.1.200), Elsewhere (10.66.5.20): heard on "
+               "cv1, but its details, management page and shares go out of tun-lab by rule 100 (not from all fwmark "
+               "0xca6c lookup 51820), then default dev tun-lab table 51820", 1)
+
+
+def doctor_reach_silent_devices():
+    """Two remembered devices silent now: one whose address answers no neighbour probe (asleep, its MAC
+    known: wake it), one whose address answers ARP while a firewall of its own drops Corvane's request."""
+    check("scan before", cli("scan", "--wait", "1").returncode, 0)
+    check("details before: its MAC", details_answer("10.66.1.80"), True)
+    devices = os.environ["LAB_DEVICES_NS"]
+    subprocess.run(["ip", "-n", devices, "addr", "del", "10.66.1.80/24", "dev", "dv1"], check=True)
+    subprocess.run(["ip", "netns", "exec", devices, "nft", "add table inet mute\nadd chain inet mute output "
+                    "{ type filter hook output priority 0 ; }\nadd rule inet mute output ip saddr 10.66.1.200 "
+                    "udp sport 6666 drop"], check=True)
+    found, _ = ground_truth("10.66.1.20")
+    check("scan hears neither", sorted(set(found) & {"10.66.1.80", "10.66.1.200"}), [])
+    result = cli("doctor", "--wait", "1")
+    lines = reach_lines(result)
+    check("the asleep one", [entry[:2] for entry in lines if "10.66.1.80)" in entry[0]],
+          [["warn  Bridged (10.66.1.80): remembered, silent now, and its address answers no neighbour probe (ARP) "
+            "on cv1: it is off, asleep or gone", "fix: corvane-cli wake Bridged"]])
+    check("the one whose service is silent", [entry[0] for entry in lines if "10.66.1.200)" in entry[0]],
+          ["warn  Far (10.66.1.200): remembered, silent now, but its address answers a neighbour probe (ARP) on "
+           "cv1: the device is on, and its own service or firewall does not answer Corvane's request (UDP 6666)"])
+    check("doctor's status: the heard ones are reached", result.returncode, 0)
+    # The device wakes, its address with it; the printed wake then finds it answering.
+    subprocess.run(["ip", "-n", devices, "addr", "add", "10.66.1.80/24", "dev", "dv1"], check=True)
+    run_fixes([entry for line in lines if "10.66.1.80)" in line[0] for entry in line])
+    check("details of the woken one", details_answer("10.66.1.80"), True)
 
 
 def doctor_after_details():
@@ -1437,6 +1611,34 @@ def memory_damaged_or_unwritable():
           len(DEVICES))
 
 
+def owners(folder):
+    """The owner of the folder and of each file in it."""
+    return {name: os.lstat(os.path.join(folder, name)).st_uid for name in [".", *os.listdir(folder)]}
+
+
+def memory_under_sudo():
+    """Run as root for a user (sudo -E keeps the user's XDG_STATE_HOME), the memory is written as that user,
+    and what an earlier run as root left owned by root is the user's again; the user's own runs read it."""
+    nobody = 65534
+    state = state_folder_of(nobody)
+    result = cli("scan", "--wait", WAIT, env={"XDG_STATE_HOME": state, "SUDO_UID": str(nobody)})
+    check("scan as root for the user", (result.returncode, result.stderr), (0, ""))
+    check("every file the user's", owners(os.path.join(state, "corvane")),
+          {".": nobody, "known-devices": nobody, "known-devices.lock": nobody})
+    check("the user reads it",
+          len(json.loads(cli("known", "--json", user=nobody, env={"XDG_STATE_HOME": state}).stdout)), len(DEVICES))
+    # An earlier run as root took the file and the folder over.
+    folder = os.path.join(state, "corvane")
+    os.chown(folder, 0, 0)
+    os.chown(os.path.join(folder, "known-devices"), 0, 0)
+    result = cli("details", "10.66.1.20", "--wait", WAIT, env={"XDG_STATE_HOME": state})
+    check("details as root in the user's folder", (result.returncode, result.stderr), (0, ""))
+    check("given back to the user", owners(folder), {".": nobody, "known-devices": nobody, "known-devices.lock": nobody})
+    result = cli("known", "--json", user=nobody, env={"XDG_STATE_HOME": state})
+    check("the user's own run reads all of it", (result.returncode, result.stderr, len(json.loads(result.stdout))),
+          (0, "", len(DEVICES)))
+
+
 def devsim_wakes():
     """The wake-ups devsim has logged: (sender, destination, MAC)."""
     return [(words[1], words[3], words[5]) for words in devsim_log() if len(words) > 5 and words[4] == "WAKE"]
@@ -1467,8 +1669,11 @@ def wake_sleeping_device():
         check("what wake tells", result.stdout.splitlines(keepends=True)[:1], [SENT_ON_CV1])
         check("the answer", bool(re.fullmatch(r"Sleeper answered from 10\.66\.1\.90 after \d+\.\d s\.\n",
                                               "".join(result.stdout.splitlines(keepends=True)[1:]))), True)
-        check("the magic packets", devsim_wakes(), [("10.66.1.1:6666", "10.66.1.255", "00:11:22:33:44:c0"),
-                                                    ("10.66.1.1:6666", "255.255.255.255", "00:11:22:33:44:c0")])
+        # Sent again until it answers: at least once more before it wakes at 1.5 s.
+        wakes = devsim_wakes()
+        check("the magic packets", (sorted(set(wakes)), len(wakes) >= 4),
+              ([("10.66.1.1:6666", "10.66.1.255", "00:11:22:33:44:c0"),
+                ("10.66.1.1:6666", "255.255.255.255", "00:11:22:33:44:c0")], True))
         devsim.stop()
         check("forget --all", cli("forget", "--all").returncode, 0)
         devsim = Devsim([dict(SLEEPER, asleep=True, wake_ms=1500)], log)
@@ -1487,8 +1692,9 @@ def wake_refusals():
     result = cli("wake", "00:11:22:33:44:c1", "--wait", "3")
     check("a device that never wakes", (result.returncode, result.stderr),
           (1, "corvane-cli: 00:11:22:33:44:c1 did not answer within 3 s.\n"))
+    # Sent again on the search's schedule, as a lost broadcast would be: at 0.5 s and 1.5 s.
     check("its magic packets", [wake[1:] for wake in devsim_wakes()],
-          [("10.66.1.255", "00:11:22:33:44:c1"), ("255.255.255.255", "00:11:22:33:44:c1")])
+          [("10.66.1.255", "00:11:22:33:44:c1"), ("255.255.255.255", "00:11:22:33:44:c1")] * 3)
     # On a terminal, a line shows the time waited as it goes.
     shown = subprocess.run(["script", "-qec", f"{CLI} wake 00:11:22:33:44:c1 --wait 2", "/dev/null"],
                            stdout=subprocess.PIPE, timeout=60)
@@ -1500,14 +1706,118 @@ def wake_refusals():
         ("Nobody", 'corvane-cli: "Nobody" is neither a remembered device nor a MAC address (corvane-cli known lists '
                    'the remembered ones)'),
         ("Twin", 'corvane-cli: 2 remembered devices are named "Twin"; name one by its address or MAC:'),
-        ("Storage-1", 'corvane-cli: "Storage-1" is remembered without its MAC address: wake it by its MAC, or ask '
-                      'it with details when it is awake'),
+        ("storage-1", 'corvane-cli: "storage-1" is remembered without its MAC address, which its details tell: while '
+                      'it is awake, ask for them with corvane-cli details storage-1, then wake it; or wake it by its '
+                      'MAC'),
     ]:
         result = cli("wake", device, "--wait", "3")
         check(f"wake {device}", (result.returncode, result.stdout, result.stderr.splitlines()[:1]), (2, "", [error]))
     check("the list of the two", cli("wake", "Twin").stderr.splitlines()[1:3],
           ["  10.66.3.50  00:11:22:33:44:88", "  10.66.1.60  00:11:22:33:44:99"])
     check("nothing sent for them", (len(devsim_wakes()), len(devsim_scans())), sent)
+
+
+def add_device_address(address):
+    subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "addr", "add", address + "/24", "dev", "dv1"], check=True)
+
+
+def wake_other_device_at_address():
+    """Another device answers at a sleeping device's remembered address, under another name or the same
+    one: wake ends with status 1, the sleeper keeps its MAC, and the other is remembered with its own."""
+    add_device_address("10.66.1.90")
+    for name in ["Sleeper", "Other"]:
+        remember(("00:11:22:33:44:c0", "10.66.1.90", "Sleeper"))
+        devsim = Devsim([{"name": name, "address": "10.66.1.90",
+                          "lan": {"ip": "10.66.1.90", "mac": "00:11:22:33:44:d0"}, "delay_ms": 0}])
+        try:
+            result = cli("wake", "Sleeper", "--wait", "3")
+        finally:
+            devsim.stop()
+        check(f"{name} at the address: wake's status and error", (result.returncode, result.stderr),
+              (1, "corvane-cli: Sleeper did not answer within 3 s.\n"))
+        check(f"{name} at the address: nothing answered", result.stdout.count("answered"), 0)
+        check(f"{name} at the address: both remembered, each with its MAC",
+              sorted((d["name"], d["address"], d["mac"]) for d in known()),
+              sorted([("Sleeper", "10.66.1.90", "00:11:22:33:44:c0"), (name, "10.66.1.90", "00:11:22:33:44:d0")]))
+        if name == "Sleeper":
+            check("two of one name are told apart by their MACs", sorted(cli("wake", "Sleeper").stderr.splitlines()[1:3]),
+                  ["  10.66.1.90  00:11:22:33:44:c0", "  10.66.1.90  00:11:22:33:44:d0"])
+    result = cli("wake", "Other", "--no-wait")
+    check("the other is woken by its own MAC", (result.returncode, result.stdout.split()[4:5]),
+          (0, ["00:11:22:33:44:d0"]))
+
+
+def link_mac_of_device_side():
+    links = json.loads(subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "-j", "link", "show", "dv1"],
+                                      stdout=subprocess.PIPE, text=True, check=True).stdout)
+    return links[0]["address"]
+
+
+def wake_behind_a_bridge():
+    """A device whose link MAC (the neighbour table's) is not the LAN MAC its details report, as behind a
+    bridge: remembered once, under the MAC it reports, and woken by that MAC."""
+    add_device_address("10.66.1.90")
+    link = link_mac_of_device_side()
+    # Its side's MAC is the device's own: no other address shows it.
+    subprocess.run(["ip", "neigh", "replace", "10.66.1.2", "lladdr", "02:00:00:00:00:02", "dev", "cv1", "nud",
+                    "permanent"], check=True)
+    subprocess.run(["ip", "neigh", "replace", "10.66.1.90", "lladdr", link, "dev", "cv1", "nud", "permanent"],
+                   check=True)
+    log = os.path.join(os.environ["XDG_STATE_HOME"], "devsim.log")
+    os.environ["LAB_DEVSIM_LOG"] = log
+    devsim = Devsim([SLEEPER], log)
+    try:
+        check("scan", cli("scan", "--wait", WAIT).returncode, 0)
+        check("heard under its link MAC", [(d["name"], d["mac"]) for d in known()], [("Sleeper", link)])
+        check("details", cli("details", "Sleeper", "--wait", WAIT).returncode, 0)
+        check("one entry, under the MAC it reports", [(d["name"], d["mac"]) for d in known()],
+              [("Sleeper", "00:11:22:33:44:c0")])
+        check("scan again", cli("scan", "--wait", WAIT).returncode, 0)
+        check("still one entry, the MAC it reports kept", [(d["name"], d["mac"]) for d in known()],
+              [("Sleeper", "00:11:22:33:44:c0")])
+        devsim.stop()
+        devsim = Devsim([dict(SLEEPER, asleep=True, wake_ms=500)], log)
+        result = cli("wake", "Sleeper", "--wait", "30")
+        check("woken by the MAC it reports", (result.returncode, result.stdout.splitlines(keepends=True)[:1],
+                                              result.stderr), (0, [SENT_ON_CV1], ""))
+        check("and remembered once", [(d["name"], d["mac"]) for d in known()], [("Sleeper", "00:11:22:33:44:c0")])
+    finally:
+        devsim.stop()
+
+
+def flood_of_invented_devices():
+    """A host that echoes the scan token with thousands of invented devices: every remembered device, offline
+    now, is kept; a run adds at most 1024 new ones, and never past the bound, each told in a warning."""
+    offline = [("00:11:22:%02x:%02x:01" % (n // 256, n % 256) if n % 2 else "", "10.77.%d.%d" % (n // 250, n % 250 + 1),
+                "Offline-%d" % n) for n in range(2500)]
+    remember(*offline)
+    sniffer = subprocess.Popen(
+        ["ip", "netns", "exec", os.environ["LAB_DEVICES_NS"], sys.executable, "-u", "-c",
+         "import socket, subprocess, sys\ns = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+         "s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)\ns.bind(('0.0.0.0', 6666))\nprint('ready')\n"
+         "while True:\n    token = s.recv(9000)[1:18].decode('latin-1')\n"
+         "    subprocess.run([sys.argv[1], '--to', '10.66.1.1', '--count', '6000', '--invent-devices', '--token',"
+         " token], stdout=subprocess.DEVNULL, check=True)\n    print('flooded', flush=True)\n", os.environ["FLOOD_BIN"]],
+        stdout=subprocess.PIPE, text=True)
+    try:
+        check("the flooder ready", sniffer.stdout.readline(), "ready\n")
+        # Only the first SCAN of each search is answered so: the sniffer floods once and reads on.
+        for run, warning in [(1, "corvane-cli: warning: %d new devices heard are not remembered: one run adds at most "
+                                 "1024 (a host may be answering as invented devices)"),
+                             (2, "corvane-cli: warning: %d new devices heard are not remembered: the memory holds "
+                                 "its most, 4096 devices, and keeps the ones it knows (corvane-cli forget makes room)")]:
+            result = cli("scan", "--wait", "3", "--json")
+            remembered = known()
+            names = {d["name"] for d in remembered}
+            check(f"run {run}: every offline device kept", sum(name in names for _, _, name in offline), len(offline))
+            invented = sum(name.startswith("Invented-") for name in names)
+            check(f"run {run}: invented devices remembered", invented, min(1024 * run, 4096 - len(offline)))
+            lines = result.stderr.splitlines()
+            check(f"run {run}: the one warning", [re.sub(r"^corvane-cli: warning: \d+", "corvane-cli: warning: %d",
+                                                         line) for line in lines], [warning])
+    finally:
+        sniffer.terminate()
+        sniffer.wait(timeout=10)
 
 
 def remembered_beyond_router():
@@ -1535,6 +1845,54 @@ def remembered_beyond_router():
     finally:
         watch.terminate()
         watch.wait(timeout=10)
+
+
+def details_beyond_router():
+    """details and open find a device beyond a router by the name scan lists it under: with --to, and,
+    once it is remembered, by its name alone."""
+    result = cli("details", "Remote-Box", "--wait", WAIT, "--json")
+    check("not yet remembered, the broadcast does not reach it", result.returncode, 1)
+    result = cli("details", "Remote-Box", "--wait", WAIT, "--json", "--to", "10.66.9.0/24")
+    check("with --to", (result.returncode, json.loads(result.stdout or "{}").get("address")), (0, "10.66.9.20"))
+    result = cli("details", "Remote-Box", "--wait", WAIT, "--json")
+    check("remembered, by its name alone", (result.returncode, json.loads(result.stdout or "{}").get("address")),
+          (0, "10.66.9.20"))
+    result = cli("open", "Remote-Box", "--print", "--to", "10.66.9.20")
+    check("open with --to", (result.returncode, result.stderr), (0, ""))
+    result = cli("details", "10.66.9.20", "--to", "10.66.9.0/24")
+    check("--to beside an address", (result.returncode, result.stderr),
+          (2, "corvane-cli: --to goes with a device name: a device named by its address is asked there\n"
+              "Try 'corvane-cli help details'.\n"))
+
+def remembered_4096_beyond_router():
+    """With 4,096 remembered devices beyond a router, scan --wait 1 asks every one of them: the sweep
+    needs two seconds, so the listening goes on after the second, and says so. The one that answers is
+    the last of the memory."""
+    folder = os.path.join(os.environ["XDG_STATE_HOME"], "corvane")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    now = int(time.time())
+    lines = ["corvane-cli known devices 1"]
+    for n in range(4095):
+        lines.append(f"\t10.66.{16 + n // 256}.{n % 256}\tcv1\t10.66.{16 + n // 256}.{n % 256}\t{now}\t{now}\tGone-{n}")
+    lines.append(f"\t10.66.9.20\tcv1\t10.66.9.20\t{now - 86400}\t{now - 86400}\tRemote-Box")
+    with open(os.path.join(folder, "known-devices"), "w", encoding="utf-8") as memory:
+        memory.write("\n".join(lines) + "\n")
+    nft("add table inet sweepcount\n"
+        "add chain inet sweepcount output { type filter hook output priority 0 ; }\n"
+        "add rule inet sweepcount output ip daddr 10.66.16.0/20 udp dport 6666 counter\n")
+    try:
+        result = cli("scan", "--wait", "1", "--json")
+        listing = subprocess.run(["nft", "list", "table", "inet", "sweepcount"], capture_output=True, text=True,
+                                 check=True).stdout
+    finally:
+        nft("delete table inet sweepcount\n")
+    check("scan's status", result.returncode, 0)
+    check("the last remembered device", [d["name"] for d in scanned_devices(result.stdout)], ["Remote-Box"])
+    check("SCANs to the silent ones, each asked at least once",
+          int(re.search(r"counter packets (\d+)", listing).group(1)) >= 4095, True)
+    check("told that the search listened longer", re.fullmatch(
+        r"corvane-cli: warning: \d+ of the search's addresses were still to be asked after 1 s; it listens on "
+        r"until every one has been asked, and asked again\n", result.stderr) is not None, True)
 
 
 def watch_notify():
@@ -1579,6 +1937,61 @@ def thousand_devices():
     check("their names", sorted(device["name"] for device in devices), ["Device-%04d" % n for n in range(1, 1001)])
     result = cli("scan", "--wait", "3")
     check("rows in the text", len(rows(result.stdout)), 1000)
+
+
+def scan_shared_address():
+    """cv2 and cv3 hold one address, 10.66.2.1/24: the search names each interface as it sends, so both
+    links are searched, each once, and the device behind cv3 answers too."""
+    subprocess.run(["ip", "addr", "flush", "dev", "cv3"], check=True)
+    subprocess.run(["ip", "addr", "add", "10.66.2.1/24", "dev", "cv3"], check=True)
+    result = cli("scan", "--wait", WAIT, "--json")
+    check("scan's status", result.returncode, 0)
+    check("the devices behind cv2 and cv3", sorted(d["address"] for d in scanned_devices(result.stdout)
+                                                   if d["address"].startswith(("10.66.2.", "10.66.3."))),
+          ["10.66.2.30", "10.66.3.50"])
+    first = searches()[0]
+    check("one request and two copies per link, cv2's and cv3's each from the one address",
+          sorted(sender for sender, _ in first if sender.startswith("10.66.2.1:")), ["10.66.2.1:6666"] * 6)
+
+def sweep_own_subnet(prefix, names, runs=3):
+    """Devices deaf to broadcasts on the host's own subnet, each missing a share of its SCANs (devsim
+    --routed --lose-scans), the rest of the range empty: the kernel's ARP waits for each empty address.
+    Every device is found with the default wait, the run ends within that wait and a few tenths (or, when
+    the send buffer or the neighbour table makes the sweep go in waves, says so and listens on), and a
+    copy of the SCAN goes only to the addresses a device answered ARP for."""
+    for run in range(runs):
+        start = time.monotonic()
+        result = cli("scan", "--json", "--to", prefix)
+        elapsed = time.monotonic() - start
+        check(f"sweep {run + 1}: scan's status", result.returncode, 0)
+        check(f"sweep {run + 1}: every device", sorted(d["name"] for d in scanned_devices(result.stdout)),
+              sorted(names))
+        in_waves = "still to be asked" in result.stderr
+        if not in_waves:
+            check(f"sweep {run + 1}: nothing on standard error", result.stderr, "")
+        print(f"sweep {run + 1}: {elapsed:.2f} s{' in waves' if in_waves else ''}")
+        check(f"sweep {run + 1}: within the wait and a few tenths", elapsed < (12 if in_waves else 3.6), True)
+    copied = 0
+    for search in searches():
+        for destination in {destination for _, destination in search}:
+            copied += 1 if [d for _, d in search].count(destination) > 1 else 0
+        check("SCANs only to the devices' addresses after the first", len(search) <= len(names) * 3, True)
+    check("some device lost its first SCAN and a copy found it", copied > 0, True)
+
+
+def scan_own_subnet_24():
+    """A local /24 with seven devices."""
+    sweep_own_subnet("10.66.1.0/24", [f"Near-{host}" for host in (23, 61, 99, 140, 177, 201, 250)])
+
+
+def scan_own_subnet_22():
+    """A local /22 with seven devices: cv1 holds 10.66.4.1/22 beside its /24, and the devices' side
+    routes the /22 back to it."""
+    subprocess.run(["ip", "addr", "add", "10.66.4.1/22", "dev", "cv1"], check=True)
+    subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "route", "add", "10.66.4.0/22", "dev", "dv1"],
+                   check=True)
+    sweep_own_subnet("10.66.4.0/22", ["Wide-4-30", "Wide-5-3", "Wide-5-77", "Wide-6-9", "Wide-6-140",
+                                      "Wide-7-100", "Wide-7-254"])
 
 
 if __name__ == "__main__":

@@ -54,8 +54,9 @@ corvane-cli scan --interface lo|lo
 corvane-cli scan --wait |
 corvane-cli scan --color |auto always never
 corvane-cli details Storage-1 --j|--json
+corvane-cli details --|--wait --json --color --to --help
 corvane-cli details Sto|
-corvane-cli open --|--share --print --color --help
+corvane-cli open --|--share --print --color --to --help
 corvane-cli open Storage-1 --s|--share
 corvane-cli open Storage-1 --share --p|--print
 corvane-cli open Storage-1 --share Pub|

@@ -13,10 +13,12 @@ LIST_NAMES = ("Device List", "设备列表", "設備列表")
 
 
 def notice_heard(ui, language):
+    """The notice names the search beyond a router and its key; a build run from its build folder has no
+    manual page installed beside it, so it points to the README's section."""
     device_list = ui.control(Role.LIST, LIST_NAMES[language])
     description = device_list.get_description()
-    return (description.startswith(NO_ANSWER[language]) and "TROUBLESHOOTING" in description
-            and description.endswith("man corvane"))
+    return (description.startswith(NO_ANSWER[language]) and "(Ctrl+L)" in description
+            and "Troubleshooting" in description and description.endswith("/README.md"))
 
 
 def scenario(ui, desktop, devices):

@@ -12,6 +12,7 @@
 #include "protocol/ControlBytes.h"
 #include "protocol/Request.h"
 #include "support/ExampleMessages.h"
+#include "support/PrintedName.h"
 
 namespace devsim {
 namespace {
@@ -95,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                               Record("PAD", std::string(8193 - good.size() - 6, 'x')) + protocol::ETX;
                           return good.insert(good.size() - 1, pad);
                       }},
-        MalformedCase{Malformation::Empty, [](const std::string&) { return std::string(); }}));
+        MalformedCase{Malformation::Empty, [](const std::string&) { return std::string(); }}),
+    corvane::testing::PrintedName());
 
 TEST(DevsimReplies, OversizedIsOneByteOverTheLimit) {
     Device device = ExampleDevice();
@@ -185,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
             "devices[0].malformed: \"late\" is none of wrong-first-byte, unprintable-echo, wrong-token, "
             "missing-ip, oversized, empty"},
         FixtureCase{R"({"devices": [{"name": "A", "address": "10.66.1.20", "asleep": true}]})",
-                    "devices[0].asleep: a sleeping device needs a lan.mac to be woken by"}));
+                    "devices[0].asleep: a sleeping device needs a lan.mac to be woken by"}),
+    corvane::testing::PrintedName());
 
 TEST(DevsimFixtures, TheShippedFixturesLoad) {
     EXPECT_EQ(LoadFixture(DEVSIM_FIXTURES "/small.json").devices.size(), 1u);

@@ -19,7 +19,7 @@ TEST(DeviceTable, ANewEntryIsReachedAtItsAddressAndKnowsNothingElse) {
     EXPECT_FALSE(devices.IsKnownAddress(""));
 }
 
-TEST(DeviceTable, TheKnownAddressTestFollowsLanIpAsLanRecordsChangeIt) {
+TEST(DeviceTable, TheKnownAddressTestFollowsLanIpAndKeepsTheAddressListed) {
     DeviceTable devices;
     devices.Append("A", "10.0.0.1");
     devices.Append("B", "10.0.0.2");
@@ -28,10 +28,11 @@ TEST(DeviceTable, TheKnownAddressTestFollowsLanIpAsLanRecordsChangeIt) {
     devices.SetLan(0, "10.9.9.9", "mac");
     EXPECT_TRUE(devices.IsKnownAddress("10.0.0.1")) << "B still holds it";
     EXPECT_TRUE(devices.IsKnownAddress("10.9.9.9"));
-    EXPECT_FALSE(devices.IsKnownAddress("10.0.0.2")) << "an Address no LanIP holds any more";
+    EXPECT_TRUE(devices.IsKnownAddress("10.0.0.2")) << "B's Address, although no LanIP holds it any more";
+    EXPECT_FALSE(devices.IsKnownAddress("10.0.0.3"));
 
     devices.SetLan(1, "", "");
-    EXPECT_FALSE(devices.IsKnownAddress("10.0.0.1"));
+    EXPECT_TRUE(devices.IsKnownAddress("10.0.0.1")) << "A's Address";
     EXPECT_TRUE(devices.IsKnownAddress(""));
     EXPECT_EQ(devices.At(1)->Address, "10.0.0.2");
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/DeviceText.h"
+#include "support/PrintedName.h"
 
 namespace corvane::net {
 namespace {
@@ -17,7 +18,7 @@ struct TextCase {
 };
 
 void PrintTo(const TextCase& row, std::ostream* out) {
-    *out << testing::PrintToString(row.bytes);
+    *out << ::testing::PrintToString(row.bytes);
 }
 
 class DeviceBytes : public ::testing::TestWithParam<TextCase> {};
@@ -40,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"\xB9\xAB\xFF", u"公\uFFFD"},                   // no text in either
                       TextCase{"\xB9\xAB\xFE", u"公\uFFFD"},                   // cut off inside a sequence
                       TextCase{"\xEF\xBB\xBFx", u"\uFEFFx"},                   // a BOM is a character
-                      TextCase{std::string("a\0b", 3), std::u16string(u"a\0b", 3)}));
+                      TextCase{std::string("a\0b", 3), std::u16string(u"a\0b", 3)}),
+    corvane::testing::PrintedName());
 
 TEST(DeviceBytes, NamesThatDifferOnlyInBytesThatAreNoTextStayApart) {
     const std::string endingFF = "\xB9\xAB\xFF";

@@ -12,6 +12,7 @@
 
 #include "net/HostAddress.h"
 #include "net/SocketError.h"
+#include "support/PrintedName.h"
 
 namespace corvane::net {
 namespace {
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DottedQuad,
                                            DottedCase{"1.2.3.4.5", nullptr}, DottedCase{"1.2.3.", nullptr},
                                            DottedCase{"1..2.3", nullptr}, DottedCase{"0001.2.3.4", nullptr},
                                            DottedCase{" 1.2.3.4", nullptr}, DottedCase{"1.2.3.4 ", nullptr},
-                                           DottedCase{"0x7f.0.0.1", nullptr}, DottedCase{"", nullptr}));
+                                           DottedCase{"0x7f.0.0.1", nullptr}, DottedCase{"", nullptr}),
+                         corvane::testing::PrintedName());
 
 // Every value of every octet, each beside others of one, two and three digits, as the C library writes it.
 TEST(DottedText, WritesWhatInetNtopWrites) {

@@ -2,7 +2,11 @@
 // go only where no answer came from, and a detail query beside the search.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
+#include <cerrno>
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,16 +32,28 @@ class SearchSessionTest : public ::testing::Test {
     std::vector<SearchTarget> Targets(const std::vector<std::string>& typed) {
         return ReadTargets(typed, [](const std::string&) { return std::nullopt; });
     }
-    std::size_t UnicastsSent() const {
-        std::size_t count = 0;
-        for (const auto& sent : endpoint.sent) {
-            count += sent.host != "255.255.255.255" ? 1 : 0;
-        }
-        return count;
-    }
+    std::size_t UnicastsSent() const { return endpoint.UnicastHosts().size(); }
     void AnswerFrom(const std::string& address, const std::string& name) {
         endpoint.Receive(Answer(session.ScanToken(), name, address), {"0.0.0.0", 6666}, {address, 6666});
     }
+    std::vector<std::string> UnicastHosts() const { return endpoint.UnicastHosts(); }
+    // The host holds 10.66.9.1/24 on cv1: the /24 is its own subnet, whose addresses wait for ARP; devices
+    // have answered ARP for the addresses in resolved. The send buffer holds the whole /24.
+    void OnOwnSubnet(std::size_t neighbourLimit = 1024) {
+        endpoint.sendBufferBytes = 1 << 20;
+        session.SetLinkView({[] {
+                                 Ipv4Interface cv1;
+                                 cv1.name = "cv1";
+                                 cv1.address = "10.66.9.1";
+                                 cv1.subnet = {ntohl(*ParseDottedQuad("10.66.9.1")), 24};
+                                 cv1.index = 7;
+                                 return std::vector<Ipv4Interface>{cv1};
+                             },
+                             [this] { return resolved; }, [neighbourLimit] { return neighbourLimit; }});
+    }
+    static SocketError Busy() { return SocketError::FromErrno(EAGAIN, "Resource temporarily unavailable."); }
+
+    std::set<Ipv4> resolved;
 
     testing::VirtualClock clock;
     testing::FakeEndpoint endpoint;
@@ -46,6 +62,12 @@ class SearchSessionTest : public ::testing::Test {
     protocol::PlainReplyView view;
     SearchSession session{endpoint, memo,  devices,
                           view,     clock, [] { return std::vector<std::string>{"10.66.1.1"}; }};
+    // Nothing of this machine's own links: none of the test's addresses is on its subnets.
+    const int noLinks = [this] {
+        session.SetLinkView({[] { return std::vector<Ipv4Interface>(); }, [] { return std::set<Ipv4>(); },
+                             [] { return std::size_t{1024}; }});
+        return 0;
+    }();
 };
 
 // A /24 leaves well within a second, never more than a batch at one moment.
@@ -143,6 +165,168 @@ TEST_F(SearchSessionTest, ATargetOnlySearchFailsWhenNothingCouldBeSent) {
     EXPECT_NO_THROW(session.Start(milliseconds(3000), false));
     EXPECT_EQ(told.size(), 3u);
     EXPECT_EQ(endpoint.sent.back().host, "10.66.9.2");
+}
+
+// Stopping the copies (a device click in the window, the end of a listening) leaves the first pass
+// going: every address is asked once.
+TEST_F(SearchSessionTest, AStopDuringASweepEndsTheCopiesButNotTheFirstPass) {
+    session.SetTargets(Targets({"10.66.9.0/24"}));
+    session.Start(milliseconds(3000));
+    clock.Advance(milliseconds(20));
+    ASSERT_LT(UnicastsSent(), 254u);
+
+    session.StopCopies();
+    EXPECT_TRUE(session.SweepingFirstPass());
+    clock.Advance(milliseconds(3000));
+
+    EXPECT_EQ(UnicastsSent(), 254u) << "every address once, and no copy";
+    EXPECT_FALSE(session.SweepingFirstPass());
+    EXPECT_FALSE(session.Repeating());
+}
+
+// Targets that overlap: each address is asked once, and an answer counts for every target holding it.
+TEST_F(SearchSessionTest, AnAddressOfTwoTargetsIsAskedOnce) {
+    session.SetTargets(Targets({"10.66.9.0/29", "10.66.9.3", "10.66.9.4/30"}));
+    session.Start(milliseconds(300), false);
+    clock.Advance(milliseconds(100));
+    EXPECT_EQ(UnicastHosts(), (std::vector<std::string>{"10.66.9.1", "10.66.9.2", "10.66.9.3", "10.66.9.4",
+                                                        "10.66.9.5", "10.66.9.6"}));
+}
+
+// One failure rule: a search to targets fails only when not one of them could be sent over its whole
+// first pass, however many batches it takes.
+TEST_F(SearchSessionTest, ATargetOnlySearchFailsOnlyWhenItsWholeFirstPassFailed) {
+    struct Case {
+        const char* name;
+        int failing;  // of the first sends
+        bool fails;
+    };
+    const Case cases[] = {
+        {"the first batch of eight fails, the ninth address goes", 8, false},
+        {"all but the last of twenty fail", 19, false},
+        {"all twenty fail", 20, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<SendFailure> told;
+        std::vector<std::string> failed;
+        session.SetSendFailureSink([&](const SendFailure& failure) { told.push_back(failure); });
+        session.OnSearchFailed([&](const SocketError& error) { failed.push_back(error.what()); });
+        session.SetTargets(Targets({"10.99.0.0/28", "10.66.9.20", "10.66.9.21", "10.66.9.22", "10.66.9.23",
+                                    "10.66.9.24", "10.66.9.25"}));
+        endpoint.sent.clear();
+        endpoint.failNextSends = test.failing;
+
+        EXPECT_NO_THROW(session.Start(milliseconds(3000), false));
+        clock.Advance(milliseconds(100));
+
+        EXPECT_EQ(told.size(), static_cast<std::size_t>(test.failing));
+        EXPECT_EQ(UnicastsSent(), 20u - static_cast<std::size_t>(test.failing));
+        EXPECT_EQ(failed.size(), test.fails ? 1u : 0u);
+        clock.Advance(milliseconds(3000));
+        endpoint.failNextSends = 0;
+    }
+}
+
+// The kernel cannot take a datagram now: it goes later, in its turn, and nothing is lost or told.
+TEST_F(SearchSessionTest, ADatagramTheKernelCannotTakeNowGoesLater) {
+    std::vector<SendFailure> told;
+    session.SetSendFailureSink([&](const SendFailure& failure) { told.push_back(failure); });
+    session.SetTargets(Targets({"10.66.9.0/28"}));
+    endpoint.onSend = [&] {
+        if (UnicastsSent() == 3) {
+            endpoint.failSendError = Busy();
+            endpoint.failNextSends = 5;  // the fourth address, five times over
+        }
+    };
+    session.Start(milliseconds(3000), false);
+    EXPECT_EQ(UnicastsSent(), 3u) << "the batch rests at the first refusal";
+    clock.Advance(milliseconds(400));
+
+    std::vector<std::string> expected;
+    for (int host = 1; host <= 14; ++host) {
+        expected.push_back("10.66.9." + std::to_string(host));
+    }
+    EXPECT_EQ(UnicastHosts(), expected);
+    EXPECT_TRUE(told.empty());
+}
+
+// A kernel that refuses for ever ends as a failure of that one address, after a while.
+TEST_F(SearchSessionTest, ADatagramTheKernelNeverTakesFailsInTheEnd) {
+    std::vector<SendFailure> told;
+    session.SetSendFailureSink([&](const SendFailure& failure) { told.push_back(failure); });
+    session.SetTargets(Targets({"10.66.9.1", "10.66.9.2"}));
+    endpoint.failSendError = Busy();
+    endpoint.failNextSends = 1000000;
+    session.Start(milliseconds(3000), false);
+    clock.Advance(milliseconds(4000));
+    EXPECT_TRUE(told.empty());
+    clock.Advance(milliseconds(1100));
+    endpoint.failNextSends = 0;
+    clock.Advance(milliseconds(100));
+
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].destination, "10.66.9.1");
+    EXPECT_EQ(UnicastHosts(), std::vector<std::string>{"10.66.9.2"});
+    EXPECT_FALSE(session.SweepingFirstPass());
+}
+
+// Datagrams to addresses of the own subnet wait in the kernel for ARP: no more of them are in flight
+// than the send buffer holds, so a range larger than that goes in waves, each as the last gives up.
+TEST_F(SearchSessionTest, TheOwnSubnetIsSweptInWavesTheSendBufferHolds) {
+    struct Case {
+        const char* name;
+        std::size_t bufferBytes;
+        std::size_t neighbourLimit;
+        std::size_t wave;
+    };
+    const Case cases[] = {
+        {"the buffer bounds a wave", 100 * SearchSession::BytesPerUnresolved, 1024, 84},
+        {"half the neighbour table bounds a wave", 4 << 20, 120, 60},
+        {"the whole range fits", 1 << 20, 1024, 126},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        OnOwnSubnet(test.neighbourLimit);
+        endpoint.sendBufferBytes = test.bufferBytes;
+        endpoint.sent.clear();
+        session.SetTargets(Targets({"10.66.9.128/25"}));
+        session.Start(milliseconds(10000), false);
+        clock.Advance(milliseconds(3000));
+        EXPECT_EQ(UnicastsSent(), test.wave);
+        clock.Advance(milliseconds(10000));
+        EXPECT_EQ(UnicastsSent(), 126u) << "every address once in the end, and no copy where ARP failed";
+        EXPECT_FALSE(session.SweepingFirstPass());
+        clock.Advance(milliseconds(10000));
+    }
+}
+
+// An answer frees its address at once; a copy to the own subnet goes only where ARP was answered.
+TEST_F(SearchSessionTest, CopiesOnTheOwnSubnetGoOnlyWhereADeviceAnsweredArp) {
+    OnOwnSubnet();
+    resolved = {*ParseDottedQuad("10.66.9.20"), *ParseDottedQuad("10.66.9.21")};
+    session.SetTargets(Targets({"10.66.9.16/28"}));
+    session.Start(milliseconds(3000), false);
+    clock.Advance(milliseconds(400));
+    AnswerFrom("10.66.9.21", "Heard");
+    endpoint.sent.clear();
+
+    clock.Advance(milliseconds(200));
+
+    EXPECT_EQ(UnicastHosts(), std::vector<std::string>{"10.66.9.20"});
+}
+
+// A device listed once whatever address it answers from: its LAN address, after its details, may
+// differ from the address it was listed at, and a later answer of it names that address again.
+TEST_F(SearchSessionTest, ADeviceIsListedOnceWhateverAddressItsDetailsGive) {
+    session.Start(milliseconds(3000));
+    AnswerFrom("10.66.1.20", "Store1");
+    ASSERT_EQ(devices.Count(), 1u);
+    devices.SetLan(0, "192.168.7.20", "00:11:22:33:44:55");
+    AnswerFrom("10.66.1.20", "Store1");
+    devices.SetLan(0, "not an address", "");
+    AnswerFrom("10.66.1.20", "Store1");
+    EXPECT_EQ(devices.Count(), 1u);
 }
 
 }  // namespace

@@ -94,8 +94,8 @@ TEST(SearchTargetsTest, TheBoundCountsAddressesSoAnOverlapCostsNothing) {
         ReadTargets({"10.0.0.0/20", "10.0.0.0/21", "10.0.0.5"}, FakeLookup);
     ASSERT_EQ(overlapping.size(), 3u);
     EXPECT_EQ(overlapping[0].addresses.size(), 4094u);
-    EXPECT_TRUE(overlapping[1].addresses.empty());
-    EXPECT_TRUE(overlapping[2].addresses.empty());
+    EXPECT_EQ(overlapping[1].addresses.size(), 2046u) << "each target keeps what it holds";
+    EXPECT_EQ(overlapping[2].addresses, std::vector<Ipv4>{*ParseDottedQuad("10.0.0.5")});
     EXPECT_NO_THROW(ReadTargets({"10.0.0.0/20", "10.0.16.0/30"}, FakeLookup)) << "4096 addresses, the bound";
     try {
         ReadTargets({"10.0.0.0/20", "10.0.16.0/29"}, FakeLookup);

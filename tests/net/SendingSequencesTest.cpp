@@ -20,9 +20,9 @@ const std::string Token = "20110322095905042";
 class FailingEndpoint : public testing::FakeEndpoint {
   public:
     void SendFromAddress(const std::string& source, const std::string& bytes, const std::string& ip,
-                         std::uint16_t port) override {
+                         std::uint16_t port, int ifindex) override {
         failNextSends = failingSources.contains(source) ? 1 : 0;
-        FakeEndpoint::SendFromAddress(source, bytes, ip, port);
+        FakeEndpoint::SendFromAddress(source, bytes, ip, port, ifindex);
     }
     void Activate() override {
         failNextActivations = activations + 1 == failingActivation ? 1 : 0;

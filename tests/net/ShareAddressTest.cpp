@@ -9,6 +9,7 @@
 
 #include "model/DeviceInfo.h"
 #include "net/ShareAddress.h"
+#include "support/PrintedName.h"
 
 namespace corvane::net {
 namespace {
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"192.168.1.20/24", "10.66.1.2", "", "smb://10.66.1.2/"},
                       ShareCase{"fe80::1", "10.66.1.2", "", "smb://10.66.1.2/"},
                       ShareCase{"1.2.3.4@evil", "10.66.1.2", "", "smb://10.66.1.2/"},
-                      ShareCase{"", "", "Public", nullptr}, ShareCase{"junk", "also junk", "", nullptr}));
+                      ShareCase{"", "", "Public", nullptr}, ShareCase{"junk", "also junk", "", nullptr}),
+    corvane::testing::PrintedName());
 
 // A folder's name is one path segment, its bytes as UTF-8, encoded wherever a URI may not hold them.
 INSTANTIATE_TEST_SUITE_P(
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "smb://10.66.1.2/Bob's%20(old)%20+1;a=b,c:d@e!$&*"},
         ShareCase{"10.66.1.2", "", "a-b_c.d~e", "smb://10.66.1.2/a-b_c.d~e"},
         ShareCase{"10.66.1.2", "", "\"<>[]{}|^`", "smb://10.66.1.2/%22%3C%3E%5B%5D%7B%7D%7C%5E%60"},
-        ShareCase{"10.66.1.2", "", "\xEF\xBF\xBD", "smb://10.66.1.2/%EF%BF%BD"}));
+        ShareCase{"10.66.1.2", "", "\xEF\xBF\xBD", "smb://10.66.1.2/%EF%BF%BD"}),
+    corvane::testing::PrintedName());
 
 // From the device table: the bytes a device sent, read as the window shows them (UTF-8, else GB18030).
 TEST(ShareOfADevice, ReadsTheDeviceBytesAsTheWindowShowsThem) {

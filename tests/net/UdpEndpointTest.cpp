@@ -194,7 +194,7 @@ class UdpEndpointTest : public QObject {
         Recorder recorder;
         const auto listener = ListeningOn({}, recorder);
         const LoopbackPeer device("127.0.0.1", 7005);
-        listener->SendFromAddress("127.0.0.2", "request", "127.0.0.1", 7005);
+        listener->SendFromAddress("127.0.0.2", "request", "127.0.0.1", 7005, 0);
 
         const auto received = device.Receive();
         QVERIFY(received.has_value());
@@ -202,9 +202,10 @@ class UdpEndpointTest : public QObject {
         QCOMPARE(received->fromIp, std::string("127.0.0.2"));
         QCOMPARE(received->fromPort, Port);
         QVERIFY(listener->Active());
-        QVERIFY_THROWS_EXCEPTION(SocketError, listener->SendFromAddress("10.9.9.9", "x", "127.0.0.1", 7005));
         QVERIFY_THROWS_EXCEPTION(SocketError,
-                                 listener->SendFromAddress("not an address", "x", "127.0.0.1", 7005));
+                                 listener->SendFromAddress("10.9.9.9", "x", "127.0.0.1", 7005, 0));
+        QVERIFY_THROWS_EXCEPTION(SocketError,
+                                 listener->SendFromAddress("not an address", "x", "127.0.0.1", 7005, 0));
     }
 
     // A modal box opened by the handler runs a loop of its own; datagrams on any binding wait meanwhile.
@@ -512,6 +513,33 @@ class UdpEndpointTest : public QObject {
         QCOMPARE(verdicts.size(), std::size_t{1});  // handed over inside the rebinding, no event loop ran
         QVERIFY(verdicts[0] == corvane::protocol::DatagramVerdict::NoMatch);
         QVERIFY(device.Receive().has_value());
+    }
+
+    // Datagrams to an own subnet's addresses that nobody holds wait in the kernel until ARP gives up, charged
+    // to the socket's send buffer: once it is full, a send fails at once as KernelBusy, never waits.
+    void aFullSendBufferRefusesASendAtOnce() {
+        if (std::system(
+                "ip link add cvfull0 type veth peer name cvfull1 && ip addr add 10.77.0.1/24 dev cvfull0 "
+                "&& ip link set cvfull0 up && ip link set cvfull1 up") != 0) {
+            QSKIP("no veth pair could be made in the private network");
+        }
+        UdpEndpoint endpoint;
+        endpoint.Activate();
+        QVERIFY(endpoint.SendBufferBytes() > 0);
+        std::size_t sent = 0;
+        bool refused = false;
+        while (!refused && sent < 20000) {
+            try {
+                endpoint.Send("SCAN", "10.77.0." + std::to_string(2 + sent % 253), 6666);
+                ++sent;
+            } catch (const SocketError& error) {
+                QVERIFY2(error.KernelBusy(), error.what());
+                refused = true;
+            }
+        }
+        QVERIFY(refused);
+        QVERIFY2(sent > 200, qPrintable(QString::number(sent)));  // the buffer held a /24 and more
+        QVERIFY(std::system("ip link del cvfull0") == 0);
     }
 
     void detailQueryToLocalhostReaches127001() {

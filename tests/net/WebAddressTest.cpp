@@ -8,6 +8,7 @@
 #include <string>
 
 #include "net/WebAddress.h"
+#include "support/PrintedName.h"
 
 namespace corvane::net {
 namespace {
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(AsReceived, PageAddress,
                                            AddressCase{"http://admin:pw@10.66.1.2/?a=1&b='x';(y)*!$,",
                                                        "http://admin:pw@10.66.1.2/?a=1&b='x';(y)*!$,"},
                                            AddressCase{"http://书房存储/", "http://书房存储/"},
-                                           AddressCase{"http://10.66.1.2", "http://10.66.1.2"}));
+                                           AddressCase{"http://10.66.1.2", "http://10.66.1.2"}),
+                         corvane::testing::PrintedName());
 
 // Anything else after the host is percent-encoded, byte for byte; scheme and host stay as they came.
 INSTANTIATE_TEST_SUITE_P(
@@ -63,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"http://10.66.1.2/a#b#c", "http://10.66.1.2/a#b%23c"},
                       AddressCase{"http://10.66.1.2/?a[0]=1", "http://10.66.1.2/?a%5B0%5D=1"},
                       AddressCase{"HTTPS://Nas.Local/\t", "HTTPS://Nas.Local/%09"},
-                      AddressCase{"http://adm in@10.66.1.2/", "http://adm%20in@10.66.1.2/"}));
+                      AddressCase{"http://adm in@10.66.1.2/", "http://adm%20in@10.66.1.2/"}),
+    corvane::testing::PrintedName());
 
 // No http or https address with a host: never handed on.
 INSTANTIATE_TEST_SUITE_P(
@@ -79,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"http://10.66 .1.2/", nullptr},
         // The space would be part of the host: encoding it would change the host.
         AddressCase{"http://10.66.1.2 ", nullptr}, AddressCase{"http://10.66.1.2:80a/", nullptr},
-        AddressCase{"", nullptr}, AddressCase{"<a href=\"http://x/\">x</a>", nullptr}));
+        AddressCase{"", nullptr}, AddressCase{"<a href=\"http://x/\">x</a>", nullptr}),
+    corvane::testing::PrintedName());
 
 }  // namespace
 }  // namespace corvane::net

@@ -139,7 +139,9 @@ TEST_F(RecordParser, ADeviceIsListedOncePerAddress) {
     EXPECT_EQ(devices.Entries()[2].Address, "192.168.1.40");
 }
 
-TEST_F(RecordParser, ADeviceWhoseLanRecordMovedItsAddressIsListedAgain) {
+// Its LAN record gives another address than the one it answers from: the device is still listed once,
+// at the address it was listed at, however often it answers again.
+TEST_F(RecordParser, ADeviceWhoseLanRecordMovedItsAddressIsNotListedAgain) {
     const std::string scanReply =
         Elements({Record("DEVICE", "Store1"), Record("IP", "192.168.1.20"), EndElement});
     ASSERT_TRUE(Parse(scanReply));
@@ -147,10 +149,10 @@ TEST_F(RecordParser, ADeviceWhoseLanRecordMovedItsAddressIsListedAgain) {
     ASSERT_TRUE(Parse(Elements({Record("LAN", SubFields({{"IP", "10.1.1.1"}, {"MAC", "m"}})), EndElement})));
 
     EXPECT_TRUE(Parse(scanReply));
-    ASSERT_EQ(devices.Count(), 2u);
+    ASSERT_EQ(devices.Count(), 1u);
     EXPECT_EQ(devices.Entries()[0].LanIP, "10.1.1.1");
     EXPECT_EQ(devices.Entries()[0].Address, "192.168.1.20");
-    EXPECT_EQ(devices.Entries()[1].LanIP, "192.168.1.20");
+    EXPECT_TRUE(NamesListedDevice(scanReply, devices)) << "an answer repeating the device";
 }
 
 TEST_F(RecordParser, AGetReplyFillsTheFieldsTheFoldersAndTheSelectedEntry) {

@@ -22,6 +22,7 @@ class FakeEndpoint : public net::Endpoint {
         std::string bytes;
         std::string host;
         std::uint16_t port;
+        int ifindex = 0;  // the interface named for it, 0 for none
     };
 
     void AddBinding(const std::string& ip, std::uint16_t port) override { bindings.push_back({ip, port}); }
@@ -43,13 +44,14 @@ class FakeEndpoint : public net::Endpoint {
     bool Active() const override { return active; }
 
     void SendFromAddress(const std::string& source, const std::string& bytes, const std::string& ip,
-                         std::uint16_t port) override {
-        Record(0, bytes, ip, port, source);
+                         std::uint16_t port, int ifindex) override {
+        Record(0, bytes, ip, port, source, ifindex);
     }
     void Send(const std::string& bytes, const std::string& host, std::uint16_t port) override {
         Record(0, bytes, host, port);
     }
 
+    std::size_t SendBufferBytes() const override { return sendBufferBytes; }
     void SetReadHandler(net::ReadHandler h) override { handler = std::move(h); }
     void SetDeliveryHeld(bool h) override {
         held = h;
@@ -70,6 +72,17 @@ class FakeEndpoint : public net::Endpoint {
         }
     }
 
+    // Where the datagrams sent went, broadcasts left out, in order.
+    std::vector<std::string> UnicastHosts() const {
+        std::vector<std::string> hosts;
+        for (const Sent& datagram : sent) {
+            if (datagram.host != "255.255.255.255") {
+                hosts.push_back(datagram.host);
+            }
+        }
+        return hosts;
+    }
+
     void DeliverQueued() {
         auto pending = std::move(queued);
         queued.clear();
@@ -82,8 +95,9 @@ class FakeEndpoint : public net::Endpoint {
     std::vector<net::Binding> bindings;
     std::vector<Sent> sent;
     int activations = 0;
-    int failNextActivations = 0;  // that many activations throw the bind error
-    int failNextSends = 0;        // that many sends throw failSendError
+    int failNextActivations = 0;      // that many activations throw the bind error
+    int failNextSends = 0;            // that many sends throw failSendError
+    std::size_t sendBufferBytes = 0;  // as the kernel would tell it; 0 for unknown
     net::SocketError failSendError = net::SocketError::FromErrno(101, "Network is unreachable.");
     bool active = false;
     bool held = false;
@@ -94,7 +108,7 @@ class FakeEndpoint : public net::Endpoint {
   private:
     // A send from a source address leaves as if from a binding at that address and the listener's port.
     void Record(std::size_t index, const std::string& bytes, const std::string& host, std::uint16_t port,
-                const std::string& source = {}) {
+                const std::string& source = {}, int ifindex = 0) {
         if (!active || index >= bindings.size()) {
             throw net::SocketError("Endpoint is not active.");
         }
@@ -106,7 +120,7 @@ class FakeEndpoint : public net::Endpoint {
         if (!source.empty()) {
             from.ip = source;
         }
-        sent.push_back({index, from, bytes, host, port});
+        sent.push_back({index, from, bytes, host, port, ifindex});
         if (onSend) {
             onSend();
         }

@@ -97,13 +97,12 @@ class ContextMenuTest : public QObject {
         QTest::addColumn<QString>("text");
         QTest::newRow("copy a device's address") << false << 0 << 0 << Outcome::Copied << "10.66.1.2";
         QTest::newRow("copy its LAN MAC") << false << 0 << 1 << Outcome::Copied << "00:11:22:33:44:55";
+        QTest::newRow("copy its page address") << false << 0 << 2 << Outcome::Copied << "http://10.66.1.2/";
         QTest::newRow("open its management page")
-            << false << 0 << 2 << Outcome::PageOpened << "http://10.66.1.2/";
-        QTest::newRow("open its shares") << false << 0 << 3 << Outcome::ShareOpened << "smb://10.66.1.2/";
-        QTest::newRow("copy the address of a device not selected")
+            << false << 0 << 3 << Outcome::PageOpened << "http://10.66.1.2/";
+        QTest::newRow("open its shares") << false << 0 << 4 << Outcome::ShareOpened << "smb://10.66.1.2/";
+        QTest::newRow("copy the address of a device not selected, which the click selects")
             << false << 1 << 0 << Outcome::Copied << "10.66.1.3";
-        QTest::newRow("open the shares of a device not selected")
-            << false << 1 << 3 << Outcome::ShareOpened << "smb://10.66.1.3/";
         QTest::newRow("open a folder")
             << true << 1 << 0 << Outcome::ShareOpened << "smb://10.66.1.2/%E7%85%A7%E7%89%87%202024";
         QTest::newRow("copy a folder's share address")
@@ -129,21 +128,32 @@ class ContextMenuTest : public QObject {
                  outcome == Outcome::PageOpened ? std::vector<QString>{text} : std::vector<QString>{});
         QCOMPARE(harness.openers.shares,
                  outcome == Outcome::ShareOpened ? std::vector<QString>{text} : std::vector<QString>{});
-        // A menu on another device neither selects it nor asks it for its details.
-        QCOMPARE(window.List_Device->currentRow(), 0);
-        QVERIFY(harness.endpoint.sent.empty());
+        // The right click selected the row it was on: another device is asked for its details, as a
+        // left click would ask, and the folder row is the one the list highlights.
+        const bool anotherDevice = !folderMenu && row != 0;
+        QCOMPARE(window.List_Device->currentRow(), folderMenu ? 0 : row);
+        QCOMPARE(window.List_Device->item(window.List_Device->currentRow())->isSelected(), true);
+        QCOMPARE(harness.endpoint.sent.size(), anotherDevice ? std::size_t{1} : std::size_t{0});
+        if (anotherDevice) {
+            QCOMPARE(harness.endpoint.sent.front().host, std::string("10.66.1.3"));
+        }
+        if (folderMenu) {
+            QVERIFY(window.UsbList->selectionModel()->isRowSelected(row, QModelIndex()));
+        }
         QVERIFY(harness.boxes.shown.empty());
     }
 
-    // What a device has not told is not offered; a management page that is no web page is refused as
+    // What a device has not told is not offered: until its details have come, neither its page nor its
+    // shares, as Access via web waits for them; a management page that is no web page is refused as
     // Access via web refuses it.
     void whatIsNotKnownIsNotOffered() {
         MenuHarness harness;
         QMenu* menu = harness.RightClick(harness.window->List_Device, 1);
         QVERIFY(menu != nullptr);
         QCOMPARE(MenuHarness::Entries(menu),
-                 (QStringList{"Copy &address", "Copy LAN &MAC (disabled)", "Open management &page (disabled)",
-                              "Open &shares", "", "Search another &network…"}));
+                 (QStringList{"Copy &address", "Copy LAN &MAC (disabled)", "Copy pa&ge address (disabled)",
+                              "Open management &page (disabled)", "Open &shares (disabled)", "",
+                              "Search another &network…"}));
         menu->close();
 
         // Below the devices, only the search beyond the router is offered.
@@ -196,27 +206,21 @@ class ContextMenuTest : public QObject {
         QTest::addColumn<int>("language");
         QTest::addColumn<QStringList>("deviceEntries");
         QTest::addColumn<QStringList>("folderEntries");
-        QTest::newRow("English") << 0 << QStringList{"Copy &address",
-                                                     "Copy LAN &MAC",
-                                                     "Open management &page",
-                                                     "Open &shares",
-                                                     "",
-                                                     "Search another &network…"}
-                                 << QStringList{"&Open", "Copy share &address"};
-        QTest::newRow("Simplified Chinese") << 1 << QStringList{"复制地址(&A)",
-                                                                "复制对内网卡网卡号码(&M)",
-                                                                "进入管理网页(&P)",
-                                                                "打开分享资料夹(&S)",
-                                                                "",
-                                                                "搜寻其他网络(&N)…"}
-                                            << QStringList{"打开(&O)", "复制分享地址(&A)"};
-        QTest::newRow("Traditional Chinese") << 2 << QStringList{"複製位址(&A)",
-                                                                 "複製對內網卡網卡號碼(&M)",
-                                                                 "進入管理網頁(&P)",
-                                                                 "開啟分享資料夾(&S)",
-                                                                 "",
-                                                                 "搜尋其他網路(&N)…"}
-                                             << QStringList{"開啟(&O)", "複製分享位址(&A)"};
+        QTest::newRow("English")
+            << 0 << QStringList{"Copy &address",           "Copy LAN &MAC", "Copy pa&ge address",
+                                "Open management &page",   "Open &shares",  "",
+                                "Search another &network…"}
+            << QStringList{"&Open", "Copy share &address"};
+        QTest::newRow("Simplified Chinese")
+            << 1 << QStringList{"复制地址(&A)",     "复制对内网卡网卡号码(&M)", "复制管理网页地址(&G)",
+                                "进入管理网页(&P)", "打开分享资料夹(&S)",       "",
+                                "搜寻其他网络(&N)…"}
+            << QStringList{"打开(&O)", "复制分享地址(&A)"};
+        QTest::newRow("Traditional Chinese")
+            << 2 << QStringList{"複製位址(&A)",     "複製對內網卡網卡號碼(&M)", "複製管理網頁位址(&G)",
+                                "進入管理網頁(&P)", "開啟分享資料夾(&S)",       "",
+                                "搜尋其他網路(&N)…"}
+            << QStringList{"開啟(&O)", "複製分享位址(&A)"};
     }
     void theMenusSpeakTheInterfaceLanguage() {
         QFETCH(int, language);

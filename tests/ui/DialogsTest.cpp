@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +17,7 @@
 
 #include "WaitDialogWatcher.h"
 #include "ui/AboutDialog.h"
+#include "ui/MessageBoxes.h"
 #include "ui/MessageDialog.h"
 #include "ui/ProgressDialog.h"
 
@@ -225,6 +227,36 @@ class DialogsTest : public QObject {
 
         QVERIFY(!memo.isNull());
         QVERIFY2(TextContrast(memo) >= 4.5, qPrintable(QString::number(TextContrast(memo))));
+    }
+
+    // An address in a box, one nothing could open, can be selected and copied; OK keeps the focus, so
+    // Return still closes the box.
+    void aPlainBoxsTextCanBeSelected_data() {
+        QTest::addColumn<bool>("error");
+        QTest::newRow("the plain message box") << false;
+        QTest::newRow("the error box") << true;
+    }
+    void aPlainBoxsTextCanBeSelected() {
+        QFETCH(bool, error);
+        Qt::TextInteractionFlags flags;
+        bool okHasFocus = false;
+        WhenOpen<QMessageBox>(
+            Closing::Return,
+            [&](QMessageBox& box) {
+                flags = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->textInteractionFlags();
+                okHasFocus = QTest::qWaitFor(
+                    [&box] { return QApplication::focusWidget() == box.button(QMessageBox::Ok); });
+            },
+            [](QMessageBox& box) { return qobject_cast<QPushButton*>(box.button(QMessageBox::Ok)); });
+        corvane::ui::DesktopMessageBoxes boxes;
+
+        const QString text =
+            QStringLiteral("No web browser could open the management page.\n\nhttp://10.66.1.2/");
+        error ? boxes.ShowError(text) : boxes.ShowPlainMessage(text);
+
+        QVERIFY(flags.testFlag(Qt::TextSelectableByMouse));
+        QVERIFY(flags.testFlag(Qt::TextSelectableByKeyboard));
+        QVERIFY(okHasFocus);
     }
 
     void theAboutBoxShowsNameAndVersionUntilClosed_data() {

@@ -1,5 +1,6 @@
 // The window by keyboard alone: the focus chain, the image buttons' keys and shortcuts, and the focus of
 // the device list across a detail query.
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QImage>
@@ -292,6 +293,36 @@ class KeyboardTest : public QObject {
         QCoreApplication::processEvents();
 
         QCOMPARE(clicked.count(), 1);
+    }
+
+    // A list with nothing to frame, no folder shown or no device listed, frames itself when Tab brings the
+    // focus, and shows the frame no longer once the focus has gone.
+    void aFocusedEmptyListShowsAFrame_data() {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("the folder list") << "UsbList";
+        QTest::newRow("the device list") << "List_Device";
+    }
+    void aFocusedEmptyListShowsAFrame() {
+        QFETCH(QString, list);
+        WindowHarness harness;
+        harness.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
+        harness.Activate();
+        auto* view = harness.window->findChild<QAbstractItemView*>(list);
+        QVERIFY(view != nullptr);
+        harness.window->Language_Combobox->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = view->viewport()->grab().toImage();
+
+        view->setFocus(Qt::TabFocusReason);
+        QVERIFY(view->hasFocus());
+        const QImage focused = view->viewport()->grab().toImage();
+        harness.window->Language_Combobox->setFocus(Qt::TabFocusReason);
+        const QImage left = view->viewport()->grab().toImage();
+
+        // The frame runs along the edges.
+        const QRect top(0, 0, focused.width(), 3);
+        QVERIFY(ChangedPixels(focused, unfocused, top) > top.width() / 4);
+        QCOMPARE(ChangedPixels(left, unfocused, left.rect()), 0);
     }
 
     void aFocusedButtonShowsAFrameAndAClickTakesNoFocus() {

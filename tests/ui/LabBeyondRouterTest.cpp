@@ -23,24 +23,6 @@ constexpr int Timeout = 20000;
 // A short Refresh wait: what is tested here is what it searches, not how long it holds.
 struct BeyondRouter : corvane::testing::LabWindow {
     BeyondRouter() { window.SetRefreshStepDelay(std::chrono::milliseconds(10)); }
-
-    // Ctrl+L, the targets typed, Return; false when the dialog did not open or did not close.
-    bool SearchAnotherNetwork(const QString& typed) {
-        bool closed = false;
-        QTimer::singleShot(0, [&] {
-            if (auto* dialog =
-                    qobject_cast<corvane::ui::TfrmSearchTargets*>(QApplication::activeModalWidget())) {
-                QTest::keyClicks(dialog->Edt_Targets, typed);
-                QTest::keyClick(dialog->Edt_Targets, Qt::Key_Return);
-                closed = !dialog->isVisible();
-                if (!closed) {
-                    dialog->reject();
-                }
-            }
-        });
-        QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
-        return closed;
-    }
 };
 
 }  // namespace

@@ -116,7 +116,7 @@ class LabSearchTest : public QObject {
         const std::vector<std::string> trace(lab.window.Memo1.Lines().begin(),
                                              lab.window.Memo1.Lines().end());
         QVERIFY(std::find(trace.begin(), trace.end(),
-                          "Send failed from 10.66.1.1: Socket Error # 1 Operation not permitted.") !=
+                          "Send failed from 10.66.1.1 (cv1): Socket Error # 1 Operation not permitted.") !=
                 trace.end());
         for (const LoggedScan& scan : ScansLogged(lab.window.ScanToken)) {
             QVERIFY2(scan.from != "10.66.1.1:6666", scan.from.c_str());

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include "FakeMessageBoxes.h"
 #include "net/UdpEndpoint.h"
 #include "ui/MainWindow.h"
+#include "ui/SearchTargetsDialog.h"
 
 namespace corvane::testing {
 
@@ -25,6 +29,23 @@ struct LabWindow {
         }
         names.sort();
         return names;
+    }
+    // "Search another network…": Ctrl+L, the targets typed, Return; false when the dialog did not open
+    // or did not close.
+    bool SearchAnotherNetwork(const QString& typed) {
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<ui::TfrmSearchTargets*>(QApplication::activeModalWidget())) {
+                QTest::keyClicks(dialog->Edt_Targets, typed);
+                QTest::keyClick(dialog->Edt_Targets, Qt::Key_Return);
+                closed = !dialog->isVisible();
+                if (!closed) {
+                    dialog->reject();
+                }
+            }
+        });
+        QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+        return closed;
     }
 
     net::UdpEndpoint endpoint;

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <utility>
@@ -13,16 +14,29 @@
 #include "WindowHarness.h"
 #include "ui/CaptionTable.h"
 #include "ui/ImageButton.h"
+#include "ui/ManualPage.h"
 
 using corvane::testing::WindowHarness;
-using corvane::ui::NoAnswerNotice;
+using corvane::ui::NoAnswerNoticeText;
 
 namespace {
 
 enum class Search { First, Refresh };
 
+// The notice of an installed Corvane.
 QString Notice(int language) {
-    return QString::fromUtf8(NoAnswerNotice[static_cast<std::size_t>(language)]);
+    return NoAnswerNoticeText(language, true);
+}
+
+// The part of a document from the heading that starts with start to the next heading of its level.
+QString Section(const QString& document, const QString& start, const QString& level) {
+    const qsizetype at = document.indexOf(start);
+    return at < 0 ? QString() : document.mid(at, document.indexOf(level, at + 1) - at);
+}
+
+QString FileText(const char* path) {
+    QFile file(QString::fromUtf8(path));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 // Runs work once the Refresh wait has begun: the wait lets only posted work through.
@@ -31,7 +45,10 @@ void DuringTheWait(std::function<void()> work) {
 }
 
 struct NoticeHarness : WindowHarness {
-    NoticeHarness() { window->SetFirstSearchWait(std::chrono::milliseconds(20)); }
+    NoticeHarness() {
+        window->SetFirstSearchWait(std::chrono::milliseconds(20));
+        window->SetManualPageInstalled(true);
+    }
 
     QTimer* AnswerWait() const { return window->findChild<QTimer*>(QStringLiteral("NoAnswerWait")); }
 
@@ -172,29 +189,49 @@ class NoAnswerNoticeTest : public QObject {
         QCOMPARE(harness.Shown(), Notice(corvane::ui::SimplifiedChinese));
     }
 
-    // The notice points to what an installed Corvane has: its manual page, whose section of that name
-    // tells both causes and what to do.
-    void theNoticePointsToTheManualPagesSection_data() {
+    // The notice names the search beyond a router and its key, and points to what this Corvane has: an
+    // installed one its manual page, a build from source the README, both with a section that tells the
+    // causes and what to do.
+    void theNoticePointsToASectionThatIsThere_data() {
         QTest::addColumn<int>("language");
-        QTest::newRow("English") << 0;
-        QTest::newRow("Simplified Chinese") << 1;
-        QTest::newRow("Traditional Chinese") << 2;
+        QTest::addColumn<bool>("installed");
+        const char* names[] = {"English", "Simplified Chinese", "Traditional Chinese"};
+        for (int language = 0; language < 3; ++language) {
+            QTest::addRow("%s, installed", names[language]) << language << true;
+            QTest::addRow("%s, built from source", names[language]) << language << false;
+        }
     }
-    void theNoticePointsToTheManualPagesSection() {
+    void theNoticePointsToASectionThatIsThere() {
         QFETCH(int, language);
-        QFile page(QStringLiteral(CORVANE_MANUAL_PAGE));
-        QVERIFY(page.open(QIODevice::ReadOnly));
-        const QString manual = QString::fromUtf8(page.readAll());
-        const qsizetype start = manual.indexOf(QStringLiteral("\n.SH TROUBLESHOOTING\n"));
-        QVERIFY(start >= 0);
-        const QString section =
-            manual.mid(start, manual.indexOf(QStringLiteral("\n.SH "), start + 1) - start);
+        QFETCH(bool, installed);
+        NoticeHarness harness;
+        harness.window->SetManualPageInstalled(installed);
+        harness.RunSearch(Search::First);
+        harness.PickLanguage(language);
+        const QString notice = harness.Shown();
 
-        QVERIFY(Notice(language).contains(QStringLiteral("TROUBLESHOOTING")));
-        QVERIFY(Notice(language).endsWith(QStringLiteral("man corvane")));
-        QVERIFY(!Notice(language).contains(QStringLiteral("README")));
-        for (const char* cause : {"firewall", "another subnet", "corvane\\-cli doctor"}) {
-            QVERIFY2(section.contains(QString::fromUtf8(cause)), cause);
+        QVERIFY2(notice.contains(QStringLiteral("(Ctrl+L)")), qPrintable(notice));
+        QVERIFY(notice.contains(QString::fromUtf8(corvane::ui::SearchTargetsTitle[std::size_t(language)])));
+        QString section;
+        if (installed) {
+            QVERIFY(notice.endsWith(QStringLiteral("TROUBLESHOOTING 一節：man corvane")) ||
+                    notice.endsWith(QStringLiteral("TROUBLESHOOTING 一节：man corvane")) ||
+                    notice.endsWith(QStringLiteral("TROUBLESHOOTING in the manual page: man corvane")));
+            QVERIFY(!notice.contains(QStringLiteral("README")));
+            section = Section(FileText(CORVANE_MANUAL_PAGE), QStringLiteral("\n.SH TROUBLESHOOTING\n"),
+                              QStringLiteral("\n.SH "));
+        } else {
+            QVERIFY(notice.endsWith(QStringLiteral(CORVANE_README)));
+            QVERIFY(notice.contains(QStringLiteral("Troubleshooting")));
+            QVERIFY(!notice.contains(QStringLiteral("man corvane")));
+            section = Section(FileText(CORVANE_README), QStringLiteral("\n## Troubleshooting\n"),
+                              QStringLiteral("\n## "));
+        }
+        for (const char* cause : {"firewall", "another subnet", "corvane\\-cli doctor|corvane-cli doctor"}) {
+            const QStringList either = QString::fromUtf8(cause).split(u'|');
+            const bool told = std::any_of(either.begin(), either.end(),
+                                          [&](const QString& words) { return section.contains(words); });
+            QVERIFY2(told, cause);
         }
     }
 

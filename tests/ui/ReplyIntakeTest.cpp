@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 
@@ -66,6 +67,34 @@ QString TooltipOver(QListWidget* list, int row) {
 QStringList HeardOf(QListWidget* list, int row) {
     QAccessibleInterface* item = QAccessible::queryAccessibleInterface(list)->child(row);
     return {item->text(QAccessible::Name), item->text(QAccessible::Description)};
+}
+
+// Whether part, where it stands in text, is drawn left to right in its own order when text is laid out
+// as one left-to-right paragraph, its line breaks as a tooltip's: each character right of the one
+// before it.
+bool DrawnInItsOwnOrder(QString text, const QString& part) {
+    const qsizetype at = text.indexOf(part);
+    if (at < 0) {
+        return false;
+    }
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, QApplication::font());
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (layout.createLine().isValid()) {
+    }
+    layout.endLayout();
+    qreal before = -1;
+    for (qsizetype index = at; index < at + part.size(); ++index) {
+        const qreal x = layout.lineForTextPosition(int(index)).cursorToX(int(index));
+        if (x <= before) {
+            return false;
+        }
+        before = x;
+    }
+    return true;
 }
 
 }  // namespace
@@ -180,6 +209,35 @@ class ReplyIntakeTest : public QObject {
         QCOMPARE(HeardOf(list, 1), QStringList({shown, told}));
         QCOMPARE(HeardOf(list, 0),
                  QStringList({QStringLiteral("Store1"), QStringLiteral("Store1\n10.66.1.2")}));
+    }
+
+    // Whatever directional characters a name holds, the address below it in the tooltip and in what a
+    // screen reader hears reads as it is; the name itself is listed as sent.
+    void aNameCannotTurnItsAddressRound_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a right-to-left override") << QStringLiteral("\u202EStore");
+        QTest::newRow("a right-to-left embedding") << QStringLiteral("\u202BStore");
+        QTest::newRow("Hebrew letters") << QStringLiteral("\u05D0\u05D1\u05D2");
+        QTest::newRow("Arabic letters and digits") << QStringLiteral("\u0645\u062E\u0632\u0646 \u0661\u0662");
+        QTest::newRow("an isolate closed early, then an override")
+            << QStringLiteral("Store\u2069\u2069\u202E");
+        QTest::newRow("a right-to-left isolate left open") << QStringLiteral("\u2067Store \u202E");
+    }
+    void aNameCannotTurnItsAddressRound() {
+        QFETCH(QString, name);
+        WindowHarness harness;
+        harness.Activate();
+        harness.window->show();
+        QListWidget* list = harness.window->List_Device;
+        harness.ReceiveScanReply(name.toStdString(), "10.66.3.70");
+
+        QCOMPARE(list->item(0)->text(), name);
+        const QString tooltip = TooltipOver(list, 0);
+        QVERIFY2(DrawnInItsOwnOrder(tooltip, QStringLiteral("10.66.3.70")), qPrintable(tooltip));
+        const QStringList heard = HeardOf(list, 0);
+        QCOMPARE(heard.at(0), name);
+        QVERIFY2(DrawnInItsOwnOrder(heard.at(1), QStringLiteral("10.66.3.70")), qPrintable(heard.at(1)));
+        QVERIFY(heard.at(1).contains(name));
     }
 
     // Two folder names that differ only in bytes that are no text show alike, and are two folders.

@@ -12,8 +12,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <set>
 
 #include "WindowHarness.h"
+#include "net/SearchSession.h"
+#include "support/VirtualClock.h"
 #include "ui/ImageButton.h"
 #include "ui/SearchTargetsDialog.h"
 
@@ -27,7 +30,7 @@ using DialogStep = std::function<void(TfrmSearchTargets&)>;
 // An activated window on screen listing Store1 (10.66.1.2), with nas.lan at 10.66.7.20 for its lookups
 // and nothing sent since its search.
 struct TargetsHarness : WindowHarness {
-    TargetsHarness() {
+    explicit TargetsHarness(corvane::net::Clock* clock = nullptr) : WindowHarness({"10.66.1.1"}, clock) {
         window->SetHostLookup([](const std::string& name) -> std::optional<corvane::net::Ipv4> {
             if (name == "nas.lan") {
                 return corvane::net::ParseDottedQuad("10.66.7.20");
@@ -74,15 +77,7 @@ struct TargetsHarness : WindowHarness {
         QTest::keyClick(dialog.Edt_Targets, Qt::Key_Return);
     }
 
-    std::vector<std::string> UnicastHosts() const {
-        std::vector<std::string> hosts;
-        for (const auto& sent : endpoint.sent) {
-            if (sent.host != "255.255.255.255") {
-                hosts.push_back(sent.host);
-            }
-        }
-        return hosts;
-    }
+    std::vector<std::string> UnicastHosts() const { return endpoint.UnicastHosts(); }
 
     bool active = false;
     bool opened = false;
@@ -178,6 +173,32 @@ class SearchTargetsTest : public QObject {
         QVERIFY(harness.boxes.shown.empty());
     }
 
+    // A device clicked while a range is being swept gets its details asked, and the sweep goes on to the
+    // last address: selecting a device ends the copies, not the first pass.
+    void aDeviceClickDuringASweepLeavesTheSweepGoing() {
+        corvane::testing::VirtualClock clock;
+        TargetsHarness harness(&clock);
+        QVERIFY(harness.active);
+        harness.WhenDialogOpens(
+            [](TfrmSearchTargets& dialog) { TargetsHarness::Search(dialog, "10.66.9.0/24"); });
+        harness.PressCtrlL();
+        QVERIFY(harness.UnicastHosts().size() <= corvane::net::SearchSession::SweepBatch);  // begun only
+
+        harness.ClickDevice(0);
+        QCOMPARE(harness.UnicastHosts().back(), std::string("10.66.1.2"));  // Store1's details asked
+        clock.Advance(std::chrono::milliseconds(1000));
+
+        std::set<std::string> swept;
+        for (const std::string& host : harness.UnicastHosts()) {
+            if (host.rfind("10.66.9.", 0) == 0) {
+                swept.insert(host);
+            }
+        }
+        QCOMPARE(swept.size(), std::size_t{254});
+        // Every address once, the GET beside them, and no copy after the click.
+        QCOMPARE(harness.UnicastHosts().size(), std::size_t{255});
+    }
+
     // What was typed stays for the rest of the run, and every Refresh searches the targets again.
     void theTargetsAreKeptAndRefreshSearchesThemAgain() {
         TargetsHarness harness;
@@ -233,6 +254,8 @@ class SearchTargetsTest : public QObject {
         }
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu != nullptr);
+        // A right click on a device selected it, and asked it for its details.
+        harness.endpoint.sent.clear();
         QAction* entry = menu->actions().back();
         QCOMPARE(entry->text(), QStringLiteral("Search another &network…"));
         harness.WhenDialogOpens(

@@ -12,7 +12,8 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: devsim [--port N] [--bind ADDRESS] [--routed] [--log FILE] FIXTURE\n"
+    "usage: devsim [--port N] [--bind ADDRESS] [--routed] [--lose-scans PERCENT] [--seed N] [--log FILE]\n"
+    "              FIXTURE\n"
     "       devsim --addresses FIXTURE\n"
     "\n"
     "Answers SCAN and GET requests on UDP as the devices described in FIXTURE (JSON) would.\n"

@@ -23,6 +23,20 @@ std::vector<CauseCase> CauseCases() {
         cases.push_back({what, findings, cause});
     };
     add(
+        "a silent target over devices that answered elsewhere",
+        [](Findings& f) {
+            f.devices = 3;
+            f.silentTargets = 1;
+        },
+        Cause::TargetUnanswered);
+    add(
+        "a firewall dropping answers over a silent target",
+        [](Findings& f) {
+            f.silentTargets = 1;
+            f.firewallDropsScan = true;
+        },
+        Cause::FirewallDropsAnswers);
+    add(
         "nothing at all", [](Findings&) {}, Cause::NoAnswer);
     add(
         "no interface over a held port and answers",
@@ -70,6 +84,55 @@ std::vector<CauseCase> CauseCases() {
             f.devices = 1;
         },
         Cause::FirewallDropsGetAnswers);
+    add(
+        "the firewall's drop of the answers over reverse-path filtering",
+        [](Findings& f) {
+            f.firewallDropsScan = f.routingDropsAnswers = true;
+            f.devices = 2;
+        },
+        Cause::FirewallDropsAnswers);
+    add(
+        "reverse-path filtering over the firewall's drop of GET and a misrouted GET",
+        [](Findings& f) {
+            f.routingDropsAnswers = f.firewallDropsGet = f.routingMisdirectsGet = true;
+            f.devices = 2;
+        },
+        Cause::RoutingDropsAnswers);
+    add(
+        "the firewall's drop of GET over a misrouted GET",
+        [](Findings& f) {
+            f.firewallDropsGet = f.routingMisdirectsGet = true;
+            f.devices = 1;
+        },
+        Cause::FirewallDropsGetAnswers);
+    add(
+        "a misrouted GET is no all is well",
+        [](Findings& f) {
+            f.routingMisdirectsGet = true;
+            f.devices = 5;
+        },
+        Cause::RoutingMisdirectsGet);
+    add(
+        "a silent remembered device beside devices that answered",
+        [](Findings& f) {
+            f.rememberedSilent = true;
+            f.devices = 1;
+        },
+        Cause::AllIsWell);
+    add(
+        "a silent remembered device where nothing answered",
+        [](Findings& f) {
+            f.rememberedSilent = true;
+            f.firewallUntried = true;
+        },
+        Cause::RememberedDeviceSilent);
+    add(
+        "other datagrams over a silent remembered device",
+        [](Findings& f) {
+            f.rememberedSilent = true;
+            f.refusedOther = 1;
+        },
+        Cause::PortUsedByOther);
     add(
         "devices answered beside refused datagrams",
         [](Findings& f) {

@@ -1,0 +1,64 @@
+#pragma once
+// doctor's check beyond the firewall: whether each device heard, each remembered device that was
+// silent, and each part of a searched subnet can be reached the way Corvane reaches it, and if not why,
+// with the fixes that a private copy of the host's routing proved.
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "cli/reach/Reasoning.h"
+
+namespace corvane::cli::reach {
+
+struct Device {
+    std::uint32_t address = 0;
+    std::string interface;  // the searched interface it was heard on, or remembered on
+    std::string name;
+    std::string mac;  // when known
+};
+
+// One cause, for one device or several that share it.
+struct Item {
+    enum class Kind { OutsideSubnet, RoutedAway, NoRoute, ReversePath, Asleep, ServiceSilent, CannotTell };
+    Kind kind = Kind::CannotTell;
+    bool fails = true;  // some device cannot be reached; else a part of a subnet that would not be
+    QString interface;
+    QStringList subjects;  // "Storage-1 (10.66.5.20)", or a range
+    QString text;          // what fails, and why
+    QString route;         // the route or rule that decides it
+    QStringList fix, keep;
+    QString unproven;  // why no fix is told, when none is
+};
+
+struct ReachCheck {
+    std::vector<Item> items;
+    QStringList notes;
+};
+
+// Whether a device answers a GET now, as details asks it; none when that cannot be tried.
+using GetProbe = std::function<std::optional<bool>(std::uint32_t address)>;
+
+// A heard device whose route looks wrong is asked once for its details (one of each route's devices):
+// one that answers all the same (a gateway that sends it back to the LAN) is reached.
+ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<Device>& heard,
+                      const std::vector<Device>& silent, bool root, std::chrono::milliseconds neighbourWait,
+                      const GetProbe& answersGet);
+
+// The searched interface that heard a device: the one whose neighbour entry holds its address (its
+// answer came after it asked for ours there), else the one whose subnet holds it, else routed.
+std::string HeardOn(std::uint32_t address,
+                    const std::vector<std::pair<std::uint32_t, std::string>>& neighbours,
+                    const std::vector<Interface>& searched, const std::string& routed);
+
+// The devices an item names, shown as a terminal may show them: the first named ones, then how many
+// more.
+QString SubjectsText(const QStringList& subjects, qsizetype named);
+
+// The name to wake a device by: its name when that is a plain word, else its MAC; empty without a MAC.
+std::string WakeName(const Device& device, bool nameIsUnique);
+
+}  // namespace corvane::cli::reach

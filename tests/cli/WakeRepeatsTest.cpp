@@ -1,0 +1,44 @@
+// wake's magic packet again while it waits: on the search's schedule, then every few seconds.
+#include <gtest/gtest.h>
+
+#include "cli/WakeRepeats.h"
+
+namespace corvane::cli {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct ScheduleCase {
+    const char* what;
+    milliseconds wait;
+    std::vector<milliseconds> times;
+};
+
+TEST(WakeRepeatsTest, ThePacketGoesAgainOnTheSearchsScheduleThenEveryFewSeconds) {
+    const std::vector<ScheduleCase> cases = {
+        {"a wait shorter than the first repeat", milliseconds(400), {}},
+        {"a short wait", milliseconds(3000), {milliseconds(500), milliseconds(1500)}},
+        {"a repeat at the wait's end is not sent",
+         milliseconds(3500),
+         {milliseconds(500), milliseconds(1500)}},
+        {"up to the interval of the long wait",
+         milliseconds(8000),
+         {milliseconds(500), milliseconds(1500), milliseconds(3500), milliseconds(7500)}},
+        {"then every four seconds",
+         milliseconds(20000),
+         {milliseconds(500), milliseconds(1500), milliseconds(3500), milliseconds(7500), milliseconds(11500),
+          milliseconds(15500), milliseconds(19500)}},
+    };
+    for (const ScheduleCase& row : cases) {
+        EXPECT_EQ(WakeRepeats::Schedule(row.wait), row.times) << row.what;
+    }
+    // Two minutes: never longer than the period between two packets.
+    const std::vector<milliseconds> longWait = WakeRepeats::Schedule(milliseconds(120000));
+    for (std::size_t index = 1; index < longWait.size(); ++index) {
+        EXPECT_LE(longWait[index] - longWait[index - 1], WakeRepeats::LongWaitPeriod) << index;
+    }
+    EXPECT_EQ(longWait.back(), milliseconds(119500));
+}
+
+}  // namespace
+}  // namespace corvane::cli
