@@ -569,10 +569,16 @@ def doctor_lines(result):
     return lines
 
 
-def fixes(result):
-    """The fix lines of doctor's report, each with the lines that go on from it."""
+def fixes(result, label=""):
+    """The fix lines of doctor's report, each with the lines that go on from it; only those under the lines
+    whose label starts with label, when given."""
     found = []
+    current = ""
     for line in result.stdout.splitlines():
+        if line and not line.startswith(" "):
+            current = line
+        if not current.startswith(label):
+            continue
         if line.strip().startswith("fix: "):
             found.append(line.strip()[5:])
         elif found and line.startswith(" " * 20) and not line.strip().startswith(("refused", "and ")):
@@ -743,8 +749,8 @@ def contains_in_order(before, after):
 
 
 def fix_commands(result):
-    """The commands of doctor's fixes, without the lines that tell how to keep them."""
-    return [line for fix in fixes(result) for line in fix.split("\n") if line.startswith("sudo ")]
+    """The commands of doctor's firewall fixes, without the lines that tell how to keep them."""
+    return [line for fix in fixes(result, "firewall") for line in fix.split("\n") if line.startswith("sudo ")]
 
 
 def same_commands(printed, wanted):
@@ -1037,7 +1043,7 @@ def doctor_rules(row):
                                                              ("nobody (uid 65534" if user else "root (uid 0"))
                                     for line in result.stdout.splitlines()), True)
     if "keep" in options:
-        check("how the fix is kept", [line for fix in fixes(result) for line in fix.split("\n")][1:2],
+        check("how the fix is kept", [line for fix in fixes(result, "firewall") for line in fix.split("\n")][1:2],
               [options["keep"]])
     printed = fix_commands(result)
     if not same_commands(printed, commands):
