@@ -53,10 +53,20 @@ std::string FromProcessEnvironment(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
-std::optional<std::string> MissingDisplay(const Environment& environment) {
+std::optional<std::string> MissingDisplay(const Environment& environment, int argc, const char* const* argv) {
     if (!environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty() ||
         NeedsNoDisplay(environment("QT_QPA_PLATFORM"))) {
         return std::nullopt;
+    }
+    for (int index = 1; index < argc; ++index) {
+        // Qt takes its own options with one dash or two.
+        std::string_view argument = argv[index];
+        if (argument.starts_with("--")) {
+            argument.remove_prefix(1);
+        }
+        if (argument == "-platform" || argument == "-display") {
+            return std::nullopt;
+        }
     }
     return "no display: set DISPLAY or WAYLAND_DISPLAY";
 }

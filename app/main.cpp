@@ -20,7 +20,8 @@ int main(int argc, char* argv[]) {
     if (const auto status = corvane::app::AnswerCommandLine(argc, argv)) {
         return *status;
     }
-    if (const auto missing = corvane::app::MissingDisplay(&corvane::app::FromProcessEnvironment)) {
+    if (const auto missing =
+            corvane::app::MissingDisplay(&corvane::app::FromProcessEnvironment, argc, argv)) {
         std::fprintf(stderr, "corvane: %s\n", missing->c_str());
         return 1;
     }

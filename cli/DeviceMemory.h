@@ -23,6 +23,9 @@ class DeviceMemory {
 
     // What was remembered, with what this run has heard since taken in.
     const memory::KnownDevices& Known() const { return known_; }
+    // Whether the file was there and could not be read (told in the one warning): Known() then holds
+    // only what this run heard, and saying that a device is not remembered would be untrue.
+    bool Unread() const { return unread_; }
 
     // A device heard now through the interface that leads to it (of up, the interfaces of this host);
     // target is what reached it when it is beyond a router. Its MAC is the LAN MAC it sent, else the

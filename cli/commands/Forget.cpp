@@ -23,6 +23,9 @@ int RunForget(const QCommandLineParser& parser) {
     }
     const QString typed = all ? QString() : DeviceArgument(parser);
     DeviceMemory memory;
+    if (memory.Unread()) {
+        return OutputNotWritten;  // the warning told why; nothing could be looked up or forgotten
+    }
     if (!all) {
         if (NamedOnce(memory.Known(), typed).empty()) {
             Write(stderr,

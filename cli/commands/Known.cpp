@@ -24,6 +24,9 @@ int RunKnown(const QCommandLineParser& parser) {
         throw UsageError("known takes no argument: " + Quoted(parser.positionalArguments().front()));
     }
     const DeviceMemory memory;
+    if (memory.Unread()) {
+        return OutputNotWritten;  // neither an empty list nor "no device" would be true
+    }
     const std::vector<memory::KnownDevice> devices = memory.Known().NewestFirst();
     if (parser.isSet(QStringLiteral("json"))) {
         std::vector<JsonValue> elements;

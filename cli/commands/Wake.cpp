@@ -261,6 +261,13 @@ int RunWake(const QCommandLineParser& parser) {
         throw UsageError("--wait and --no-wait cannot be combined");
     }
     DeviceMemory memory;
+    if (memory.Unread() && !protocol::ParseMacAddress(typed.toLocal8Bit().toStdString())) {
+        // "Not remembered" would be untrue: the memory that could name it was not read.
+        Write(stderr, QStringLiteral("corvane-cli: %1 cannot be looked up in the memory, which could not be "
+                                     "read; wake it by its MAC\n")
+                          .arg(QString::fromStdString(Quoted(typed))));
+        return OutputNotWritten;
+    }
     const WakeTarget target = ChooseTarget(memory, typed);
     const std::vector<net::Ipv4Interface> up = net::GetLocalIPv4Interfaces();
     const std::vector<net::WakeRoute> routes = RoutesFor(target, up);

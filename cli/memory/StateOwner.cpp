@@ -46,6 +46,26 @@ std::optional<uid_t> UserNumber(const char* text) {
     return static_cast<uid_t>(value);
 }
 
+// Whether the open file is one the memory writes, as a run as root would have left it: the lock
+// (empty), or the memory or a temporary of it (its text begins with the memory's heading). Any other
+// root-owned file may have been moved in by the user, and giving it to them would let them read it.
+bool WrittenByTheMemory(int fd, const struct stat& status, const char* name) {
+    const std::string base = "known-devices";
+    if (name == base + ".lock") {
+        return status.st_size == 0;
+    }
+    const std::size_t length = std::strlen(name);
+    const bool temporary =
+        length == base.size() + 7 && std::strncmp(name, (base + ".").c_str(), base.size() + 1) == 0;
+    if (name != base && !temporary) {
+        return false;
+    }
+    const std::string heading = "corvane-cli known devices ";
+    std::string start(heading.size(), '\0');
+    return ::pread(fd, start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()) &&
+           start == heading;
+}
+
 }  // namespace
 
 std::optional<StateOwner> ForeignOwner(const std::string& folder, uid_t euid,
@@ -124,13 +144,14 @@ void ReturnToOwner(const std::string& folder, const StateOwner& owner) {
         if (std::strncmp(entry->d_name, "known-devices", 13) != 0) {
             continue;
         }
-        // Each file is checked as it is opened, never by its name alone: a link to another file is
-        // never given away.
+        // Each file is checked as it is opened, never by its name alone: a link to another file, or a
+        // file the memory did not write, is never given away.
         const net::Descriptor file(
             ::openat(own.Get(), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat fileStatus {};
         if (file.Get() >= 0 && ::fstat(file.Get(), &fileStatus) == 0 && S_ISREG(fileStatus.st_mode) &&
             fileStatus.st_uid == 0 && fileStatus.st_nlink == 1 &&
+            WrittenByTheMemory(file.Get(), fileStatus, entry->d_name) &&
             ::fchown(file.Get(), owner.uid, owner.gid) != 0) {
             break;  // what stays root's is told when it is read as owner
         }

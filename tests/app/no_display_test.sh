@@ -20,13 +20,20 @@ while [[ -e /tmp/.X11-unix/X$free_display ]]; do
 done
 
 status=0
-# case name | environment | the one line expected (a prefix)
+# case name | the one line expected (a prefix) | environment... [-- corvane's arguments...]
 check() {
     local name=$1 expected=$2
     shift 2
+    local environment=() arguments=()
+    while (($#)) && [[ $1 != -- ]]; do
+        environment+=("$1")
+        shift
+    done
+    (($#)) && shift
+    arguments=("$@")
     local output code lines
-    output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" "$@" \
-        "${isolated[@]}" "$corvane" 2>&1 </dev/null)
+    output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" "${environment[@]}" \
+        "${isolated[@]}" "$corvane" "${arguments[@]}" 2>&1 </dev/null)
     code=$?
     lines=$(printf '%s\n' "$output" | grep -c .)
     if [[ $code -ne 1 || $lines -ne 1 || $output != "$expected"* ]]; then
@@ -40,4 +47,9 @@ check "an X display no server holds" "corvane: cannot open the display: could no
     DISPLAY=:$free_display
 check "only a Wayland display, which Qt is not asked for" "corvane: cannot open the display:" \
     WAYLAND_DISPLAY=corvane-test-no-such-wayland-$$ QT_QPA_PLATFORM=xcb
+# Qt's own options name the display on the command line: Qt tries it, as it would without the check.
+check "a display named by -display" "corvane: cannot open the display: could not connect to display :$free_display" \
+    -- -platform xcb -display :$free_display
+check "a display named by --display" "corvane: cannot open the display: could not connect to display :$free_display" \
+    -- --display :$free_display
 exit $status

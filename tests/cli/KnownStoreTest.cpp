@@ -274,6 +274,32 @@ TEST_F(KnownStoreTest, RunAsRootForAUserTheMemoryIsTheUsers) {
     EXPECT_EQ(OwnerOf("/etc/hostname"), 0U);
 }
 
+TEST_F(KnownStoreTest, RunAsRootForAUserOnlyWhatTheMemoryWroteIsGivenBack) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to act for another user";
+    }
+    // The user's own folder, where an earlier run as root left the memory root's; the user may also have
+    // moved other root-owned files in under the memory's names, which must stay root's (and unread).
+    const fs::path folder = UsersFolder("own") / "corvane";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), User, User), 0);
+    fs::permissions(folder, fs::perms::owner_all);
+    std::ofstream(folder / "known-devices") << "corvane-cli known devices 1\n\t10.0.0.5\tcv1\t\t1\t2\tA\n";
+    const std::vector<std::string> planted = {"known-devices.lock", "known-devices.damaged-1",
+                                              "known-devices.Ab1234", "known-devices-secret"};
+    for (const std::string& name : planted) {
+        std::ofstream(folder / name) << "root's secret\n";
+        fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    KnownStore store(folder.string());
+    std::vector<std::string> warnings;
+    (void)store.Read(warnings);
+    EXPECT_EQ(OwnerOf(folder / "known-devices"), User);
+    for (const std::string& name : planted) {
+        EXPECT_EQ(OwnerOf(folder / name), 0U) << name;
+    }
+}
+
 TEST(StateOwnerTest, RootActsForTheUserWhoseStateFolderItIs) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root, to own folders for another user";

@@ -1617,6 +1617,44 @@ def memory_damaged_or_unwritable():
           len(DEVICES))
 
 
+def memory_unreadable():
+    """A memory file its user cannot read (left owned by root by an earlier run): scan still lists what it
+    hears and keeps the file as it is; known, forget and wake by name fail (status 4) after the warning,
+    never telling that nothing is remembered, and wake by MAC still works."""
+    nobody = 65534
+    state = state_folder_of(nobody)
+    check("the user's first scan", cli("scan", "--wait", WAIT, user=nobody, env={"XDG_STATE_HOME": state}).returncode, 0)
+    path = os.path.join(state, "corvane", "known-devices")
+    os.chown(path, 0, 0)
+    with open(path, "rb") as kept:
+        before = kept.read()
+    warning = (f"corvane-cli: warning: cannot read {path}: Permission denied; it is left as it is, and nothing is "
+               "written to it")
+    sent = len(devsim_wakes())
+    for arguments, stdout, more in [
+        (["scan", "--wait", WAIT, "--json"], None, []),
+        (["known"], "", []),
+        (["known", "--json"], "", []),
+        (["forget", "Twin"], "", []),
+        (["forget", "--all"], "", []),
+        (["wake", "Storage-1", "--wait", "1"], "",
+         ['corvane-cli: "Storage-1" cannot be looked up in the memory, which could not be read; wake it by its MAC']),
+    ]:
+        result = cli(*arguments, user=nobody, env={"XDG_STATE_HOME": state})
+        lines = result.stderr.splitlines()
+        check(f"{' '.join(arguments)}: status and what it tells",
+              (result.returncode, lines, result.stdout if stdout is not None else stdout),
+              (0 if arguments[0] == "scan" else 4, [warning, *more], stdout))
+        if arguments[0] == "scan":
+            check("scan lists every device all the same", len(scanned_devices(result.stdout)), len(DEVICES))
+    check("nothing woken", len(devsim_wakes()), sent)
+    result = cli("wake", "00:11:22:33:44:c1", "--no-wait", user=nobody, env={"XDG_STATE_HOME": state})
+    check("wake by MAC", (result.returncode, result.stderr.splitlines()), (0, [warning]))
+    with open(path, "rb") as kept:
+        check("the file as it was", kept.read(), before)
+    check("its owner as it was", os.stat(path).st_uid, 0)
+
+
 def owners(folder):
     """The owner of the folder and of each file in it."""
     return {name: os.lstat(os.path.join(folder, name)).st_uid for name in [".", *os.listdir(folder)]}

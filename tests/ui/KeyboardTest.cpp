@@ -322,6 +322,10 @@ class KeyboardTest : public QObject {
         // The frame runs along the edges.
         const QRect top(0, 0, focused.width(), 3);
         QVERIFY(ChangedPixels(focused, unfocused, top) > top.width() / 4);
+        // ... and leaves the list's inside as it was: a style that fills its focus frame (Fusion) must not
+        // wash the whole list, and the notice drawn in it, with its highlight.
+        const QRect inside = focused.rect().adjusted(6, 6, -6, -6);
+        QCOMPARE(ChangedPixels(focused, unfocused, inside), 0);
         QCOMPARE(ChangedPixels(left, unfocused, left.rect()), 0);
     }
 
