@@ -100,25 +100,62 @@ void OpenAndBind(Descriptor& socket, Binding& bound, const Binding& wanted) {
     bound = {DottedText(actual.sin_addr.s_addr), ntohs(actual.sin_port)};
 }
 
-// The next datagram of the socket, read a batch at a time. False once none waits, or once errors keep
-// coming back on every read, which would otherwise spin here.
-bool NextDatagram(ReceiveBatch& batch, int fd, int& errors, ReceiveBatch::Datagram& next) {
-    while (batch.Empty()) {
-        const int read = batch.Refill(fd);
-        if (read > 0) {
-            break;
-        }
-        if (read == 0 || errno == EAGAIN || errno == EWOULDBLOCK || ++errors >= MaxReceiveErrorsPerWakeUp) {
-            return false;
-        }
-    }
-    next = batch.Take();
-    return true;
-}
+// The next datagram of one socket, read a batch at a time; one reader per hand-over.
+class SocketReader {
+  public:
+    SocketReader(ReceiveBatch& batch, int fd) : batch_(batch), fd_(fd) {}
 
-Sender SenderOf(const ReceiveBatch::Datagram& datagram) {
-    return {DottedText(datagram.from.sin_addr.s_addr), ntohs(datagram.from.sin_port), datagram.arrival};
-}
+    // False once none waits, or once errors keep coming back on every read, which would otherwise spin
+    // here. A batch that came short emptied the socket: no further call is spent to learn it, and what
+    // arrives after it wakes the notifier again.
+    bool Next(ReceiveBatch::Datagram& next) {
+        while (batch_.Empty()) {
+            if (emptied_) {
+                return false;
+            }
+            const int read = batch_.Refill(fd_);
+            if (read > 0) {
+                emptied_ = static_cast<std::size_t>(read) < ReceiveBatch::Capacity;
+                break;
+            }
+            if (read == 0 || errno == EAGAIN || errno == EWOULDBLOCK ||
+                ++errors_ >= MaxReceiveErrorsPerWakeUp) {
+                return false;
+            }
+        }
+        next = batch_.Take();
+        return true;
+    }
+    bool Reading() const { return !batch_.Empty(); }
+
+  private:
+    ReceiveBatch& batch_;
+    int fd_;
+    int errors_ = 0;
+    bool emptied_ = false;
+};
+
+// The sender of each datagram in turn. Its address is written out only when it differs from the one
+// before: a burst mostly comes from few senders, and the text is the dearest part of a datagram here.
+class SenderText {
+  public:
+    const Sender& Of(const ReceiveBatch::Datagram& datagram) {
+        const Ipv4 address = datagram.from.sin_addr.s_addr;
+        if (!written_ || address != address_) {
+            sender_.ip = DottedText(address);
+            address_ = address;
+            written_ = true;
+        }
+        sender_.port = ntohs(datagram.from.sin_port);
+        sender_.arrival = datagram.arrival;
+        return sender_;
+    }
+
+  private:
+    Sender sender_;
+    Ipv4 address_ = 0;
+    bool written_ = false;
+};
 
 }  // namespace
 
@@ -303,21 +340,22 @@ void UdpEndpoint::Oversized(const Sender& sender, std::size_t length) const {
 
 void UdpEndpoint::TakeWaiting(const ReadHandler& into) {
     std::string copy;
+    SenderText senders;
     for (const auto& socket : sockets_) {
-        int errors = 0;
+        SocketReader reader(socket->batch, socket->fd.Get());
         ReceiveBatch::Datagram datagram;
         // Bounded, so a flood cannot keep the caller here: what is left waits for the next call. A batch
         // is finished first, so nothing read waits where no notifier would tell of it.
-        for (int taken = 0; taken < MaxDatagramsPerWakeUp || !socket->batch.Empty(); ++taken) {
-            if (!NextDatagram(socket->batch, socket->fd.Get(), errors, datagram)) {
+        for (int taken = 0; taken < MaxDatagramsPerWakeUp || reader.Reading(); ++taken) {
+            if (!reader.Next(datagram)) {
                 break;
             }
             if (datagram.Oversized()) {
-                Oversized(SenderOf(datagram), datagram.length);
+                Oversized(senders.Of(datagram), datagram.length);
                 continue;
             }
             copy.assign(datagram.bytes);
-            into(copy, socket->binding, SenderOf(datagram));
+            into(copy, socket->binding, senders.Of(datagram));
         }
     }
 }
@@ -373,16 +411,17 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(Socket& socket, const Binding&
     // The handler's copy of each datagram, kept for the whole drain: its room grows to the largest
     // datagram and is used again, so a burst costs no allocation per datagram.
     std::string copy;
-    int errors = 0;
+    SenderText senders;
+    SocketReader reader(socket.batch, fd);
     ReceiveBatch::Datagram datagram;
     // A batch begun is finished (at most a batch beyond the bound), so nothing read is left waiting
     // where no notifier would tell of it.
-    for (int taken = 0; taken < MaxDatagramsPerWakeUp || !socket.batch.Empty(); ++taken) {
-        if (!NextDatagram(socket.batch, fd, errors, datagram)) {
+    for (int taken = 0; taken < MaxDatagramsPerWakeUp || reader.Reading(); ++taken) {
+        if (!reader.Next(datagram)) {
             break;
         }
         if (datagram.Oversized()) {
-            Oversized(SenderOf(datagram), datagram.length);
+            Oversized(senders.Of(datagram), datagram.length);
             continue;
         }
         if (handler != handler_) {
@@ -391,7 +430,7 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(Socket& socket, const Binding&
         if (!handler) {
             continue;
         }
-        Deliver(*handler, copy, datagram.bytes, binding, SenderOf(datagram));
+        Deliver(*handler, copy, datagram.bytes, binding, senders.Of(datagram));
         if (alive.isNull()) {
             return DrainEnd::Destroyed;
         }
