@@ -7,7 +7,6 @@
 
 #include <cstdio>
 
-#include "cli/Interfaces.h"
 #include "cli/output/Terminal.h"
 
 namespace corvane::cli {
@@ -15,6 +14,8 @@ namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+// The icon's name in the theme, as installed, and the desktop entry's.
+const QString DesktopEntry = QStringLiteral("org.corvane.corvane");
 
 }  // namespace
 
@@ -30,10 +31,12 @@ void DesktopNotifier::Show(const QString& summary, const QString& body) {
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
-    // Application name, no notification to replace, no icon, the texts, no actions, no hints, and the
-    // server's own time on screen. The body may carry markup, so what a device sent is escaped for it.
-    call << QStringLiteral("corvane-cli") << 0U << QString() << summary << body.toHtmlEscaped()
-         << QStringList() << QVariantMap() << -1;
+    // Application name, no notification to replace, the icon, the texts, no actions, the desktop entry
+    // (which servers take the icon and the name from), and the server's own time on screen. The body may
+    // carry markup, so what a device sent is escaped for it.
+    const QVariantMap hints = {{QStringLiteral("desktop-entry"), DesktopEntry}};
+    call << QStringLiteral("corvane-cli") << 0U << DesktopEntry << summary << body.toHtmlEscaped()
+         << QStringList() << hints << -1;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), &answers_);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &answers_,
                      [this](QDBusPendingCallWatcher* finished) {
@@ -43,21 +46,6 @@ void DesktopNotifier::Show(const QString& summary, const QString& body) {
                          }
                          finished->deleteLater();
                      });
-}
-
-void Notify(DesktopNotifier& notifier, const WatchEvent& event, const std::vector<net::Ipv4Interface>& up) {
-    const ReachedThrough through = InterfaceTowards(event.device.Address, up);
-    QString body = ShownDeviceText(event.device.Address);
-    if (!through.interfaceName.isEmpty()) {
-        body += QStringLiteral(" on ") + through.interfaceName;
-    }
-    if (event.previous) {
-        body += QStringLiteral(" (was %1 at %2)")
-                    .arg(ShownDeviceText(event.previous->Name), ShownDeviceText(event.previous->Address));
-    }
-    notifier.Show(ShownDeviceText(event.device.Name) + QLatin1Char(' ') +
-                      QString::fromLatin1(WatchEventName(event.kind)),
-                  body);
 }
 
 void DesktopNotifier::GiveUp(const QString& reason) {

@@ -4,14 +4,10 @@
 #include <QObject>
 #include <QString>
 
-#include <vector>
-
-#include "cli/DeviceWatch.h"
-#include "net/LocalAddresses.h"
-
 namespace corvane::cli {
 
-// Shows a line of text as a desktop notification (org.freedesktop.Notifications on the session bus).
+// Shows a line of text as a desktop notification (org.freedesktop.Notifications on the session bus), with
+// the program's icon and desktop entry (org.corvane.corvane), as the window's taskbar entry has them.
 // Where there is no bus, or nobody serves notifications on it, one warning goes to standard error and
 // every later notification is left out: what the notification would tell is in the terminal anyway.
 class DesktopNotifier {
@@ -28,9 +24,5 @@ class DesktopNotifier {
     bool working_ = true;
     QObject answers_;  // holds the calls under way; going, it takes them and their handlers with it
 };
-
-// The notification of one event of watch: "Storage-1 added" over "10.66.1.20 on eth0", with what a
-// changed device was before.
-void Notify(DesktopNotifier& notifier, const WatchEvent& event, const std::vector<net::Ipv4Interface>& up);
 
 }  // namespace corvane::cli

@@ -59,14 +59,14 @@ std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QStr
                                              std::chrono::milliseconds searchTime,
                                              const std::vector<net::SearchTarget>& targets) {
     const std::string typed = device.toLocal8Bit().toStdString();
-    if (net::ParseDottedQuad(typed)) {
+    if (const std::optional<net::Ipv4> address = net::ParseDottedQuad(typed)) {
         if (!targets.empty()) {
             throw UsageError("--to goes with a device name: a device named by its address is asked there");
         }
         model::TDeviceInfo byAddress;
-        byAddress.Address = byAddress.LanIP = typed;
+        byAddress.Address = byAddress.LanIP = net::DottedText(*address);
         // Its name comes only with its answer to a search.
-        byAddress.Name = NameAt(endpoint, net::DottedText(*net::ParseDottedQuad(typed)), searchTime);
+        byAddress.Name = NameAt(endpoint, byAddress.Address, searchTime);
         return byAddress;
     }
     Search search(endpoint, {}, WarnOfSendFailure);

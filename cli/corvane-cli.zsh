@@ -1,6 +1,16 @@
 #compdef corvane-cli
 # zsh completion for corvane-cli
 
+# The interfaces that --interface takes: up, with an IPv4 address, carrying a broadcast (the loopback and
+# point-to-point links do not), as bash's completion asks.
+_corvane_cli_interfaces() {
+    local -a names
+    names=(${(f)"$({ ip -o link show up && ip -o -4 address show up; } 2>/dev/null | awk '
+        $3 ~ /^</ { name = $2; sub(/:$/, "", name); sub(/@.*/, "", name); if ($3 ~ /[<,]BROADCAST[,>]/) broadcast[name] = 1; next }
+        $3 == "inet" && ($2 in broadcast) && !seen[$2]++ { print $2 }')"})
+    compadd -- $names
+}
+
 _corvane-cli() {
     local -a commands common
     commands=(
@@ -18,9 +28,23 @@ _corvane-cli() {
         '(- *)'{-h,--help}'[show the help]'
         '--color=[colour the output]:when:(auto always never)'
     )
+    # --color may come before the command, where it is passed over.
+    if [[ $words[CURRENT-1] == --color ]]; then
+        compadd -- auto always never
+        return
+    fi
+    while (( CURRENT > 2 )) && [[ $words[2] == --color=* || ( $words[2] == --color && CURRENT > 3 ) ]]; do
+        if [[ $words[2] == --color ]]; then
+            words[2,3]=()
+            (( CURRENT -= 2 ))
+        else
+            words[2]=()
+            (( CURRENT-- ))
+        fi
+    done
     if (( CURRENT == 2 )); then
         if [[ $words[CURRENT] == -* ]]; then
-            compadd -- --help --version
+            compadd -- --help --version --color
         else
             _describe -t commands 'corvane-cli command' commands
         fi
@@ -34,7 +58,7 @@ _corvane-cli() {
         _arguments -S $common \
             '--wait=[listen for SECONDS (default 3)]:seconds' \
             '--json[print one JSON object a line]' \
-            '*--interface=[search only out of interface NAME]:interface:_net_interfaces' \
+            '*--interface=[search only out of interface NAME]:interface:_corvane_cli_interfaces' \
             '*--to=[send the request to ADDRESS or a range instead of broadcasting]:address:_hosts' \
             '--no-remembered[leave out the remembered devices beyond a router]'
         ;;
@@ -61,10 +85,10 @@ _corvane-cli() {
         _arguments -S $common \
             '--interval=[search every SECONDS (default 10)]:seconds' \
             '--json[print one JSON object a line for each event]' \
-            '*--interface=[search only out of interface NAME]:interface:_net_interfaces' \
+            '*--interface=[search only out of interface NAME]:interface:_corvane_cli_interfaces' \
             '*--to=[send the request to ADDRESS or a range instead of broadcasting]:address:_hosts' \
             '--no-remembered[leave out the remembered devices beyond a router]' \
-            '--notify[show each event as a desktop notification]'
+            '--notify[show the events as desktop notifications as well]'
         ;;
     wake)
         _arguments -S $common \

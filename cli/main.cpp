@@ -1,6 +1,7 @@
 // corvane-cli: finds, inspects and diagnoses the network-storage devices from a terminal.
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -49,8 +50,36 @@ int RunCommand(const Command& command, QStringList arguments) {
     }
 }
 
+// --color given before the command, as it may be: "--color=WHEN" or "--color WHEN", taken off the front
+// of arguments. The command is given it first, so that one of its own, later, has the last word.
+QStringList LeadingColour(QStringList& arguments) {
+    QStringList colour;
+    while (!arguments.isEmpty() &&
+           (arguments.front() == QLatin1String("--color") || arguments.front().startsWith("--color="))) {
+        colour.append(arguments.takeFirst());
+        if (colour.back() == QLatin1String("--color")) {
+            if (arguments.isEmpty()) {
+                throw UsageError("--color needs a value");
+            }
+            colour.back() += QLatin1Char('=') + arguments.takeFirst();
+        }
+        const QString when = colour.back().section(QLatin1Char('='), 1);
+        if (when != QLatin1String("auto") && when != QLatin1String("always") &&
+            when != QLatin1String("never")) {
+            throw UsageError("--color takes auto, always or never, not " + Quoted(when));
+        }
+    }
+    return colour;
+}
+
 int Run(QStringList arguments) {
     arguments.removeFirst();
+    QStringList colour;
+    try {
+        colour = LeadingColour(arguments);
+    } catch (const UsageError& error) {
+        return UsageFailure(QString::fromStdString(error.what()));
+    }
     if (arguments.isEmpty()) {
         return UsageFailure(QStringLiteral("name a command"));
     }
@@ -66,11 +95,15 @@ int Run(QStringList arguments) {
     if (first == QLatin1String("help")) {
         return RunHelp(arguments);
     }
+    if (first.startsWith(QLatin1Char('-'))) {
+        return UsageFailure(
+            QStringLiteral("unknown option \"%1\"").arg(Escaped(first.section(QLatin1Char('='), 0, 0))));
+    }
     const Command* command = FindCommand(first);
     if (command == nullptr) {
         return UsageFailure(QStringLiteral("unknown command \"%1\"").arg(Escaped(first)));
     }
-    return RunCommand(*command, arguments);
+    return RunCommand(*command, colour + arguments);
 }
 
 // Qt's own warnings name their source.
@@ -100,8 +133,12 @@ int main(int argc, char* argv[]) {
     }
     // What was not written cannot be trusted, whatever the command found.
     if (const int failure = StandardOutputFailure()) {
-        Write(stderr, QStringLiteral("corvane-cli: cannot write the output: %1\n")
-                          .arg(QString::fromLocal8Bit(std::strerror(failure))));
+        Write(stderr,
+              failure == ECANCELED
+                  ? QStringLiteral("corvane-cli: stopped while the output was blocked (its reader took "
+                                   "no more): the rest of the output is lost\n")
+                  : QStringLiteral("corvane-cli: cannot write the output: %1\n")
+                        .arg(QString::fromLocal8Bit(std::strerror(failure))));
         return OutputNotWritten;
     }
     return status;

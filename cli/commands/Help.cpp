@@ -29,6 +29,15 @@ QString OverallHelp() {
                       "4 the output could not be written.\n");
 }
 
+// help's own help, as each command's reads.
+QString HelpOfHelp() {
+    return QStringLiteral("Usage: corvane-cli help [COMMAND]\n") +
+           Wrapped(QStringLiteral("Shows what COMMAND does and its options; without COMMAND, the commands "
+                                  "there are and the exit statuses."),
+                   HelpWidth) +
+           QLatin1Char('\n');
+}
+
 }  // namespace
 
 int UsageFailure(const QString& problem, const QString& command) {
@@ -56,6 +65,10 @@ QString CommandHelp(const Command& command) {
 int RunHelp(const QStringList& arguments) {
     if (arguments.isEmpty()) {
         Write(stdout, OverallHelp());
+        return Done;
+    }
+    if (arguments == QStringList{QStringLiteral("help")}) {
+        Write(stdout, HelpOfHelp());
         return Done;
     }
     const Command* command = arguments.size() == 1 ? FindCommand(arguments.front()) : nullptr;

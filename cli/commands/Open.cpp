@@ -38,7 +38,8 @@ OpenArguments Arguments(const QCommandLineParser& parser) {
                                : "one DEVICE only, not " + std::to_string(arguments.size()) +
                                      " (a FOLDER goes with --share)");
     }
-    return {arguments.front(), arguments.size() == 2 ? std::optional(arguments[1]) : std::nullopt};
+    return {DeviceTyped(arguments.front()),
+            arguments.size() == 2 ? std::optional(arguments[1]) : std::nullopt};
 }
 
 // The folder FOLDER names (NamesDeviceText); as SMB matches share names, in any case where no folder has

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "cli/TargetRules.h"
+#include "net/HostAddress.h"
+
 namespace corvane::cli {
 
 void DeclareCommon(QCommandLineParser& parser) {
@@ -74,13 +77,30 @@ std::vector<net::SearchTarget> TargetsOption(const QCommandLineParser& parser) {
     if (!typed.empty() && parser.optionNames().contains(QStringLiteral("interface"))) {
         throw UsageError("--interface and --to cannot be combined: --to sends from wherever the route leads");
     }
+    std::vector<net::SearchTarget> targets;
     try {
-        return net::ReadTargets(typed);
+        targets = net::ReadTargets(typed);
     } catch (const net::TargetRefused& refused) {
-        net::TargetProblem problem = refused.Problem();
-        problem.typed = Escaped(QString::fromStdString(problem.typed)).toStdString();
-        throw UsageError("--to " + net::DescribeInEnglish(problem));
+        throw UsageError(RefusalText(refused.Problem()));
     }
+    for (const net::SearchTarget& target : targets) {
+        if (const std::optional<std::string> reason = NoDeviceThere(target)) {
+            throw UsageError("--to " + Quoted(QString::fromStdString(target.typed)) + " " + *reason +
+                             "; name a device's address on the network");
+        }
+    }
+    return targets;
+}
+
+QString DeviceTyped(const QString& typed) {
+    if (typed.isEmpty()) {
+        throw UsageError("DEVICE is empty: name a device by its address or its name");
+    }
+    // As it reads: leading zeros do not make a number octal, as they would for inet_aton.
+    if (const std::optional<net::Ipv4> address = net::ParseDottedQuad(typed.toStdString())) {
+        return QString::fromStdString(net::DottedText(*address));
+    }
+    return typed;
 }
 
 std::string Quoted(const QString& typed) {
@@ -134,7 +154,7 @@ QString DeviceArgument(const QCommandLineParser& parser) {
         throw UsageError(arguments.isEmpty() ? "name a DEVICE: its address or its name"
                                              : "one DEVICE only, not " + std::to_string(arguments.size()));
     }
-    return arguments.front();
+    return DeviceTyped(arguments.front());
 }
 
 }  // namespace corvane::cli

@@ -51,7 +51,10 @@ std::vector<net::SearchTarget> TargetsOption(const QCommandLineParser& parser);
 void DeclareColour(QCommandLineParser& parser);
 ColourChoice Colours(const QCommandLineParser& parser);
 
-// The single DEVICE argument of details and open.
+// The single DEVICE argument of details, forget and wake, read by DeviceTyped.
 QString DeviceArgument(const QCommandLineParser& parser);
+// DEVICE as typed: empty is a UsageError; a dotted quad is taken in its plain form, as it reads
+// ("010.066.001.020" is 10.66.1.20).
+QString DeviceTyped(const QString& typed);
 
 }  // namespace corvane::cli

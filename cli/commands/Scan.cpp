@@ -8,6 +8,7 @@
 #include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
+#include "cli/TargetRules.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Json.h"
 #include "cli/output/ScanMarks.h"
@@ -81,6 +82,7 @@ int RunScan(const QCommandLineParser& parser) {
     });
     search.Listen(wait);
     memory.Save();
+    WarnOfUnforwardedBroadcasts(typed, search.Devices().Entries(), up);
     if (json) {
         Write(stdout, ScanSummaryJson(search.Devices().Count()).Line() + '\n');
     }

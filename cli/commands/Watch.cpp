@@ -1,12 +1,7 @@
 // corvane-cli watch: a search again and again, telling each device that appears, changes or leaves.
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QSocketNotifier>
+#include <QTimer>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <set>
 
@@ -17,11 +12,13 @@
 #include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
+#include "cli/StopSignal.h"
+#include "cli/TargetRules.h"
+#include "cli/WatchNotifications.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Json.h"
 #include "cli/output/Tables.h"
 #include "cli/output/Terminal.h"
-#include "net/Descriptor.h"
 #include "net/LocalAddresses.h"
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
@@ -30,58 +27,6 @@ namespace corvane::cli {
 namespace {
 
 constexpr std::chrono::milliseconds DefaultInterval{10000};
-
-// SIGINT and SIGTERM end the watch between two events: the handler only writes to a pipe, which the
-// event loop reads. A lost write ends it too, through Stop. The pipe's owner is StopOnSignal; the
-// handler knows its writing end by number.
-int stopWriteEnd = -1;
-
-void RequestStop(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(stopWriteEnd, &byte, 1);
-}
-
-class StopOnSignal {
-  public:
-    StopOnSignal() {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-            throw net::SocketError("Cannot watch for SIGINT and SIGTERM.");
-        }
-        readEnd_.Reset(ends[0]);
-        writeEnd_.Reset(ends[1]);
-        stopWriteEnd = writeEnd_.Get();
-        notifier_ = std::make_unique<QSocketNotifier>(readEnd_.Get(), QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Stop(); });
-        struct sigaction action {};
-        action.sa_handler = RequestStop;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
-    }
-    ~StopOnSignal() {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-        stopWriteEnd = -1;
-        notifier_.reset();
-    }
-    StopOnSignal(const StopOnSignal&) = delete;
-    StopOnSignal& operator=(const StopOnSignal&) = delete;
-
-    bool Stopped() const { return stopped_; }
-    void Stop() {
-        stopped_ = true;
-        // Every event loop of the thread ends, the search's listening included.
-        QCoreApplication::exit(0);
-    }
-
-  private:
-    net::Descriptor readEnd_;
-    net::Descriptor writeEnd_;
-    std::unique_ptr<QSocketNotifier> notifier_;
-    bool stopped_ = false;
-};
 
 class EventPrinter {
   public:
@@ -138,8 +83,9 @@ void DeclareWatch(QCommandLineParser& parser) {
                       QStringLiteral("NAME")});
     DeclareTargets(parser);
     DeclareNoRemembered(parser);
-    parser.addOption(
-        {QStringLiteral("notify"), QStringLiteral("Show each event as a desktop notification as well.")});
+    parser.addOption({QStringLiteral("notify"),
+                      QStringLiteral("Show the events as desktop notifications as well: the devices of the "
+                                     "first seconds in one, then each event on its own.")});
 }
 
 int RunWatch(const QCommandLineParser& parser) {
@@ -159,6 +105,16 @@ int RunWatch(const QCommandLineParser& parser) {
     EventPrinter printer(parser.isSet(QStringLiteral("json")), up);
     const std::unique_ptr<DesktopNotifier> notifier =
         parser.isSet(QStringLiteral("notify")) ? std::make_unique<DesktopNotifier>() : nullptr;
+    std::optional<WatchNotifications> notifications;
+    // The devices of the first moments are summed up once, as long as a scan listens, at most an interval.
+    QTimer summary;
+    if (notifier) {
+        notifications.emplace(
+            [&notifier](const QString& text, const QString& body) { notifier->Show(text, body); }, up);
+        summary.setSingleShot(true);
+        QObject::connect(&summary, &QTimer::timeout, [&notifications] { notifications->Summarise(); });
+        summary.start(std::min(interval, DefaultSearchTime));
+    }
     DeviceWatch watch;
     // Output that is lost cannot be trusted: as scan does, the watch ends at the first write that fails,
     // and main tells it with status 4.
@@ -168,8 +124,8 @@ int RunWatch(const QCommandLineParser& parser) {
             stop.Stop();
             return;
         }
-        if (notifier) {
-            Notify(*notifier, event, up);
+        if (notifications) {
+            notifications->Tell(event);
         }
     };
     net::UdpEndpoint endpoint;
@@ -223,9 +179,12 @@ int RunWatch(const QCommandLineParser& parser) {
         } catch (const net::SocketError& error) {
             failed(error);
         }
-        first = false;
         endpoint.SetReadHandler({});
         memory.Save();
+        if (first && !stop.Stopped()) {
+            WarnOfUnforwardedBroadcasts(targets, search.Devices().Entries(), up);
+        }
+        first = false;
         if (stop.Stopped()) {
             break;  // a search cut short tells nobody gone
         }

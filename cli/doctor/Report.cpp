@@ -121,6 +121,10 @@ void ReportTargets(Report& report, const std::vector<TargetReply>& replies, std:
             report.Line(label, Verdict::Ok,
                         QStringLiteral("answered by %1 devices at other addresses, as a broadcast address is")
                             .arg(elsewhere));
+        } else if (!reply.rangeInstead.isEmpty()) {
+            report.Line(label, Verdict::Fail,
+                        QStringLiteral("no answer: routers do not forward directed broadcasts unless set to"),
+                        QStringLiteral("search the subnet as a range instead: --to ") + reply.rangeInstead);
         } else {
             report.Line(
                 label, Verdict::Fail,

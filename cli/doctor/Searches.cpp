@@ -8,6 +8,7 @@
 #include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
+#include "cli/TargetRules.h"
 #include "cli/output/Terminal.h"
 #include "net/HostAddress.h"
 #include "net/SocketError.h"
@@ -87,8 +88,10 @@ TargetSearch SearchTo(const std::vector<net::SearchTarget>& targets, std::chrono
         result.heard = search.Devices().Entries();
         // Targets may overlap: an address that answered counts in each target holding it, and once here.
         std::set<net::Ipv4> fromTargets;
+        const std::vector<net::Ipv4Interface> up = net::GetLocalIPv4Interfaces();
         for (const net::SearchTarget& target : targets) {
-            TargetReply reply{QString::fromStdString(target.typed), target.range, target.addresses.size(), 0};
+            TargetReply reply{QString::fromStdString(target.typed), target.range, target.addresses.size(), 0,
+                              QString::fromStdString(RangeInsteadOfBroadcast(target, up).value_or(""))};
             for (const net::Ipv4 address : target.addresses) {
                 if (search.Session().Answered(address)) {
                     ++reply.answered;

@@ -46,6 +46,8 @@ struct TargetReply {
     bool range = false;
     std::size_t addresses = 0;
     std::size_t answered = 0;  // of its addresses
+    // For another subnet's broadcast address, which routers do not forward: the range to search instead.
+    QString rangeInstead;
 };
 
 // What the search to the targets of --to brought.

@@ -12,11 +12,6 @@ namespace {
 constexpr int EventWidth = 7;
 constexpr int TimeWidth = 19;  // yyyy-MM-dd HH:mm:ss
 
-// A remembered text, "-" where none is known.
-QString Shown(const std::string& text) {
-    return text.empty() ? QStringLiteral("-") : ShownDeviceText(text);
-}
-
 }  // namespace
 
 QString DeviceRow(const QString& address, const QString& interfaceName, const QString& name) {
@@ -32,19 +27,17 @@ QString WatchRow(const QString& time, const QString& kind, const QString& addres
 }
 
 QString DetailsText(const model::TDeviceInfo& device, const Painter& painter) {
-    const auto row = [](const char* label, const std::string& text) {
-        return QStringList{QString::fromLatin1(label), ShownDeviceText(text)};
-    };
     std::vector<QStringList> rows;
-    if (!device.Name.empty()) {
-        rows.push_back(row("Name", device.Name));
-    }
-    rows.push_back(row("Address", device.Address));
-    rows.push_back(row("LAN IP", device.LanIP));
-    rows.push_back(row("LAN MAC", device.LanMac));
-    rows.push_back(row("WAN IP", device.WanIP));
-    rows.push_back(row("WAN MAC", device.WanMac));
-    rows.push_back(row("Web page", device.AccessUrl));
+    const auto row = [&rows](const char* label, const std::string& text) {
+        rows.push_back({QString::fromLatin1(label), ShownOrDash(text)});
+    };
+    row("Name", device.Name);
+    row("Address", device.Address);
+    row("LAN IP", device.LanIP);
+    row("LAN MAC", device.LanMac);
+    row("WAN IP", device.WanIP);
+    row("WAN MAC", device.WanMac);
+    row("Web page", device.AccessUrl);
     if (device.Folders.empty()) {
         // The window's disk notice: a device that shares no folder has a disk that was never set up.
         rows.push_back({QStringLiteral("Folders"), QStringLiteral("none: HDD is not initialized")});
@@ -54,8 +47,8 @@ QString DetailsText(const model::TDeviceInfo& device, const Painter& painter) {
         std::vector<QStringList> folders = {{QStringLiteral("FOLDER"), QStringLiteral("TOTAL"),
                                              QStringLiteral("FREE"), QStringLiteral("SHARE")}};
         for (const model::TUsbInfo& folder : device.Folders) {
-            folders.push_back({ShownDeviceText(folder.Folder), ShownDeviceText(folder.Space),
-                               ShownDeviceText(folder.FreeSpace),
+            folders.push_back({ShownOrDash(folder.Folder), ShownOrDash(folder.Space),
+                               ShownOrDash(folder.FreeSpace),
                                net::ShareAddress(device, &folder).value_or(QStringLiteral("-"))});
         }
         const QString table = AlignedColumns(folders);
@@ -74,8 +67,9 @@ QString KnownTable(const std::vector<memory::KnownDevice>& devices, const Painte
         // A device beyond a router is told by the target that reached it.
         rows.push_back(
             {QDateTime::fromSecsSinceEpoch(device.lastSeen).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-             Shown(device.address), Shown(device.target.empty() ? device.interfaceName : device.target),
-             Shown(device.mac), Shown(device.name)});
+             ShownOrDash(device.address),
+             ShownOrDash(device.target.empty() ? device.interfaceName : device.target),
+             ShownOrDash(device.mac), ShownOrDash(device.name)});
     }
     const QString table = AlignedColumns(rows);
     const qsizetype headingEnd = table.indexOf(QLatin1Char('\n'));

@@ -11,6 +11,8 @@
 #include <cwchar>
 #include <string_view>
 
+#include "cli/StopSignal.h"
+#include "cli/output/OutputWrite.h"
 #include "net/DeviceText.h"
 #include "net/SocketError.h"
 
@@ -40,6 +42,10 @@ QString ErrorLine(const std::string& error) {
 
 QString ShownDeviceText(const std::string& bytes) {
     return Escaped(net::FromDevice(bytes));
+}
+
+QString ShownOrDash(const std::string& bytes) {
+    return bytes.empty() ? QStringLiteral("-") : ShownDeviceText(bytes);
 }
 
 int DisplayWidth(const QString& text) {
@@ -124,11 +130,13 @@ QString Painter::Paint(const QString& text, Tone tone) const {
 }
 
 void Write(std::FILE* stream, const QString& text) {
+    // Past stdio, whose buffer would keep what a stopped write left: every text goes out whole, now.
     const QByteArray bytes = text.toUtf8();
-    const bool written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream) ==
-                         static_cast<std::size_t>(bytes.size());
-    if ((std::fflush(stream) != 0 || !written) && stream == stdout && standardOutputFailure == 0) {
-        standardOutputFailure = errno != 0 ? errno : EIO;
+    const WriteOutcome outcome =
+        WriteAll(fileno(stream), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                 StopDescriptor());
+    if ((outcome.error != 0 || outcome.stopped) && stream == stdout && standardOutputFailure == 0) {
+        standardOutputFailure = outcome.stopped ? ECANCELED : outcome.error;
     }
 }
 

@@ -20,6 +20,8 @@ QString ErrorLine(const std::string& error);
 
 // A device text (bytes as the device sent them) decoded and escaped.
 QString ShownDeviceText(const std::string& bytes);
+// The same, or "-" for a text that was not sent, or sent empty, as the tables show it.
+QString ShownOrDash(const std::string& bytes);
 
 // How many terminal columns text takes: two for wide East Asian characters, none for combining marks.
 int DisplayWidth(const QString& text);
@@ -55,11 +57,13 @@ class Painter {
     bool colours_;
 };
 
-// Writes text as UTF-8 and flushes, so each line is out as soon as it is known. A failed write is
+// Writes text as UTF-8 at once, so each line is out as soon as it is known; while a command runs until
+// stopped, a write held up by its reader gives way to the stop (OutputWrite.h). A failed write is
 // remembered, not thrown: it may happen inside the event loop, which no exception may cross.
 void Write(std::FILE* stream, const QString& text);
 
-// The error number of the first write to standard output that failed, or 0 when all went out.
+// The error number of the first write to standard output that failed, ECANCELED for one cut short by a
+// stop while its reader took no more, or 0 when all went out.
 int StandardOutputFailure();
 
 }  // namespace corvane::cli

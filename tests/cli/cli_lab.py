@@ -5,13 +5,17 @@ Each CASE is a function below; lab.sh builds the lab that its CTest entry names.
 holds, 1 with the differences when it does not, 77 outside a lab (nothing here may broadcast elsewhere).
 """
 import contextlib
+import fcntl
 import json
 import re
 import os
 import shutil
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 CLI = sys.argv[1]
@@ -276,6 +280,16 @@ def scan_range_beyond_router():
           (0, ["Far-Thirty"]))
     check("the warning", result.stderr,
           "corvane-cli: warning: the search could not reach 10.66.9.20: Socket Error # 1: Operation not permitted.\n")
+    # Another subnet's broadcast address is not forwarded by the router: scan says so, and names the range.
+    # This subnet's own is no directed broadcast beyond a router, and gets no such word.
+    for target, errors in [
+        ("10.66.9.255", "corvane-cli: warning: no device of 10.66.9.0/24 answered its broadcast address "
+                        "10.66.9.255: routers do not forward directed broadcasts unless set to; search the subnet "
+                        "as a range instead: --to 10.66.9.0/24\ncorvane-cli: no device answered.\n"),
+        ("10.66.1.255", "corvane-cli: no device answered.\n"),
+    ]:
+        result = cli("scan", "--wait", WAIT, "--to", target)
+        check(f"scan --to {target}", (result.returncode, result.stderr), (1, errors))
 
 
 def watch_range_beyond_router():
@@ -311,6 +325,13 @@ def doctor_targets_beyond_router():
     result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.0/24", "--to", "10.66.9.30")
     check("every target answered", (result.returncode, result.stdout.splitlines()[-1]),
           (0, "All is well: 3 devices answered, and nothing keeps them from being found."))
+    # Another subnet's broadcast address: no router forwards it by default, and the range does reach it.
+    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.255")
+    lines = [" ".join(line.split()) for line in result.stdout.splitlines()]
+    check("a directed broadcast beyond the router",
+          [line for line in lines if line.startswith(("target 10.66.9.", "fix: search the subnet"))],
+          ["target 10.66.9.255 FAIL no answer: routers do not forward directed broadcasts unless set to",
+           "fix: search the subnet as a range instead: --to 10.66.9.0/24"])
 
 
 def details_text(stdout):
@@ -331,6 +352,14 @@ def details_by_address():
     check("the search for its name", devsim_scans(), [("10.66.1.1:6666", "10.66.1.20")])
     result = cli("details", "10.66.1.20", "--wait", WAIT)
     check("its name in the text", details_text(result.stdout).get("Name"), "Storage-1")
+    # Leading zeros read as they show, never as octal (010 is not 8); what the device did not send is "-".
+    result = cli("details", "010.066.001.060", "--wait", WAIT)
+    check("details of a padded address, in text", (result.returncode, details_text(result.stdout)),
+          (0, {"Name": "Twin", "Address": "10.66.1.60", "LAN IP": "10.66.1.60", "LAN MAC": "00:11:22:33:44:99",
+               "WAN IP": "-", "WAN MAC": "-", "Web page": "-", "Folders": "none: HDD is not initialized"}))
+    result = cli("details", "010.066.001.060", "--wait", WAIT, "--json")
+    check("in JSON", [json.loads(result.stdout)[key] for key in ("address", "wan", "access")],
+          ["10.66.1.60", {"ip": None, "mac": None}, None])
 
 
 def details_by_name():
@@ -655,20 +684,45 @@ def usage_before_sockets():
     with port_held():
         for arguments, error in [
             (["scan", "--to", "300.1.1.1"],
-             "--to 300.1.1.1 is not an IPv4 address, a host name or a range such as 192.168.2.0/24 (a prefix "
-             "length of 0 to 32)"),
+             '--to "300.1.1.1" is not an IPv4 address, a host name or a range such as 192.168.2.0/24 (a prefix '
+             'length of 0 to 32)'),
             (["scan", "--to", "10.66.9.0/33"],
-             "--to 10.66.9.0/33 is not an IPv4 address, a host name or a range such as 192.168.2.0/24 (a prefix "
-             "length of 0 to 32)"),
+             '--to "10.66.9.0/33" is not an IPv4 address, a host name or a range such as 192.168.2.0/24 (a '
+             'prefix length of 0 to 32)'),
             (["watch", "--to", "10.66.0.0/19"],
-             "--to 10.66.0.0/19 holds 8190 addresses; a search reaches at most 4096 (a /20)"),
+             '--to "10.66.0.0/19" holds 8190 addresses; a search reaches at most 4096 (a /20)'),
             (["scan", "--to", "10.66.8.0/21", "--to", "10.66.16.0/21", "--to", "10.66.24.0/29"],
-             "--to 10.66.8.0/21 10.66.16.0/21 10.66.24.0/29 holds 4098 addresses; a search reaches at most 4096 "
-             "(a /20)"),
-            (["doctor", "--to", "nosuch-nas.lan"], "--to nosuch-nas.lan could not be looked up"),
+             '--to "10.66.8.0/21", "10.66.16.0/21" and "10.66.24.0/29" hold 4098 addresses together; a search '
+             'reaches at most 4096 (a /20)'),
+            (["doctor", "--to", "nosuch-nas.lan"], '--to "nosuch-nas.lan" could not be looked up'),
             (["watch", "--to", "nosuch-nas.lan\x1b"],
-             "--to nosuch-nas.lan\\x1b is not an IPv4 address, a host name or a range such as 192.168.2.0/24 "
-             "(a prefix length of 0 to 32)"),
+             '--to "nosuch-nas.lan\\x1b" is not an IPv4 address, a host name or a range such as 192.168.2.0/24 '
+             '(a prefix length of 0 to 32)'),
+            # What was typed stands in quotes, so that the words around it read as words.
+            (["scan", "--to", "no such host"],
+             '--to "no such host" is not an IPv4 address, a host name or a range such as 192.168.2.0/24 (a '
+             'prefix length of 0 to 32)'),
+            # No device answers on this computer's own addresses, however they are written.
+            (["scan", "--to", "0.0.0.0"],
+             "--to \"0.0.0.0\" leads to this computer (0.0.0.0 stands for it): no device answers there; name a "
+             "device's address on the network"),
+            (["doctor", "--to", "127.0.0.1"],
+             "--to \"127.0.0.1\" leads to this computer's loopback (127.0.0.1): no device answers there; name a "
+             "device's address on the network"),
+            (["watch", "--to", "localhost"],
+             "--to \"localhost\" leads to this computer's loopback (127.0.0.1): no device answers there; name a "
+             "device's address on the network"),
+            (["scan", "--to", "10.66.9.20", "--to", "127.0.0.0/30"],
+             "--to \"127.0.0.0/30\" leads to this computer's loopback (127.0.0.1): no device answers there; name "
+             "a device's address on the network"),
+            (["details", ""], "DEVICE is empty: name a device by its address or its name"),
+            (["open", "", "--print"], "DEVICE is empty: name a device by its address or its name"),
+            (["wake", ""], "DEVICE is empty: name a device by its address or its name"),
+            # Before the command, an option is an option, and --color is taken there too.
+            (["-x"], 'unknown option "-x"'),
+            (["--bogus=1", "scan"], 'unknown option "--bogus"'),
+            (["--color=sometimes", "scan"], '--color takes auto, always or never, not "sometimes"'),
+            (["--color"], "--color needs a value"),
             (["scan", "--interface", "cv1", "--interface", "cv1"], '--interface "cv1" is given twice'),
             (["scan", "--wait", "0.05"], '--wait takes a number of seconds from 0.1 to 3600, not "0.05"'),
             (["details", "10.66.1.20", "--wait", "0.01"],
@@ -1129,13 +1183,15 @@ def doctor_leaves_nothing():
         caught = {}
         # The copy lives for a fraction of a second: a doctor that ends before it is seen is run again.
         for _ in range(20):
-            doctor = subprocess.Popen([CLI, "doctor", "--wait", "0.3"], stdout=subprocess.DEVNULL)
+            doctor = subprocess.Popen([CLI, "doctor", "--wait", "0.3"], stdout=subprocess.DEVNULL,
+                                      preexec_fn=as_in_a_terminal)
             while doctor.poll() is None and not caught:
                 caught = {pid: ns for pid, ns in children_of(doctor.pid).items() if ns != own}
             if caught:
                 doctor.send_signal(sig)
-            doctor.wait(timeout=60)
+            ended = doctor.wait(timeout=60)
             if caught:
+                check(f"doctor ended by {sig.name}", ended, -sig)
                 break
         check(f"the copy seen before {sig.name}", bool(caught), True)
         deadline = time.monotonic() + 30
@@ -1371,6 +1427,99 @@ def watch_events():
           (2, 'corvane-cli: --interval takes a number of seconds from 1 to 3600, not "0.5"'))
 
 
+# A name longer than a pipe's page: the line that carries it cannot go whole into a pipe of one page, so
+# once some of it is there (more than a heading line), its writer is held in the middle of its write.
+LONG_NAME = "Long-" + "x" * 5995
+PIPE_PAGE = 4096
+HEADING_AT_MOST = 100
+
+
+def unread_pipe(kind):
+    """A pipe of one page whose reader reads nothing, as `| consumer` ("pipe") or `> fifo` ("fifo") gives
+    when the reader has stopped: its read and write ends."""
+    if kind == "fifo":
+        path = os.path.join(tempfile.mkdtemp(dir=os.environ["XDG_STATE_HOME"]), "fifo")
+        os.mkfifo(path)
+        reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        writer = os.open(path, os.O_WRONLY)
+    else:
+        reader, writer = os.pipe()
+    fcntl.fcntl(reader, fcntl.F_SETPIPE_SZ, PIPE_PAGE)
+    return reader, writer
+
+
+def queued(reader):
+    """How many bytes wait in the pipe."""
+    return struct.unpack("i", fcntl.ioctl(reader, termios.FIONREAD, b"\0" * 4))[0]
+
+
+def as_in_a_terminal():
+    """SIGINT at its default, as a terminal's job has it: the lab's command, started in the background by a
+    shell, inherits it ignored."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
+def blocked_in_write(pid):
+    """Whether pid sleeps in a write to a full pipe, as a program that catches no signal writes."""
+    with open(f"/proc/{pid}/wchan", encoding="ascii") as wchan:
+        return wchan.read().endswith("pipe_write")
+
+
+# Each command with its output in a pipe that nobody reads, stopped while its write is held up. watch
+# catches the signal and ends at once, with status 4 as the line it was writing is lost; the others catch
+# none, so the signal ends them as it ends any program. The line of a device with a long name fills the
+# pipe half-way through; doctor's report has none, so its pipe is full before it starts.
+STOPPED_WHILE_BLOCKED = [
+    (["watch", "--interval", "1", "--json"], "fifo", signal.SIGTERM, 4),
+    (["watch", "--interval", "1", "--json"], "pipe", signal.SIGINT, 4),
+    (["watch", "--interval", "1", "--color", "never"], "pipe", signal.SIGTERM, 4),
+    (["watch", "--interval", "1", "--color", "never"], "fifo", signal.SIGINT, 4),
+    (["scan", "--wait", WAIT], "fifo", signal.SIGTERM, -signal.SIGTERM),
+    (["scan", "--wait", WAIT, "--json"], "pipe", signal.SIGINT, -signal.SIGINT),
+    (["known"], "fifo", signal.SIGTERM, -signal.SIGTERM),
+    (["doctor", "--wait", "0.5"], "pipe", signal.SIGINT, -signal.SIGINT),
+]
+STOPPED_WHILE_BLOCKED_ERROR = ("corvane-cli: stopped while the output was blocked (its reader took no more): the "
+                               "rest of the output is lost\n")
+
+
+def stopped_while_output_blocked():
+    """Standard output a pipe whose reader has stopped: SIGTERM and SIGINT end every command within a
+    second all the same."""
+    subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "addr", "add", "10.66.1.20/24", "dev", "dv1"],
+                   check=True)
+    devsim = Devsim([(LONG_NAME, "10.66.1.20")])
+    try:
+        for arguments, kind, sig, status in STOPPED_WHILE_BLOCKED:
+            what = f"{arguments} into a {kind} nobody reads, then {sig.name}"
+            remember(("", "10.66.1.20", LONG_NAME))
+            reader, writer = unread_pipe(kind)
+            full_already = arguments[0] == "doctor"
+            if full_already:
+                os.write(writer, b"-" * PIPE_PAGE)
+            command = subprocess.Popen([CLI, *arguments], stdout=writer, stderr=subprocess.PIPE, text=True,
+                                       preexec_fn=as_in_a_terminal)
+            os.close(writer)
+            held = ((lambda: blocked_in_write(command.pid)) if full_already else
+                    lambda: queued(reader) > HEADING_AT_MOST)
+            deadline = time.monotonic() + 30
+            while command.poll() is None and not held() and time.monotonic() < deadline:
+                time.sleep(0.005)  # until the pipe is full and the write is held
+            check(f"{what}: held up before the signal", (command.poll(), held()), (None, True))
+            command.send_signal(sig)
+            try:
+                ended = command.wait(timeout=1)
+            except subprocess.TimeoutExpired:
+                ended = "still running after a second"
+                command.kill()
+                command.wait()
+            check(f"{what}: the status and error", (ended, command.stderr.read()),
+                  (status, STOPPED_WHILE_BLOCKED_ERROR if status == 4 else ""))
+            os.close(reader)
+    finally:
+        devsim.stop()
+
+
 def state_file():
     return os.path.join(os.environ["XDG_STATE_HOME"], "corvane", "known-devices")
 
@@ -1415,6 +1564,12 @@ def memory_of_devices():
                            [line.split()[2:] for line in lines[1:] if line.split()[2:3] == ["10.66.1.20"]]),
           (0, ["LAST", "SEEN", "ADDRESS", "INTERFACE", "MAC", "NAME"],
            [["10.66.1.20", "cv1", "00:11:22:33:44:55", "Storage-1"]]))
+
+    # --color before the command is the command's, unless the command is given one of its own.
+    check("--color=always before the command", cli("--color=always", "known").stdout.startswith("\x1b[1mLAST SEEN"),
+          True)
+    check("the command's own --color has the last word",
+          "\x1b" in cli("--color", "always", "known", "--color=never").stdout, False)
 
     result = cli("forget", "Twin")
     check("a name two devices carry", (result.returncode, result.stderr.splitlines()[:1],
@@ -1804,8 +1959,8 @@ def remembered_4096_beyond_router():
 
 
 def watch_notify():
-    """watch --notify shows each event as a desktop notification too; without a notification service,
-    one warning, and the events go on in the terminal."""
+    """watch --notify sums up the devices of its first moments in one desktop notification with the
+    program's icon; without a notification service, one warning, and the events go on in the terminal."""
     record = os.path.join(os.environ["XDG_STATE_HOME"], "notifications")
     with session_bus() as bus:
         server = subprocess.Popen([sys.executable, os.path.join(SUPPORT, "fake_notifications.py"), record],
@@ -1816,8 +1971,9 @@ def watch_notify():
         try:
             check("the event in the terminal", json.loads(watch.stdout.readline())["name"], "Storage-1")
             notification = json.loads(server.stdout.readline())
-            check("the notification", notification,
-                  {"app_name": "corvane-cli", "summary": "Storage-1 added", "body": "10.66.1.20 on cv1"})
+            check("the summary, the one notification of the first search", notification,
+                  {"app_name": "corvane-cli", "app_icon": "org.corvane.corvane", "summary": "Watching: 1 device found",
+                   "body": "Storage-1", "desktop_entry": "org.corvane.corvane"})
         finally:
             watch.terminate()
             check("no warning", (watch.wait(timeout=10), watch.stderr.read()), (0, ""))

@@ -11,6 +11,25 @@ for shell in zsh fish; do
         exit 77
     fi
 done
+# --interface offers what a search can go out of: in a network namespace of the test's own (root can make
+# one; nothing is sent), a veth with an address, and beside it the loopback, one that is down, one without
+# an IPv4 address and a point-to-point tunnel, none of which a search takes.
+if [[ -z ${CORVANE_COMPLETION_NS-} ]] && unshare --net true 2>/dev/null; then
+    exec env CORVANE_COMPLETION_NS=1 unshare --net "$0" "$@"
+fi
+interfaces_known=0
+if [[ -n ${CORVANE_COMPLETION_NS-} ]] &&
+    ip link set lo up &&
+    ip link add cvbcast type veth peer name cvbare && ip address add 10.99.0.1/24 dev cvbcast &&
+    ip link set cvbcast up && ip link set cvbare up &&
+    ip link add cvdown type veth peer name cvdownpeer && ip address add 10.99.1.1/24 dev cvdown &&
+    ip tuntap add dev cvtun mode tun && ip address add 10.99.2.1 peer 10.99.2.2 dev cvtun &&
+    ip link set cvtun up; then
+    interfaces_known=1
+else
+    echo "note: --interface's completion is left untried: it needs interfaces of its own, which root can make" >&2
+fi
+
 # zsh finds a completion as a file named after its function in a folder of its fpath.
 fpath_dir=$(mktemp -d)
 trap 'rm -rf "$fpath_dir"' EXIT
@@ -35,6 +54,9 @@ in_fish() {
 failures=0
 # line typed so far (the last word is being completed) | the completions expected
 while IFS='|' read -r line expected; do
+    if [[ $line == *--interface* ]] && ((!interfaces_known)); then
+        continue
+    fi
     want=$(tr ' ' '\n' <<<"$expected" | sed '/^$/d' | LC_ALL=C sort)
     for shell in bash zsh fish; do
         got=$("in_$shell" "$line" | sed '/^$/d' | LC_ALL=C sort)
@@ -47,10 +69,16 @@ done <<'EOF_CASES'
 corvane-cli d|details doctor
 corvane-cli f|forget
 corvane-cli w|watch wake
-corvane-cli --|--help --version
+corvane-cli --|--help --version --color
+corvane-cli --color |auto always never
+corvane-cli --color=never s|scan
+corvane-cli --color never w|watch wake
+corvane-cli --color=never scan --j|--json
 corvane-cli scan --|--wait --json --color --interface --to --no-remembered --help
 corvane-cli scan --json --i|--interface
-corvane-cli scan --interface lo|lo
+corvane-cli scan --interface |cvbcast
+corvane-cli scan --interface lo|
+corvane-cli watch --json --interface cv|cvbcast
 corvane-cli scan --wait |
 corvane-cli scan --color |auto always never
 corvane-cli details Storage-1 --j|--json

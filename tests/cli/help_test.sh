@@ -33,6 +33,10 @@ cli|open --help|0|Usage: corvane-cli open DEVICE [--share [FOLDER]] [--print] [-
 cli|open a b|2|
 cli|open --share a b c|2|
 cli|help nothing|2|
+cli|help help|0|Usage: corvane-cli help [COMMAND]
+cli|--color=never --version|0|corvane-cli $version
+cli|--color never help known|0|Usage: corvane-cli known [--json] [--color WHEN]
+cli|-x|2|
 cli||2|
 cli|scan --bogus|2|
 cli|scan extra|2|

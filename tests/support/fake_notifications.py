@@ -3,7 +3,8 @@
 
 Owns org.freedesktop.Notifications on the session bus (DBUS_SESSION_BUS_ADDRESS) and answers Notify,
 GetCapabilities and GetServerInformation as a notification server does. Prints "ready" on standard
-output once it owns the name, then one JSON line for each notification, {"app_name", "summary", "body"},
+output once it owns the name, then one JSON line for each notification, {"app_name", "app_icon", "summary",
+"body", "desktop_entry"} (the hint of that name, null without it),
 before the call is answered. Ends on SIGTERM or when the bus goes.
 """
 import json
@@ -37,9 +38,9 @@ def main():
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("fake", "corvane tests", "1", "1.2")))
         else:
-            app_name, _, _, summary, body, _, _, _ = parameters.unpack()
-            print(json.dumps({"app_name": app_name, "summary": summary, "body": body}, ensure_ascii=False),
-                  flush=True)
+            app_name, _, app_icon, summary, body, _, hints, _ = parameters.unpack()
+            print(json.dumps({"app_name": app_name, "app_icon": app_icon, "summary": summary, "body": body,
+                              "desktop_entry": hints.get("desktop-entry")}, ensure_ascii=False), flush=True)
             shown[0] += 1
             invocation.return_value(GLib.Variant("(u)", (shown[0],)))
 
