@@ -157,6 +157,7 @@ bool DeviceMemory::Save(const std::function<void(memory::KnownDevices&)>& change
             },
             warnings);
         heard_.clear();
+        answered_.clear();
         Warn(warnings);
         TellLeftOut(leftOut, full, now);
         TellMadeRoom(madeRoom);

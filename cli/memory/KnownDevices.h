@@ -25,7 +25,8 @@ class KnownDevices {
   public:
     static constexpr std::size_t Bound = 4096;
     // Anyone who reads a search's token can answer it as thousands of invented devices: one run adds at
-    // most this many, and never pushes out a device remembered before it.
+    // most this many (a watch, this many an hour), and only a device whose details answered may push
+    // out one remembered before it (see Trim).
     static constexpr std::size_t NewPerRun = 1024;
 
     KnownDevices() = default;
