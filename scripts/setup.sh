@@ -33,8 +33,9 @@ test_packages=(
     tzdata
     # corvane-cli doctor's firewall test puts a rule into the lab; its completion is tried in each shell
     nftables zsh fish
-    # doctor's firewall tests run ufw and firewalld, each in a private mount namespace of the lab
-    ufw firewalld
+    # doctor's firewall tests run ufw and firewalld, each in a private mount namespace of the lab, and
+    # iptables rules on ipsets
+    ufw firewalld ipset
     # the start-up benchmark watches the X server directly
     libxcb1-dev
     # the sweep benchmark times each send of a search (strace -T)

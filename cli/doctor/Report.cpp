@@ -61,8 +61,11 @@ QString DropText(const firewall::AnswerVerdict& verdict) {
     if (!verdict.place) {
         return verdict.dropped;
     }
-    return QStringLiteral("dropped by %1: %2")
-        .arg(firewall::OwnerName(verdict.place->owner), firewall::Describe(*verdict.place));
+    const QString text =
+        verdict.requestDropped
+            ? QStringLiteral("never asked for: the requests are dropped on their way out by %1: %2")
+            : QStringLiteral("dropped by %1: %2");
+    return text.arg(firewall::OwnerName(verdict.place->owner), firewall::Describe(*verdict.place));
 }
 
 QString TallyText(const IntakeTally& tally) {
@@ -221,30 +224,40 @@ void ReportFirewall(Report& report, const FirewallCheck& check) {
     for (const firewall::InterfaceVerdict& verdict : check.interfaces) {
         const QString label = QStringLiteral("firewall ") + verdict.name;
         QStringList fix;
-        for (const firewall::Fix& each : check.fixes) {
-            if (each.subnet == verdict.subnet) {
-                fix << each.commands;
-                if (!each.keep.isEmpty()) {
-                    fix << each.keep;
-                }
+        for (const firewall::Fix& each : verdict.fixes) {
+            fix << each.commands;
+            if (!each.keep.isEmpty()) {
+                fix << each.keep;
             }
         }
+        const bool newPass = verdict.newScan.passes && verdict.newGet.passes;
         if (verdict.scan.passes && verdict.get.passes) {
             report.Line(label, Verdict::Ok,
                         QStringLiteral("the answers to SCAN and GET from %1 pass the host's rules")
-                            .arg(verdict.subnet));
+                            .arg(verdict.aboutHeard && !newPass ? verdict.heard : verdict.subnet));
         }
-        const bool same =
-            !verdict.scan.passes && !verdict.get.passes && DropText(verdict.scan) == DropText(verdict.get);
+        const bool same = !verdict.scan.passes && !verdict.get.passes &&
+                          DropText(verdict.scan) == DropText(verdict.get) &&
+                          verdict.scan.from == verdict.get.from;
         for (const auto& [answer, scan] : {std::pair{&verdict.scan, true}, std::pair{&verdict.get, false}}) {
             if (answer->passes || (same && !scan)) {
                 continue;
             }
             report.Line(label, Verdict::Fail,
                         QStringLiteral("%1 from %2 are %3")
-                            .arg(AnswerKinds(scan, !scan || same), verdict.subnet, DropText(*answer)),
+                            .arg(AnswerKinds(scan, !scan || same), answer->from, DropText(*answer)),
                         fix.join(QLatin1Char('\n')));
             fix.clear();
+        }
+        if (verdict.aboutHeard && !newPass) {
+            // The rules keep other addresses out: perhaps on purpose, so no fix widens them.
+            const firewall::AnswerVerdict& first = verdict.newScan.passes ? verdict.newGet : verdict.newScan;
+            report.Line(
+                label, Verdict::Warn,
+                QStringLiteral("%1 from new devices of %2 (tried from %3) are %4; the verdict above is "
+                               "about the devices heard, and no fix lets others in")
+                    .arg(AnswerKinds(!verdict.newScan.passes, !verdict.newGet.passes), verdict.subnet,
+                         verdict.probedFrom, DropText(first)));
         }
         if (!verdict.heardDropped.isEmpty()) {
             // Heard all the same: their answers belonged to an earlier request, such as a GET of details.
@@ -253,6 +266,9 @@ void ReportFirewall(Report& report, const FirewallCheck& check) {
                                "within a connection that an earlier request made (a GET of details)")
                     .arg(verdict.heardDropped.join(QStringLiteral(", "))));
         }
+    }
+    if (!check.judgedFor.isEmpty()) {
+        report.More(check.judgedFor);
     }
     for (const QString& note : check.notes) {
         report.More(note);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/firewall/Fix.h"
+#include "cli/firewall/HostLink.h"
 
 namespace corvane::cli::firewall {
 
@@ -23,30 +24,43 @@ struct Searched {
 // What became of one kind of answer on one interface.
 struct AnswerVerdict {
     bool passes = true;
+    QString from;                 // whose answers: the subnet, or the devices heard that it drops
     std::optional<Place> place;   // what dropped it, when the trace tells
     QString dropped;              // otherwise, in words: where it was dropped
     bool requestDropped = false;  // the request itself could not go out
 };
 
+// The verdict on one subnet of an interface. It is about the devices its search heard; only where it
+// heard none is it about any device of the subnet, for which an address no device used stands in. A
+// new device's fate, where devices were heard, is told apart: the rules may keep it out on purpose.
 struct InterfaceVerdict {
     QString name, subnet;
-    QString probedFrom;  // the address no device used, that stands for any device of the subnet
+    QString probedFrom;       // the address no device used, that stands for any device of the subnet
+    bool aboutHeard = false;  // judged by the devices heard (else by the stand-in)
+    QString heard;            // those devices, in words: "10.66.1.20 and 10.66.1.40", "the 7 devices heard"
     AnswerVerdict scan, get;
+    AnswerVerdict newScan, newGet;  // for new devices, from the stand-in, where aboutHeard
     QStringList heardDropped;  // devices its search heard whose answers the copy drops: "10.66.1.20 (SCAN)"
+    std::vector<Fix> fixes;    // only those that made the copy pass
 };
 
 struct FirewallCheck {
     enum class State { Passes, Drops, CannotTell };
     State state = State::CannotTell;
-    QString why;       // for CannotTell, and for a drop of everything (firewalld's panic mode)
-    QString panicFix;  // what ends that
+    QString why;        // for CannotTell, and for a drop of everything (firewalld's panic mode)
+    QString panicFix;   // what ends that
+    QString judgedFor;  // whose requests the copy sent: "the rules were judged for ..."
     std::vector<InterfaceVerdict> interfaces;
-    std::vector<Fix> fixes;  // only those that made the copy pass
-    QStringList notes;       // how the fixes were proven, or why none could be
+    QStringList notes;  // how the fixes were proven, or why none could be
 };
 
-// Needs root: without it the verdict is that root can read the rules.
+// Needs root: without it the verdict is that root can read the rules. The copy's requests are the
+// asker's (Asker.h).
 FirewallCheck CheckFirewall(const std::vector<Searched>& searched);
+
+// Why a rule that looks at the link cannot be judged on a mirror of link (a veth of Ethernet's type);
+// empty when it can. rules: the host's rules as their tools list them.
+QString UnmirroredLink(const QString& rules, const QString& name, const HostLink& link);
 
 // The user rule of ufw that the rule at position (from 1) of chain ufw-user-input belongs to, and the
 // position of that user rule's first line there, from /etc/ufw/user.rules.

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/if_packet.h>
+#include <linux/netfilter/nf_tables.h>
 #include <linux/netfilter/nfnetlink.h>
 #include <linux/netfilter/nfnetlink_conntrack.h>
 #include <linux/netlink.h>
@@ -11,20 +12,21 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/prctl.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include "net/DatagramSend.h"
 #include "net/Descriptor.h"
 #include "net/HostAddress.h"
+#include "net/Ipv4Subnet.h"
 #include "protocol/ControlBytes.h"
 #include "protocol/Request.h"
 
@@ -35,6 +37,11 @@ namespace {
 // sees, sent after the answers on the same CPU, so it reaches the copy after them.
 constexpr std::uint16_t MarkerType = 0x88B5;
 constexpr auto MarkerWait = std::chrono::seconds(5);
+// The copy's requests go no faster than the search's own: its first copy of a request follows it by
+// half a second. Rules that count (limits, quotas, meters) then see what they see of a real search, and
+// the answers of one round come a little apart, as the answers of several devices do.
+constexpr auto RoundGap = std::chrono::milliseconds(500);
+constexpr auto AnswerGap = std::chrono::milliseconds(2);
 constexpr const char* TraceTable = "corvane_doctor_trace";
 const std::string Token = "20270103000000000";
 
@@ -50,14 +57,25 @@ QString Mac(std::size_t index, int side) {
         .arg(side);
 }
 
-void MacBytes(std::size_t index, int side, unsigned char* out) {
-    const unsigned char bytes[] = {0x02,
-                                   0xc0,
-                                   static_cast<unsigned char>((index >> 16) & 0xff),
-                                   static_cast<unsigned char>((index >> 8) & 0xff),
-                                   static_cast<unsigned char>(index & 0xff),
-                                   static_cast<unsigned char>(side)};
-    std::memcpy(out, bytes, sizeof bytes);
+// The MAC the mirror takes: the host interface's own, so that rules on it match as they do there.
+QString MirrorMac(const Mirror& mirror, std::size_t index) {
+    return mirror.link.mac.isEmpty() ? Mac(index, 1) : mirror.link.mac;
+}
+
+void MacBytes(const QString& mac, unsigned char* out) {
+    const QStringList bytes = mac.split(QLatin1Char(':'));
+    for (qsizetype i = 0; i < 6 && i < bytes.size(); ++i) {
+        out[i] = static_cast<unsigned char>(bytes[i].toUInt(nullptr, 16));
+    }
+}
+
+int PrefixFor(const Mirror& mirror, std::uint32_t device) {
+    for (const LocalAddress& local : mirror.addresses) {
+        if (net::Ipv4Subnet{local.address, local.prefix}.Contains(device)) {
+            return local.prefix;
+        }
+    }
+    return 32;
 }
 
 QString SystemError(const char* what) {
@@ -157,62 +175,11 @@ class PinnedToCpu {
 
 }  // namespace
 
-PrivateCopy::Holder PrivateCopy::Spawn() {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-        Fail(SystemError("pipe"));
-    }
-    net::Descriptor readEnd(ends[0]);
-    net::Descriptor writeEnd(ends[1]);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Only system calls here: the namespace lives as long as this process, and it dies with doctor.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        int error = getppid() != parent ? ESRCH : unshare(CLONE_NEWNET) == 0 ? 0 : errno;
-        if (write(writeEnd.Get(), &error, sizeof error) != sizeof error || error != 0) {
-            _exit(1);
-        }
-        for (;;) {
-            pause();
-        }
-    }
-    writeEnd.Reset();
-    if (pid < 0) {
-        Fail(SystemError("fork"));
-    }
-    int error = EIO;
-    const bool told = read(readEnd.Get(), &error, sizeof error) == sizeof error;
-    readEnd.Reset();
-    Holder holder;
-    holder.pid = pid;
-    if (told && error == 0) {
-        holder.fd.Reset(
-            open(QStringLiteral("/proc/%1/ns/net").arg(pid).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC));
-    }
-    if (!holder.fd.Valid()) {
-        errno = told ? error : EIO;
-        const QString why = SystemError("cannot make a network namespace");
-        End(holder);
-        Fail(why);
-    }
-    return holder;
-}
-
-void PrivateCopy::End(Holder& holder) {
-    holder.fd.Reset();
-    if (holder.pid > 0) {
-        kill(holder.pid, SIGKILL);
-        waitpid(holder.pid, nullptr, 0);
-        holder.pid = -1;
-    }
-}
-
 // Runs make in the holder's network namespace, so that the socket it opens belongs there.
 template <typename Make>
-int PrivateCopy::Inside(const Holder& holder, Make make) const {
+int PrivateCopy::Inside(const NamespaceHolder& holder, Make make) const {
     const net::Descriptor own(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC));
-    if (!own.Valid() || setns(holder.fd.Get(), CLONE_NEWNET) != 0) {
+    if (!own.Valid() || setns(holder.Fd(), CLONE_NEWNET) != 0) {
         return -1;
     }
     const int result = make();
@@ -224,84 +191,155 @@ int PrivateCopy::Inside(const Holder& holder, Make make) const {
     return result;
 }
 
-PrivateCopy::PrivateCopy(std::vector<Mirror> mirrors, const QStringList& others)
+std::uint32_t Mirror::LocalFor(std::uint32_t device) const {
+    for (const LocalAddress& local : addresses) {
+        if (net::Ipv4Subnet{local.address, local.prefix}.Contains(device)) {
+            return local.address;
+        }
+    }
+    return addresses.empty() ? 0 : addresses.front().address;
+}
+
+PrivateCopy::PrivateCopy(std::vector<Mirror> mirrors, const QStringList& others, Sender sender)
     : mirrors_(std::move(mirrors)) {
     try {
-        copy_ = Spawn();
-        devices_ = Spawn();
-        const QString ip = FindTool(QStringLiteral("ip"));
-        QString copyBatch = QStringLiteral("link set lo up\n");
-        QString devicesBatch = QStringLiteral("link set lo up\n");
-        for (std::size_t k = 0; k < mirrors_.size(); ++k) {
-            const Mirror& mirror = mirrors_[k];
-            const QString peer = QStringLiteral("d%1").arg(k);
-            copyBatch += QStringLiteral(
-                             "link add %1 address %2 type veth peer name %3 address %4 netns %5\n"
-                             "addr add %6/%7 broadcast + dev %1\nlink set %1 up\n")
-                             .arg(mirror.name, Mac(k, 1), peer, Mac(k, 2))
-                             .arg(devices_.pid)
-                             .arg(Dotted(mirror.address))
-                             .arg(mirror.prefix);
-            devicesBatch +=
-                QStringLiteral("link set %1 up\nneigh replace %2 lladdr %3 dev %1 nud permanent\n")
-                    .arg(peer, Dotted(mirror.address), Mac(k, 1));
-            for (const std::uint32_t address : mirror.probed) {
-                copyBatch += QStringLiteral("neigh replace %1 lladdr %2 dev %3 nud permanent\n")
-                                 .arg(Dotted(address), Mac(k, 2), mirror.name);
-                devicesBatch += QStringLiteral("addr add %1/%2 dev %3\n")
-                                    .arg(Dotted(address))
-                                    .arg(mirror.prefix)
-                                    .arg(peer);
-            }
-        }
-        const ToolRun built =
-            RunTool(ip, {QStringLiteral("-batch"), QStringLiteral("-")}, copyBatch.toUtf8(), copy_.fd.Get());
-        if (!built.ok) {
-            Fail(QStringLiteral("ip could not mirror the interfaces: ") + built.errors);
-        }
-        const ToolRun peers = RunTool(ip, {QStringLiteral("-batch"), QStringLiteral("-")},
-                                      devicesBatch.toUtf8(), devices_.fd.Get());
-        if (!peers.ok) {
-            Fail(QStringLiteral("ip could not address the devices' side: ") + peers.errors);
-        }
-        // The other interfaces only need to exist, for rules that name them; one that cannot be made
-        // is left out (-force goes on past it).
-        QString otherBatch;
-        int n = 0;
-        for (const QString& name : others) {
-            otherBatch += QStringLiteral("link add %1 type veth peer name o%2 netns %3\n")
-                              .arg(name)
-                              .arg(n++)
-                              .arg(devices_.pid);
-        }
-        if (!otherBatch.isEmpty()) {
-            RunTool(ip, {QStringLiteral("-force"), QStringLiteral("-batch"), QStringLiteral("-")},
-                    otherBatch.toUtf8(), copy_.fd.Get());
-        }
-        for (std::size_t k = 0; k < mirrors_.size(); ++k) {
-            const QByteArray name = mirrors_[k].name.toUtf8();
-            const QByteArray peer = QStringLiteral("d%1").arg(k).toUtf8();
-            copyIndex_.push_back(
-                Inside(copy_, [&] { return static_cast<int>(if_nametoindex(name.constData())); }));
-            deviceIndex_.push_back(
-                Inside(devices_, [&] { return static_cast<int>(if_nametoindex(peer.constData())); }));
-            if (copyIndex_.back() <= 0 || deviceIndex_.back() <= 0) {
-                Fail(QStringLiteral("the mirror of %1 is missing").arg(mirrors_[k].name));
-            }
-        }
-        listener_.Reset(Inside(copy_, UdpSocket));
-        trace_.Reset(Inside(copy_, [] { return NetfilterSocket(NFNLGRP_NFTRACE); }));
-        tracking_.Reset(Inside(copy_, [] { return NetfilterSocket(0); }));
-        deviceSocket_.Reset(Inside(devices_, UdpSocket));
-        marker_.Reset(
-            Inside(devices_, [] { return socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(MarkerType)); }));
-        if (!listener_.Valid() || !trace_.Valid() || !tracking_.Valid() || !deviceSocket_.Valid() ||
-            !marker_.Valid()) {
-            Fail(SystemError("cannot open the copy's sockets"));
-        }
+        copy_ = NamespaceHolder::Spawn();
+        devices_ = NamespaceHolder::Spawn();
+        Build(others);
+        OpenSockets(sender);
     } catch (...) {
         TearDown();
         throw;
+    }
+}
+
+// Each mirror once, with all its addresses, its group, MTU and MAC; on the devices' side its peer, and
+// a macvlan of the peer for each device whose own MAC is known, holding that device's address.
+void PrivateCopy::Build(const QStringList& others) {
+    const QString ip = FindTool(QStringLiteral("ip"));
+    QString copyBatch = QStringLiteral("link set lo up\n");
+    QString devicesBatch = QStringLiteral("link set lo up\n");
+    std::vector<std::vector<QString>> macvlans(mirrors_.size());
+    for (std::size_t k = 0; k < mirrors_.size(); ++k) {
+        const Mirror& mirror = mirrors_[k];
+        const QString peer = QStringLiteral("d%1").arg(k);
+        copyBatch +=
+            QStringLiteral("link add name %1 address %2 type veth peer name %3 address %4 netns %5\n")
+                .arg(mirror.name, MirrorMac(mirror, k), peer, Mac(k, 2))
+                .arg(devices_.Pid());
+        copyBatch += QStringLiteral("link set dev %1 group %2\n").arg(mirror.name).arg(mirror.link.group);
+        if (mirror.link.mtu >= 68) {
+            copyBatch += QStringLiteral("link set dev %1 mtu %2\n").arg(mirror.name).arg(mirror.link.mtu);
+        }
+        for (const LocalAddress& local : mirror.addresses) {
+            copyBatch += QStringLiteral("addr add %1/%2 broadcast + dev %3\n")
+                             .arg(Dotted(local.address))
+                             .arg(local.prefix)
+                             .arg(mirror.name);
+        }
+        copyBatch += QStringLiteral("link set dev %1 up\n").arg(mirror.name);
+        devicesBatch += QStringLiteral("link set dev %1 up\n").arg(peer);
+        QStringList sides{peer};
+        std::map<QString, QString> sideOfMac;  // devices behind one router share its MAC, and one macvlan
+        for (std::size_t j = 0; j < mirror.probed.size(); ++j) {
+            const ProbedDevice& device = mirror.probed[j];
+            QString side = peer;
+            if (!device.mac.isEmpty() && device.mac != MirrorMac(mirror, k)) {
+                const auto [at, added] =
+                    sideOfMac.emplace(device.mac, QStringLiteral("m%1_%2").arg(k).arg(j));
+                side = at->second;
+                if (added) {
+                    devicesBatch += QStringLiteral(
+                                        "link add link %1 name %2 address %3 type macvlan mode bridge\n"
+                                        "link set dev %2 up\n")
+                                        .arg(peer, side, device.mac);
+                    sides << side;
+                }
+            }
+            macvlans[k].push_back(side);
+            copyBatch += QStringLiteral("neigh replace %1 lladdr %2 dev %3 nud permanent\n")
+                             .arg(Dotted(device.address), side == peer ? Mac(k, 2) : device.mac, mirror.name);
+            devicesBatch += QStringLiteral("addr add %1/%2 dev %3\n")
+                                .arg(Dotted(device.address))
+                                .arg(PrefixFor(mirror, device.address))
+                                .arg(side);
+        }
+        for (const QString& side : sides) {
+            for (const LocalAddress& local : mirror.addresses) {
+                devicesBatch += QStringLiteral("neigh replace %1 lladdr %2 dev %3 nud permanent\n")
+                                    .arg(Dotted(local.address), MirrorMac(mirror, k), side);
+            }
+        }
+    }
+    const ToolRun built =
+        RunTool(ip, {QStringLiteral("-batch"), QStringLiteral("-")}, copyBatch.toUtf8(), copy_.Fd());
+    if (!built.ok) {
+        Fail(QStringLiteral("ip could not mirror the interfaces: ") + ToolMessage(built.errors));
+    }
+    const ToolRun peers =
+        RunTool(ip, {QStringLiteral("-batch"), QStringLiteral("-")}, devicesBatch.toUtf8(), devices_.Fd());
+    if (!peers.ok) {
+        Fail(QStringLiteral("ip could not address the devices' side: ") + ToolMessage(peers.errors));
+    }
+    // The other interfaces only need to exist, for rules that name them; one that cannot be made
+    // is left out (-force goes on past it).
+    QString otherBatch;
+    int n = 0;
+    for (const QString& name : others) {
+        otherBatch += QStringLiteral("link add name %1 type veth peer name o%2 netns %3\n")
+                          .arg(name)
+                          .arg(n++)
+                          .arg(devices_.Pid());
+    }
+    if (!otherBatch.isEmpty()) {
+        RunTool(ip, {QStringLiteral("-force"), QStringLiteral("-batch"), QStringLiteral("-")},
+                otherBatch.toUtf8(), copy_.Fd());
+    }
+    for (std::size_t k = 0; k < mirrors_.size(); ++k) {
+        const QByteArray name = mirrors_[k].name.toUtf8();
+        const QByteArray peer = QStringLiteral("d%1").arg(k).toUtf8();
+        copyIndex_.push_back(
+            Inside(copy_, [&] { return static_cast<int>(if_nametoindex(name.constData())); }));
+        peerIndex_.push_back(
+            Inside(devices_, [&] { return static_cast<int>(if_nametoindex(peer.constData())); }));
+        if (copyIndex_.back() <= 0 || peerIndex_.back() <= 0) {
+            Fail(QStringLiteral("the mirror of %1 is missing").arg(mirrors_[k].name));
+        }
+        for (std::size_t j = 0; j < mirrors_[k].probed.size(); ++j) {
+            const QByteArray side = macvlans[k][j].toUtf8();
+            const int index =
+                Inside(devices_, [&] { return static_cast<int>(if_nametoindex(side.constData())); });
+            if (index <= 0) {
+                Fail(QStringLiteral("the device %1 of %2 is missing")
+                         .arg(Dotted(mirrors_[k].probed[j].address), mirrors_[k].name));
+            }
+            deviceIndex_[{k, mirrors_[k].probed[j].address}] = index;
+        }
+    }
+}
+
+// The copy's requests go out of a socket that the asker owns: its uid and gid are the socket's owner,
+// which rules on the owner see. The thread's filesystem ids are the ones a new socket takes; they are
+// the thread's own, so nothing else of doctor runs as the asker meanwhile.
+void PrivateCopy::OpenSockets(Sender sender) {
+    listener_.Reset(Inside(copy_, [sender] {
+        const auto gid = static_cast<gid_t>(setfsgid(sender.gid));
+        const auto uid = static_cast<uid_t>(setfsuid(sender.uid));
+        const int fd = UdpSocket();
+        const int saved = errno;
+        setfsuid(uid);
+        setfsgid(gid);
+        errno = saved;
+        return fd;
+    }));
+    trace_.Reset(Inside(copy_, [] { return NetfilterSocket(NFNLGRP_NFTRACE); }));
+    tracking_.Reset(Inside(copy_, [] { return NetfilterSocket(0); }));
+    deviceSocket_.Reset(Inside(devices_, UdpSocket));
+    marker_.Reset(
+        Inside(devices_, [] { return socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(MarkerType)); }));
+    if (!listener_.Valid() || !trace_.Valid() || !tracking_.Valid() || !deviceSocket_.Valid() ||
+        !marker_.Valid()) {
+        Fail(SystemError("cannot open the copy's sockets"));
     }
 }
 
@@ -313,12 +351,12 @@ void PrivateCopy::TearDown() {
     for (net::Descriptor* fd : {&listener_, &trace_, &tracking_, &deviceSocket_, &marker_}) {
         fd->Reset();
     }
-    End(devices_);
-    End(copy_);
+    devices_.End();
+    copy_.End();
 }
 
 ToolRun PrivateCopy::Run(const QString& tool, const QStringList& arguments, const QByteArray& input) const {
-    return RunTool(FindTool(tool), arguments, input, copy_.fd.Get());
+    return RunTool(FindTool(tool), arguments, input, copy_.Fd());
 }
 
 NftTable PrivateCopy::ListTable(const QString& family, const QString& name) const {
@@ -333,6 +371,13 @@ void PrivateCopy::Load(const HostRules& rules) {
                                    rules.listings.join(QLatin1Char('\n')).toUtf8());
         if (!loaded.ok) {
             Fail(QStringLiteral("nft -f: ") + FirstError(loaded.errors));
+        }
+    }
+    if (!rules.ipsets.isEmpty()) {
+        const ToolRun loaded =
+            Run(QStringLiteral("ipset"), {QStringLiteral("restore")}, rules.ipsets.toUtf8());
+        if (!loaded.ok) {
+            Fail(QStringLiteral("ipset restore: ") + ToolMessage(loaded.errors));
         }
     }
     if (!rules.iptablesNftSave.isEmpty()) {
@@ -425,8 +470,8 @@ std::vector<TraceEvent> PrivateCopy::ReadTraceUntilMarker() const {
 std::vector<ProbeOutcome> PrivateCopy::Probe(Answer answer) {
     std::vector<std::pair<std::size_t, std::uint32_t>> from;
     for (std::size_t k = 0; k < mirrors_.size(); ++k) {
-        for (const std::uint32_t address : mirrors_[k].probed) {
-            from.emplace_back(k, address);
+        for (const ProbedDevice& device : mirrors_[k].probed) {
+            from.emplace_back(k, device.address);
         }
     }
     return Round(answer, from, true);
@@ -436,6 +481,13 @@ ProbeOutcome PrivateCopy::ProbeAlone(Answer answer, std::size_t mirror, std::uin
     return Round(answer, {{mirror, address}}, answer == Answer::ToGet).front();
 }
 
+void PrivateCopy::Pace() {
+    if (lastRound_) {
+        std::this_thread::sleep_until(*lastRound_ + RoundGap);
+    }
+    lastRound_ = std::chrono::steady_clock::now();
+}
+
 std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
                                              const std::vector<std::pair<std::size_t, std::uint32_t>>& probes,
                                              bool request) {
@@ -443,36 +495,47 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
     Drain(trace_.Get());
     Drain(listener_.Get());
     Drain(deviceSocket_.Get());
+    Pace();
     std::vector<ProbeOutcome> outcomes;
     const std::string bytes = protocol::BuildRequest(
         Token, answer == Answer::ToScan ? protocol::CommandScan : protocol::CommandGet);
-    std::vector<bool> scanSent(mirrors_.size(), false);
+    // The broadcast goes from each address of each mirror, as the search sends it.
+    std::set<std::pair<std::size_t, std::uint32_t>> scanSent;
     for (std::size_t k = 0; k < mirrors_.size() && request && answer == Answer::ToScan; ++k) {
-        scanSent[k] = SendFrom(listener_.Get(), mirrors_[k].address, copyIndex_[k], 0xffffffffU, bytes);
+        for (const LocalAddress& local : mirrors_[k].addresses) {
+            if (SendFrom(listener_.Get(), local.address, copyIndex_[k], 0xffffffffU, bytes)) {
+                scanSent.emplace(k, local.address);
+            }
+        }
     }
     for (const auto& [k, address] : probes) {
-        ProbeOutcome outcome{answer, k, address, false, false, std::nullopt, {}};
+        ProbeOutcome outcome{answer, k, address, false, false, std::nullopt, {}, {}, {}};
+        const std::uint32_t local = mirrors_[k].LocalFor(address);
         if (request) {
-            outcome.requestDropped =
-                answer == Answer::ToScan
-                    ? !scanSent[k]
-                    : !SendFrom(listener_.Get(), mirrors_[k].address, copyIndex_[k], address, bytes);
+            outcome.requestDropped = answer == Answer::ToScan
+                                         ? scanSent.count({k, local}) == 0
+                                         : !SendFrom(listener_.Get(), local, copyIndex_[k], address, bytes);
         }
         outcomes.push_back(outcome);
     }
     {
         const PinnedToCpu pinned;
         const std::string reply = std::string(1, protocol::ACK) + Token + protocol::SOH;
-        for (const ProbeOutcome& outcome : outcomes) {
-            SendFrom(deviceSocket_.Get(), outcome.address, deviceIndex_[outcome.mirror],
-                     mirrors_[outcome.mirror].address, reply);
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            const ProbeOutcome& outcome = outcomes[i];
+            if (i > 0) {
+                std::this_thread::sleep_for(AnswerGap);
+            }
+            const Mirror& mirror = mirrors_[outcome.mirror];
+            SendFrom(deviceSocket_.Get(), outcome.address, deviceIndex_.at({outcome.mirror, outcome.address}),
+                     mirror.LocalFor(outcome.address), reply);
         }
         sockaddr_ll to{};
         to.sll_family = AF_PACKET;
         to.sll_protocol = htons(MarkerType);
-        to.sll_ifindex = deviceIndex_.empty() ? 0 : deviceIndex_.back();
+        to.sll_ifindex = peerIndex_.empty() ? 0 : peerIndex_.back();
         to.sll_halen = 6;
-        MacBytes(mirrors_.size() - 1, 1, to.sll_addr);
+        MacBytes(MirrorMac(mirrors_.back(), mirrors_.size() - 1), to.sll_addr);
         const char frame[46] = {};
         if (sendto(marker_.Get(), frame, sizeof frame, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) <
             0) {
@@ -493,8 +556,10 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
     }
     const std::vector<TracedPass> passes = GroupPasses(events);
     for (ProbeOutcome& outcome : outcomes) {
-        const std::uint32_t local = mirrors_[outcome.mirror].address;
-        outcome.delivered = delivered.count(outcome.address) > 0;
+        const std::uint32_t local = mirrors_[outcome.mirror].LocalFor(outcome.address);
+        // An answer to a request that never left would not come to a real search: the devices answer
+        // only what reaches them.
+        outcome.delivered = delivered.count(outcome.address) > 0 && !outcome.requestDropped;
         for (const TracedPass& pass : passes) {
             const TracedHeaders& headers = pass.headers;
             const bool udp = headers.ipv4 && headers.protocol == IPPROTO_UDP;
@@ -507,13 +572,26 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
                 headers.destination == (answer == Answer::ToScan ? 0xffffffffU : outcome.address) &&
                 headers.destinationPort == protocol::ProtocolPort;
             const TraceEvent* drop = pass.Drop();
+            if (!outcome.delivered && !drop && isAnswer) {
+                for (const TraceEvent& event : pass.events) {
+                    if (event.type == TraceEvent::Type::Rule && event.handle) {
+                        outcome.ruled.push_back(event);
+                    }
+                }
+            }
             if (!outcome.delivered && drop && (isAnswer || isRequest)) {
                 outcome.drop = *drop;
                 outcome.requestDropped = outcome.requestDropped || isRequest;
                 outcome.chains.clear();
+                outcome.wentTo.clear();
                 for (const TraceEvent& event : pass.events) {
                     if (!outcome.chains.contains(event.chain)) {
                         outcome.chains << event.chain;
+                    }
+                    // A chain reached by goto ends in the base chain's policy, never back in that chain.
+                    if (event.type == TraceEvent::Type::Rule && event.verdict == NFT_GOTO &&
+                        drop->type == TraceEvent::Type::Policy) {
+                        outcome.wentTo = event.target;
                     }
                 }
             }

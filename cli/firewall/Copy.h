@@ -1,36 +1,54 @@
 #pragma once
 // The private copy of the host's network: a namespace with each searched interface mirrored (its
-// name, address and prefix) on a veth whose peer sits in a second namespace that plays the devices.
-// Both belong to child processes that die with doctor, so nothing is left even when it is killed.
+// name, addresses, group, MTU and MAC) on a veth whose peer sits in a second namespace that plays the
+// devices, each heard one from its own MAC. Both namespaces belong to holders that die with doctor.
 #include <QString>
 #include <QStringList>
 
 #include <sys/types.h>
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
+#include "cli/firewall/CopyError.h"
+#include "cli/firewall/HostLink.h"
 #include "cli/firewall/HostRules.h"
 #include "cli/firewall/Listing.h"
+#include "cli/firewall/NamespaceHolder.h"
 #include "cli/firewall/Tools.h"
 #include "cli/firewall/Trace.h"
 #include "net/Descriptor.h"
 
 namespace corvane::cli::firewall {
 
-// The copy could not be built or loaded, or gave no answer: the message says why, in the tool's words.
-class CopyError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// An interface as the copy mirrors it, and the device addresses its probes come from.
-struct Mirror {
-    QString name;
+struct LocalAddress {
     std::uint32_t address = 0;  // host byte order
     int prefix = 24;
-    std::vector<std::uint32_t> probed;
+};
+
+// A device address that the copy's answers come from, and the MAC they come from: the device's own
+// where the host's neighbour table knows it, else the devices' side's.
+struct ProbedDevice {
+    std::uint32_t address = 0;
+    QString mac;
+};
+
+// An interface as the copy mirrors it: once, with every IPv4 address it holds.
+struct Mirror {
+    QString name;
+    std::vector<LocalAddress> addresses;
+    HostLink link;
+    std::vector<ProbedDevice> probed;
+    // The address of the interface that a device's answer goes to: the one whose subnet holds it.
+    std::uint32_t LocalFor(std::uint32_t device) const;
+};
+
+// Whose sockets send the copy's requests: rules on a socket's owner judge them as the user's.
+struct Sender {
+    uid_t uid = 0;
+    gid_t gid = 0;
 };
 
 // The two kinds of answer: to the broadcast SCAN, which connection tracking sees as new, and to a GET
@@ -46,12 +64,14 @@ struct ProbeOutcome {
     bool requestDropped = false;     // the GET (or SCAN) itself could not go out
     std::optional<TraceEvent> drop;  // the rule or policy that ended it, when nftables did
     QStringList chains;              // the chains its last pass went through, in order
+    QString wentTo;                  // the chain a goto sent it to last, before a policy dropped it
+    std::vector<TraceEvent> ruled;   // the rules that acted on an answer that neither came nor was dropped
 };
 
 class PrivateCopy {
   public:
     // Builds the namespaces and the interfaces: the mirrors, and a veth for each name in others.
-    PrivateCopy(std::vector<Mirror> mirrors, const QStringList& others);
+    PrivateCopy(std::vector<Mirror> mirrors, const QStringList& others, Sender sender);
     ~PrivateCopy();
     PrivateCopy(const PrivateCopy&) = delete;
     PrivateCopy& operator=(const PrivateCopy&) = delete;
@@ -73,26 +93,25 @@ class PrivateCopy {
     const std::vector<Mirror>& Mirrors() const { return mirrors_; }
 
   private:
-    struct Holder {
-        pid_t pid = -1;
-        net::Descriptor fd;  // its network namespace
-    };
-    static Holder Spawn();
-    void TearDown();
-    static void End(Holder& holder);
     template <typename Make>
-    int Inside(const Holder& holder, Make make) const;
+    int Inside(const NamespaceHolder& holder, Make make) const;
+    void Build(const QStringList& others);
+    void OpenSockets(Sender sender);
+    void TearDown();
     void ForgetConnections() const;
+    void Pace();
     std::vector<TraceEvent> ReadTraceUntilMarker() const;
     std::vector<ProbeOutcome> Round(Answer answer,
                                     const std::vector<std::pair<std::size_t, std::uint32_t>>& probes,
                                     bool request);
 
     std::vector<Mirror> mirrors_;
-    Holder copy_, devices_;
-    std::vector<int> copyIndex_, deviceIndex_;     // the ifindex of each mirror and of its peer
-    net::Descriptor listener_, trace_, tracking_;  // in the copy
-    net::Descriptor deviceSocket_, marker_;        // in the devices' namespace
+    NamespaceHolder copy_, devices_;
+    std::vector<int> copyIndex_, peerIndex_;  // the ifindex of each mirror and of its peer
+    std::map<std::pair<std::size_t, std::uint32_t>, int> deviceIndex_;  // whence each probed device sends
+    net::Descriptor listener_, trace_, tracking_;                       // in the copy
+    net::Descriptor deviceSocket_, marker_;                             // in the devices' namespace
+    std::optional<std::chrono::steady_clock::time_point> lastRound_;
 };
 
 }  // namespace corvane::cli::firewall

@@ -25,6 +25,12 @@ QStringList IptablesAllow(const Place& place, const QString& chain, int position
     return arguments;
 }
 
+// A rule's text quoted in a sentence: in single quotes where it holds double ones ('iifname "cv1" drop').
+QString Quoted(const QString& text) {
+    const QChar quote = text.contains(QLatin1Char('"')) ? QLatin1Char('\'') : QLatin1Char('"');
+    return quote + text + quote;
+}
+
 QString Command(const QString& tool, const QStringList& arguments) {
     return QStringLiteral("sudo ") + tool + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
 }
@@ -39,8 +45,9 @@ QString Persistent() {
 
 bool Place::operator==(const Place& other) const {
     return owner == other.owner && family == other.family && table == other.table && chain == other.chain &&
-           policy == other.policy && copyHandle == other.copyHandle && position == other.position &&
-           zone == other.zone && firewalldPolicy == other.firewalldPolicy;
+           policy == other.policy && through == other.through && copyHandle == other.copyHandle &&
+           position == other.position && direct == other.direct && zone == other.zone &&
+           firewalldPolicy == other.firewalldPolicy;
 }
 
 QString OwnerName(Owner owner) {
@@ -64,8 +71,10 @@ QString Describe(const Place& place) {
                                 .arg(place.family, place.table, place.chain)
                                 .arg(place.hostHandle)
                                 .arg(place.rule);
+    const QString after =
+        place.through.isEmpty() ? QString() : QStringLiteral(", after chain %1").arg(place.through);
     const QString nftPolicy =
-        QStringLiteral("the policy of chain %1 %2 %3").arg(place.family, place.table, place.chain);
+        QStringLiteral("the policy of chain %1 %2 %3").arg(place.family, place.table, place.chain) + after;
     const QString iptablesWhere = place.table == QLatin1String("filter")
                                       ? QStringLiteral("chain %1").arg(place.chain)
                                       : QStringLiteral("chain %1 of table %2").arg(place.chain, place.table);
@@ -78,13 +87,19 @@ QString Describe(const Place& place) {
             return place.policy ? nftPolicy : nftRule;
         case Owner::IptablesNft:
         case Owner::IptablesLegacy:
-            return place.policy ? QStringLiteral("the policy of %1").arg(iptablesWhere) : iptablesRule;
+            if (place.direct && !place.policy) {
+                return QStringLiteral("%1, which firewalld's direct rule (priority %2) made")
+                    .arg(iptablesRule)
+                    .arg(*place.direct);
+            }
+            return place.policy ? QStringLiteral("the policy of %1").arg(iptablesWhere) + after
+                                : iptablesRule;
         case Owner::Ufw:
             if (place.policy) {
                 return QStringLiteral("its default policy for incoming traffic");
             }
             if (!place.ufwFile.isEmpty()) {
-                return QStringLiteral("the rule \"%1\" of /etc/ufw/%2").arg(place.rule, place.ufwFile);
+                return QStringLiteral("the rule %1 of /etc/ufw/%2").arg(Quoted(place.rule), place.ufwFile);
             }
             return place.ufwNumber > 0
                        ? QStringLiteral("its rule %1 (%2)").arg(place.ufwNumber).arg(place.rule)
@@ -101,6 +116,8 @@ QString Describe(const Place& place) {
 }
 
 Fix FixFor(const Place& place, const QString& subnet) {
+    // Where the allow goes: a policy's after the last rule of the chain the packet ended in.
+    const QString into = place.policy && !place.through.isEmpty() ? place.through : place.chain;
     Fix fix;
     fix.subnet = subnet;
     const QString allow = QStringLiteral("ip saddr %1 udp dport %2 accept").arg(subnet, Port());
@@ -108,7 +125,7 @@ Fix FixFor(const Place& place, const QString& subnet) {
         case Owner::Nftables: {
             QStringList host = place.policy ? QStringList{QStringLiteral("add"), QStringLiteral("rule")}
                                             : QStringList{QStringLiteral("insert"), QStringLiteral("rule")};
-            host << place.family << place.table << place.chain;
+            host << place.family << place.table << into;
             QStringList copy = host;
             if (!place.policy) {
                 host << QStringLiteral("position") << QString::number(place.hostHandle);
@@ -122,11 +139,11 @@ Fix FixFor(const Place& place, const QString& subnet) {
                            ? QStringLiteral(
                                  "to keep it after a reboot, put \"%1\" last in chain %2 of table %3 %4 "
                                  "in /etc/nftables.conf")
-                                 .arg(allow, place.chain, place.family, place.table)
+                                 .arg(allow, into, place.family, place.table)
                            : QStringLiteral(
                                  "to keep it after a reboot, put \"%1\" in chain %2 of table %3 %4 in "
-                                 "/etc/nftables.conf, just before \"%5\"")
-                                 .arg(allow, place.chain, place.family, place.table, place.rule);
+                                 "/etc/nftables.conf, just before %5")
+                                 .arg(allow, place.chain, place.family, place.table, Quoted(place.rule));
             break;
         }
         case Owner::IptablesNft:
@@ -134,9 +151,22 @@ Fix FixFor(const Place& place, const QString& subnet) {
             const QString tool = place.owner == Owner::IptablesNft ? QStringLiteral("iptables-nft")
                                                                    : QStringLiteral("iptables-legacy");
             const QStringList arguments =
-                IptablesAllow(place, place.chain, place.policy ? 0 : place.position, subnet);
-            fix.commands << Command(tool, arguments);
+                IptablesAllow(place, into, place.policy ? 0 : place.position, subnet);
             fix.copy = {tool, arguments};
+            if (place.direct) {
+                // firewalld puts its direct rules back at each reload: the allow is one of them, ahead.
+                const QString rule = QStringLiteral("ipv4 %1 %2 %3 -s %4 -p udp --dport %5 -j ACCEPT")
+                                         .arg(place.table, place.chain)
+                                         .arg(*place.direct - 1)
+                                         .arg(subnet, Port());
+                fix.commands
+                    << QStringLiteral(
+                           "sudo firewall-cmd --direct --add-rule %1 && sudo firewall-cmd --permanent "
+                           "--direct --add-rule %1")
+                           .arg(rule);
+                break;
+            }
+            fix.commands << Command(tool, arguments);
             fix.keep = Persistent();
             break;
         }
@@ -148,8 +178,8 @@ Fix FixFor(const Place& place, const QString& subnet) {
                 fix.keep =
                     QStringLiteral(
                         "to keep it after a reboot, put \"-A %1 -s %2 -p udp --dport %3 -j ACCEPT\" in "
-                        "/etc/ufw/%4, just before \"%5\"")
-                        .arg(place.chain, subnet, Port(), place.ufwFile, place.rule);
+                        "/etc/ufw/%4, just before %5")
+                        .arg(place.chain, subnet, Port(), place.ufwFile, Quoted(place.rule));
                 break;
             }
             const QString where =
@@ -162,23 +192,41 @@ Fix FixFor(const Place& place, const QString& subnet) {
             break;
         }
         case Owner::Firewalld: {
+            // A rich rule needs no service file: a firewalld that was running when Corvane's service
+            // arrived knows none at runtime. It is also narrower than the service: the subnet alone.
             const QString which = place.firewalldPolicy.isEmpty()
                                       ? QStringLiteral("--zone=") + place.zone
                                       : QStringLiteral("--policy=") + place.firewalldPolicy;
-            fix.commands
-                << QStringLiteral(
-                       "sudo firewall-cmd %1 --add-service=corvane && sudo firewall-cmd --permanent %1 "
-                       "--add-service=corvane")
-                       .arg(which);
+            const QString rich = QStringLiteral(
+                                     "'rule family=\"ipv4\" source address=\"%1\" port port=\"%2\" "
+                                     "protocol=\"udp\" accept'")
+                                     .arg(subnet, Port());
+            // A zone bound at runtime only is not the interface's after a reload: the permanent half goes
+            // where it will be then.
+            const bool runtimeOnly = place.firewalldPolicy.isEmpty() && !place.permanentZone.isEmpty() &&
+                                     place.permanentZone != place.zone;
+            const QString lasting = runtimeOnly ? QStringLiteral("--zone=") + place.permanentZone : which;
+            fix.commands << QStringLiteral(
+                                "sudo firewall-cmd %1 --add-rich-rule=%2 && sudo firewall-cmd --permanent %3 "
+                                "--add-rich-rule=%2")
+                                .arg(which, rich, lasting);
+            if (runtimeOnly) {
+                fix.keep =
+                    QStringLiteral(
+                        "%1 is in zone %2 at runtime only: after a reload or a reboot it is in zone %3, "
+                        "which the permanent half opens")
+                        .arg(place.interface, place.zone, place.permanentZone);
+            }
             const QString chain =
                 place.firewalldPolicy.isEmpty()
                     ? QStringLiteral("filter_IN_%1_allow").arg(place.zone)
                     : QStringLiteral("filter_IN_policy_%1_allow").arg(place.firewalldPolicy);
             fix.copy = {QStringLiteral("nft"),
                         {QStringLiteral("add"), QStringLiteral("rule"), place.family, place.table, chain,
-                         QStringLiteral("udp"), QStringLiteral("dport"), Port(), QStringLiteral("ct"),
-                         QStringLiteral("state"), QStringLiteral("{"), QStringLiteral("new,"),
-                         QStringLiteral("untracked"), QStringLiteral("}"), QStringLiteral("accept")}};
+                         QStringLiteral("ip"), QStringLiteral("saddr"), subnet, QStringLiteral("udp"),
+                         QStringLiteral("dport"), Port(), QStringLiteral("ct"), QStringLiteral("state"),
+                         QStringLiteral("{"), QStringLiteral("new,"), QStringLiteral("untracked"),
+                         QStringLiteral("}"), QStringLiteral("accept")}};
             fix.copyIsTheRule = true;
             break;
         }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 namespace corvane::cli::firewall {
 
@@ -15,14 +16,18 @@ enum class Owner { Nftables, IptablesNft, IptablesLegacy, Ufw, Firewalld };
 struct Place {
     Owner owner = Owner::Nftables;
     QString family, table, chain;
-    bool policy = false;                           // the chain's policy, after its last rule
+    bool policy = false;  // the chain's policy, after its last rule
+    QString through;      // for a policy: the chain a goto sent the packet to, where the allow goes last
     std::uint64_t hostHandle = 0, copyHandle = 0;  // of an nftables rule, on the host and in the copy
-    int position = 0;         // of an iptables rule in its chain, from 1; where ufw's allow goes in the copy
-    QString rule;             // its text as its tool shows it
-    int ufwNumber = 0;        // the ufw rule the allow goes before; 0: after the others
-    QString ufwFile;          // before.rules or after.rules, for a rule of ufw's own files
-    QString zone;             // firewalld: the zone of the interface, or
-    QString firewalldPolicy;  // the policy whose rules dropped it
+    int position = 0;       // of an iptables rule in its chain, from 1; where ufw's allow goes in the copy
+    QString rule;           // its text as its tool shows it
+    int ufwNumber = 0;      // the ufw rule the allow goes before; 0: after the others
+    QString ufwFile;        // before.rules or after.rules, for a rule of ufw's own files
+    QString zone;           // firewalld: the zone of the interface now, or
+    QString permanentZone;  // and where it will be after a reload, when the zone is the interface's
+    QString interface;      // that interface
+    std::optional<int> direct;  // the priority of firewalld's direct rule that made this iptables rule
+    QString firewalldPolicy;    // the policy whose rules dropped it
 
     bool operator==(const Place& other) const;
 };

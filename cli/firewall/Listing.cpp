@@ -5,6 +5,29 @@
 #include <algorithm>
 
 namespace corvane::cli::firewall {
+namespace {
+
+// The braces a line of nft's listing opens less those it closes, outside quoted strings: a comment may
+// hold either ("comment \"lan { wired }\"").
+int BraceBalance(const QString& line) {
+    int balance = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == QLatin1Char('\\') && quoted) {
+            ++i;  // an escaped character inside the string
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char('{')) {
+            ++balance;
+        } else if (!quoted && c == QLatin1Char('}')) {
+            --balance;
+        }
+    }
+    return balance;
+}
+
+}  // namespace
 
 std::optional<int> NftChain::Position(std::uint64_t handle) const {
     for (std::size_t i = 0; i < rules.size(); ++i) {
@@ -53,7 +76,7 @@ NftTable ParseNftTable(const QString& listing) {
             continue;
         }
         const int before = depth;
-        depth += static_cast<int>(line.count(QLatin1Char('{')) - line.count(QLatin1Char('}')));
+        depth += BraceBalance(line);
         if (before == 0) {
             if (const auto match = table.match(line); match.hasMatch()) {
                 result.family = match.captured(1);
@@ -89,6 +112,36 @@ NftTable ParseNftTable(const QString& listing) {
         }
     }
     return result;
+}
+
+bool LooksLikeIptablesNft(const QString& listing) {
+    static const QStringList tables{QStringLiteral("filter"), QStringLiteral("nat"), QStringLiteral("mangle"),
+                                    QStringLiteral("raw"), QStringLiteral("security")};
+    static const QStringList builtIn{QStringLiteral("INPUT"), QStringLiteral("FORWARD"),
+                                     QStringLiteral("OUTPUT"), QStringLiteral("PREROUTING"),
+                                     QStringLiteral("POSTROUTING")};
+    const NftTable table = ParseNftTable(listing);
+    if (table.family != QLatin1String("ip") || !tables.contains(table.name) || table.chains.empty()) {
+        return false;
+    }
+    QString chain;
+    for (const QString& raw : listing.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("chain "))) {
+            chain = line.section(QLatin1Char(' '), 1, 1);
+        } else if (line.startsWith(QLatin1String("type ")) && line.contains(QLatin1String(" hook ")) &&
+                   !builtIn.contains(chain)) {
+            return false;  // a base chain of a name iptables never gives one
+        }
+    }
+    for (const NftChain& each : table.chains) {
+        for (const NftRule& rule : each.rules) {
+            if (!rule.text.contains(QLatin1String("counter"))) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 QStringList SavedTable::RulesOf(const QString& chain) const {

@@ -30,6 +30,11 @@ struct NftTable {
     const NftChain* Chain(const QString& wanted) const;
 };
 
+// Whether a table that nft lists without its iptables-nft warning (every rule translated to native
+// expressions) was made by iptables-nft all the same: an ip table of iptables' names whose base chains
+// bear iptables' built-in names and whose every rule counts, as iptables-nft's rules always do.
+bool LooksLikeIptablesNft(const QString& listing);
+
 // "table inet filter" lines of `nft list tables`, as family and name.
 std::vector<std::pair<QString, QString>> ParseNftTables(const QString& listing);
 NftTable ParseNftTable(const QString& listing);

@@ -16,6 +16,17 @@ QString FindTool(const QString& name) {
                                                  QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
 }
 
+QString ToolMessage(const QString& errors) {
+    QStringList lines;
+    for (const QString& line : errors.split(QLatin1Char('\n'))) {
+        const QString text = line.simplified();
+        if (!text.isEmpty() && !text.startsWith(QLatin1String("Command failed ")) && !lines.contains(text)) {
+            lines << text;
+        }
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
 ToolRun RunTool(const QString& program, const QStringList& arguments, const QByteArray& input,
                 int namespaceFd) {
     ToolRun run;
@@ -28,9 +39,14 @@ ToolRun RunTool(const QString& program, const QStringList& arguments, const QByt
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     environment.remove(QStringLiteral("LANGUAGE"));  // gettext reads it before LC_ALL
     process.setProcessEnvironment(environment);
-    process.setChildProcessModifier([namespaceFd] {
-        // A tool that outlives doctor would hold the private copy's namespace open.
+    const pid_t parent = getpid();
+    process.setChildProcessModifier([namespaceFd, parent] {
+        // A tool that outlives doctor would hold the private copy's namespace open; doctor may have
+        // died before the death signal was asked for.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(126);
+        }
         if (namespaceFd >= 0 && setns(namespaceFd, CLONE_NEWNET) != 0) {
             _exit(126);
         }

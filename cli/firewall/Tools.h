@@ -16,6 +16,10 @@ struct ToolRun {
 // The full path of a tool from the system's folders, or empty when it is not installed.
 QString FindTool(const QString& name);
 
+// A tool's standard error as one message: its lines joined, without the line ip adds to each failure
+// of a batch ("Command failed -:7"), which names a line of doctor's own input.
+QString ToolMessage(const QString& errors);
+
 // Runs program with arguments and input on its standard input; namespaceFd, when not -1, is an open
 // network namespace the program runs in.
 ToolRun RunTool(const QString& program, const QStringList& arguments, const QByteArray& input = {},

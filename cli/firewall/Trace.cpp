@@ -129,10 +129,11 @@ std::vector<TraceEvent> ParseTraceMessages(const void* data, std::size_t size) {
                     (std::uint64_t{Be32(handle->second.first)} << 32) | Be32(handle->second.first + 4);
             }
             if (const auto verdict = attributes.find(NFTA_TRACE_VERDICT); verdict != attributes.end()) {
-                if (const auto code = U32(ReadAttributes(verdict->second.first, verdict->second.second),
-                                          NFTA_VERDICT_CODE)) {
+                const Attributes nested = ReadAttributes(verdict->second.first, verdict->second.second);
+                if (const auto code = U32(nested, NFTA_VERDICT_CODE)) {
                     event.verdict = static_cast<int>(*code);
                 }
+                event.target = Text(nested, NFTA_VERDICT_CHAIN);
             }
             if (const auto policy = U32(attributes, NFTA_TRACE_POLICY)) {
                 event.policy = static_cast<int>(*policy);

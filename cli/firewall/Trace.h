@@ -28,6 +28,7 @@ struct TraceEvent {
     Type type = Type::Other;
     std::optional<std::uint64_t> handle;  // of the rule
     std::optional<int> verdict;           // NF_DROP, NF_ACCEPT, NFT_CONTINUE, NFT_JUMP, ...
+    QString target;                       // the chain of a jump or goto
     std::optional<int> policy;            // of the chain, for a policy event
     std::optional<TracedHeaders> packet;  // on the first event of each base chain the packet passes
     bool Drops() const;

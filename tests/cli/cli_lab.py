@@ -598,10 +598,16 @@ def doctor_lines(result):
     return lines
 
 
-def fixes(result):
-    """The fix lines of doctor's report, each with the lines that go on from it."""
+def fixes(result, label=""):
+    """The fix lines of doctor's report, each with the lines that go on from it; only those under the lines
+    whose label starts with label, when given."""
     found = []
+    current = ""
     for line in result.stdout.splitlines():
+        if line and not line.startswith(" "):
+            current = line
+        if not current.startswith(label):
+            continue
         if line.strip().startswith("fix: "):
             found.append(line.strip()[5:])
         elif found and line.startswith(" " * 20) and not line.strip().startswith(("refused", "and ")):
@@ -797,8 +803,8 @@ def contains_in_order(before, after):
 
 
 def fix_commands(result):
-    """The commands of doctor's fixes, without the lines that tell how to keep them."""
-    return [line for fix in fixes(result) for line in fix.split("\n") if line.startswith("sudo ")]
+    """The commands of doctor's firewall fixes, without the lines that tell how to keep them."""
+    return [line for fix in fixes(result, "firewall") for line in fix.split("\n") if line.startswith("sudo ")]
 
 
 def same_commands(printed, wanted):
@@ -808,21 +814,31 @@ def same_commands(printed, wanted):
         re.fullmatch(want[3:], got) if want.startswith("re:") else got == want for got, want in zip(printed, wanted))
 
 
-def ground_truth(details_address):
+def ground_truth(details_address, user=None):
     """What the lab itself says: the addresses scan hears, and whether details gets an answer from
-    details_address."""
-    found = [device["address"] for device in json_lines(cli("scan", "--wait", "1", "--json").stdout)
+    details_address; for user, when given."""
+    found = [device["address"] for device in json_lines(cli("scan", "--wait", "1", "--json", user=user).stdout)
              if device.get("type") == "device"]
-    return found, cli("details", details_address, "--wait", "1").returncode == 0
+    return found, cli("details", details_address, "--wait", "1", user=user).returncode == 0
 
 
 NFT_RULE = "ip saddr 10.66.1.0/24 udp dport 6666 accept"
-FIREWALLD_FIX = ("sudo firewall-cmd --zone={0} --add-service=corvane && "
-                 "sudo firewall-cmd --permanent --zone={0} --add-service=corvane")
+FIREWALLD_RICH = "'rule family=\"ipv4\" source address=\"10.66.1.0/24\" port port=\"6666\" protocol=\"udp\" accept'"
+FIREWALLD_FIX = ("sudo firewall-cmd --zone={0} --add-rich-rule=" + FIREWALLD_RICH + " && "
+                 "sudo firewall-cmd --permanent --zone={0} --add-rich-rule=" + FIREWALLD_RICH)
 # Each row: the firewall run privately (None: rules loaded straight into the lab), its setup, doctor's
-# verdict on cv1 (the answers dropped: who drops them; firewalld's handles vary, so its verdict ends before
-# them), the fix commands it prints, and the address that a
-# rule before the dropping one keeps out.
+# verdict on cv1 (the answers dropped [from whom, when not the subnet]: who drops them, or "never asked
+# for: ..." where the requests cannot go out; firewalld's handles vary, so its verdict ends before them),
+# the fix commands it prints, the address that a rule before the dropping one keeps out, and optionally:
+# "user", whom doctor judges for through sudo's variables (and whose scan and details are the truth);
+# "warn", the start of its warning on new devices; "after", a device the fix lets in (else 10.66.1.60).
+ALLOW_LISTED = "ip saddr '{{ 10.66.1.20, 10.66.1.40 }}' udp sport 6666"
+OUTPUT_CHAIN = "nft add table inet filter && nft add chain inet filter output '{{ type filter hook output priority 0; }}'"
+DV1_MAC = "$(ip -n \"$LAB_DEVICES_NS\" -br link show dv1 | awk '{{print $3}}')"
+# The lab's devices share one network stack, so only the first of them asks for the host's MAC: each
+# device of a real LAN does, and the host's neighbour table then holds every device's MAC.
+NEIGHBOURS = "for a in 20 40 60 70 80; do ip neigh replace 10.66.1.$a lladdr " + DV1_MAC + " dev cv1; done && "
+NEW_DEVICES = "warn  the answers to {} from new devices of 10.66.1.0/24 (tried from 10.66.1.254) are dropped by "
 DOCTOR_RULESETS = {
     "nft_accepts": (None, "nft -f {fixtures}/stateful-open.nft", "ok", [], None),
     "nft_catch_all_drop": (None, "nft -f {fixtures}/catch-all-drop.nft",
@@ -870,6 +886,12 @@ DOCTOR_RULESETS = {
                         "iptables-nft -A INPUT -p tcp -m multiport --dports 22,80 -j ACCEPT && iptables-nft -A INPUT -j REJECT",
                         "SCAN: iptables-nft: rule 3 of chain INPUT (-A INPUT -j REJECT --reject-with icmp-port-unreachable)",
                         ["sudo iptables-nft -I INPUT 3 -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], None),
+    # Every rule native to nftables: no warning marks the table, its shape tells iptables-nft's.
+    "iptables_native_rules": (None, "iptables-nft -A INPUT -p udp --dport 6666 -j DROP",
+                              "SCAN and GET: iptables-nft: rule 1 of chain INPUT (-A INPUT -p udp -m udp --dport 6666 -j DROP)",
+                              ["sudo iptables-nft -I INPUT 1 -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], None),
+    "iptables_native_rules_allow": (None, "iptables-nft -A INPUT -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT && "
+                                    "iptables-nft -A INPUT -p udp --dport 6666 -j DROP", "ok", [], None),
     "iptables_allows": (None, "iptables-nft -A INPUT -m state --state RELATED,ESTABLISHED -j ACCEPT && "
                         "iptables-nft -A INPUT -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT && iptables-nft -P INPUT DROP",
                         "ok", [], None),
@@ -919,7 +941,95 @@ DOCTOR_RULESETS = {
                                "firewall-cmd --reload && firewall-cmd --zone=internal --change-interface=cv1 && "
                                "firewall-cmd --zone=internal --add-port=8080/tcp",
                                "SCAN: firewalld: its zone internal, by rule inet firewalld filter_IN_internal handle",
-                               [FIREWALLD_FIX.format("internal")], None),
+                               ["sudo firewall-cmd --zone=internal --add-rich-rule=" + FIREWALLD_RICH +
+                                " && sudo firewall-cmd --permanent --zone=public --add-rich-rule=" + FIREWALLD_RICH], None,
+                               {"keep": "cv1 is in zone internal at runtime only: after a reload or a reboot it is in "
+                                "zone public, which the permanent half opens"}),
+    # A direct rule of firewalld: the allow is a direct rule too, or the next reload would lose it.
+    "firewalld_direct_rule": ("firewalld", "firewall-cmd --zone=public --change-interface=cv1 && firewall-cmd --zone=public "
+                              "--add-service=corvane && firewall-cmd --direct --add-rule ipv4 filter INPUT 0 -p udp "
+                              "--dport 6666 -j DROP",
+                              "SCAN and GET: iptables-nft: rule 1 of chain INPUT (-A INPUT -p udp -m udp --dport 6666 -j "
+                              "DROP), which firewalld's direct rule (priority 0) made",
+                              ["sudo firewall-cmd --direct --add-rule ipv4 filter INPUT -1 -s 10.66.1.0/24 -p udp --dport "
+                               "6666 -j ACCEPT && sudo firewall-cmd --permanent --direct --add-rule ipv4 filter INPUT -1 -s "
+                               "10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], None),
+    # Who sends: rules on the socket's owner judge the requests of the user who asked.
+    "nft_owner_drops_user": (None, OUTPUT_CHAIN + " && nft add rule inet filter output meta skuid 65534 udp dport 6666 drop",
+                             "SCAN and GET: never asked for: the requests are dropped on their way out by nftables: rule "
+                             "inet filter output handle 2 (meta skuid 65534 udp dport 6666 drop)", [], None, {"user": 65534}),
+    "nft_owner_other_user": (None, OUTPUT_CHAIN + " && nft add rule inet filter output meta skuid 1234 udp dport 6666 drop",
+                             "ok", [], None, {"user": 65534}),
+    "nft_owner_drops_user_as_root": (None, OUTPUT_CHAIN + " && nft add rule inet filter output meta skgid 65534 udp dport "
+                                     "6666 drop", "ok", [], None),
+    "iptables_owner_drops_user": (None, "iptables-nft -A OUTPUT -m owner --uid-owner 65534 -p udp --dport 6666 -j DROP",
+                                  "SCAN and GET: never asked for: the requests are dropped on their way out by iptables-nft: "
+                                  "rule 1 of chain OUTPUT (-A OUTPUT -p udp -m owner --uid-owner 65534 -m udp --dport 6666 "
+                                  "-j DROP)", [], None, {"user": 65534}),
+    # Which host: an allow-list passes the devices it lists; others are told apart, and no fix lets them in.
+    "nft_allow_list": (None, "nft -f {fixtures}/stateful-closed.nft && nft add rule inet filter input " + ALLOW_LISTED +
+                       " accept", "ok", [], None,
+                       {"warn": NEW_DEVICES.format("SCAN") + "nftables: the policy of chain inet filter input"}),
+    "nft_allow_list_without_replies": (None, "nft add table inet filter && nft add chain inet filter input '{{ type filter "
+                                       "hook input priority 0; policy drop; }}' && nft add rule inet filter input " +
+                                       ALLOW_LISTED + " ct state new accept",
+                                       "GET from 10.66.1.20 and 10.66.1.40: nftables: the policy of chain inet filter input",
+                                       ["sudo nft add rule inet filter input ip saddr 10.66.1.20 udp dport 6666 accept",
+                                        "sudo nft add rule inet filter input ip saddr 10.66.1.40 udp dport 6666 accept"],
+                                       "10.66.1.60",
+                                       {"warn": NEW_DEVICES.format("SCAN and GET") + "nftables: the policy of chain inet "
+                                        "filter input", "after": "10.66.1.40"}),
+    # Probes the search never makes: a flood guard and a guard per sender pass the search's pace.
+    "nft_flood_guard": (None, "nft -f {fixtures}/stateful-open.nft && nft insert rule inet filter input limit rate over "
+                        "1000/second drop", "ok", [], None),
+    "nft_meter_guard": (None, "nft -f {fixtures}/stateful-open.nft && nft insert rule inet filter input udp sport 6666 meter "
+                        "guard '{{ ip saddr limit rate over 5/second }}' drop", "ok", [], None),
+    # Which link: the interface's group and the devices' MACs are mirrored.
+    "nft_iifgroup_allows": (None, "ip link set cv1 group 7 && nft -f {fixtures}/stateful-closed.nft && nft add rule inet "
+                            "filter input iifgroup 7 udp sport 6666 accept", "ok", [], None),
+    "nft_iifgroup_drops": (None, "ip link set cv1 group 7 && nft -f {fixtures}/stateful-open.nft && nft insert rule inet "
+                           "filter input iifgroup 7 udp sport 6666 drop",
+                           "SCAN and GET: nftables: rule inet filter input handle 9 (iifgroup 7 udp sport 6666 drop)",
+                           [f"sudo nft insert rule inet filter input position 9 {NFT_RULE}"], None),
+    "nft_mac_allows": (None, NEIGHBOURS + "nft -f {fixtures}/stateful-closed.nft && nft add rule inet filter input ether saddr " +
+                       DV1_MAC + " udp sport 6666 accept", "ok", [], None,
+                       {"warn": NEW_DEVICES.format("SCAN") + "nftables: the policy of chain inet filter input"}),
+    "nft_mac_allows_another": (None, NEIGHBOURS + "nft -f {fixtures}/stateful-closed.nft && nft add rule inet filter input ether saddr "
+                               "02:00:00:00:00:99 udp sport 6666 accept",
+                               "SCAN: nftables: the policy of chain inet filter input",
+                               [f"sudo nft add rule inet filter input {NFT_RULE}"], None),
+    # A chain per interface, reached by goto: the allow goes last in the chain the answers went through.
+    "nft_interface_vmap": (None, "nft -f {fixtures}/per-interface-vmap.nft",
+                           "SCAN: nftables: the policy of chain inet filter input, after chain lan_in",
+                           [f"sudo nft add rule inet filter lan_in {NFT_RULE}"], None),
+    "nft_interface_vmap_allows": (None, "nft -f {fixtures}/per-interface-vmap.nft && nft add rule inet filter lan_in udp "
+                                  "dport 6666 accept", "ok", [], None),
+    # A DNAT of UDP 6666 (a container publishing the port) sends new answers elsewhere: named, with where.
+    "iptables_dnat_elsewhere": (None, "iptables-nft -t nat -A PREROUTING -p udp --dport 6666 -j DNAT --to-destination "
+                                "10.66.1.99:6666", "SCAN: turned aside by NAT before they reach Corvane, by iptables-nft: "
+                                "rule 1 of chain PREROUTING of table nat (-A PREROUTING -p udp -m udp --dport 6666 -j DNAT "
+                                "--to-destination 10.66.1.99:6666), which sends them to 10.66.1.99:6666", [], None),
+    "nft_dnat_elsewhere": (None, "nft add table ip nat && nft add chain ip nat pre '{{ type nat hook prerouting priority "
+                           "dstnat; }}' && nft add rule ip nat pre udp dport 6666 dnat to 10.66.1.99",
+                           "SCAN: turned aside by NAT before they reach Corvane, by nftables: rule ip nat pre handle 2 "
+                           "(udp dport 6666 dnat to 10.66.1.99), which sends them to 10.66.1.99", [], None),
+    "nft_dnat_other_port": (None, "nft add table ip nat && nft add chain ip nat pre '{{ type nat hook prerouting priority "
+                            "dstnat; }}' && nft add rule ip nat pre udp dport 7777 dnat to 10.66.1.99", "ok", [], None),
+    # ipsets belong to a network namespace: the copy gets the host's.
+    "iptables_ipset_allows": (None, "ipset create cvallowed hash:ip && ipset add cvallowed 10.66.1.20 && iptables-nft -A "
+                              "INPUT -m state --state RELATED,ESTABLISHED -j ACCEPT && iptables-nft -A INPUT -m set "
+                              "--match-set cvallowed src -p udp --sport 6666 -j ACCEPT && iptables-nft -P INPUT DROP",
+                              "ok", [], None,
+                              {"warn": NEW_DEVICES.format("SCAN") + "iptables-nft: the policy of chain INPUT"}),
+    "iptables_ipset_drops": (None, "ipset create cvblocked hash:net && ipset add cvblocked 10.66.1.0/24 && iptables-nft "
+                             "-A INPUT -m set --match-set cvblocked src -p udp --sport 6666 -j DROP",
+                             "SCAN and GET: iptables-nft: rule 1 of chain INPUT (-A INPUT -p udp -m set --match-set "
+                             "cvblocked src -m udp --sport 6666 -j DROP)",
+                             ["sudo iptables-nft -I INPUT 1 -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT"], None),
+    "iptables_mac_allows": (None, NEIGHBOURS + "iptables-nft -A INPUT -m state --state RELATED,ESTABLISHED -j ACCEPT && iptables-nft -A "
+                            "INPUT -m mac --mac-source " + DV1_MAC + " -p udp --sport 6666 -j ACCEPT && iptables-nft -P "
+                            "INPUT DROP", "ok", [], None,
+                            {"warn": NEW_DEVICES.format("SCAN") + "iptables-nft: the policy of chain INPUT"}),
 }
 
 
@@ -945,46 +1055,90 @@ def doctor_firewalld_panic():
     check("doctor's status", result.returncode, 1)
 
 
+def firewall_lines(result, label="firewall cv1"):
+    """Each verdict line of doctor's report that label starts, in order."""
+    return [text for found, text in (re.match(r"(\S(?:.*?\S)?) {2,}(\S.*)$", line).groups()
+                                     for line in result.stdout.splitlines() if re.match(r"\S(?:.*?\S)? {2,}\S", line))
+            if found == label]
+
+
 def doctor_rules(row):
     """One ruleset of the table, checked three ways: doctor's verdict against what scan and details get in
-    the same lab, the printed fix run in the lab makes both work, and the rules before stand unchanged in
-    the rules after (the host kept out before stays out)."""
-    kind, setup, verdict, commands, quarantined = DOCTOR_RULESETS[row]
+    the same lab (for the user it judges for), the printed fix run in the lab makes both work, and the rules
+    before stand unchanged in the rules after (the host kept out before stays out)."""
+    kind, setup, verdict, commands, quarantined, *more = DOCTOR_RULESETS[row]
+    options = more[0] if more else {}
+    user = options.get("user")
     setup = setup.format(fixtures=FIREWALL_FIXTURES)
     if kind:
         under_private_firewall(kind, setup, "doctor_rules_" + row)
     if not kind:
         subprocess.run(["sh", "-c", setup], check=True)
     before = ruleset_lines()
-    result = cli("doctor", "--wait", "1")
-    shown = doctor_lines(result).get("firewall cv1", "")
+    sudo = {"SUDO_UID": str(user), "SUDO_GID": str(user)} if user is not None else {}
+    result = cli("doctor", "--wait", "1", env=sudo)
+    lines = firewall_lines(result)
+    shown = lines[0] if lines else ""
     kinds, _, where = verdict.partition(": ")
+    kinds, _, scope = kinds.partition(" from ")
     if kinds == "?":
         check("the verdict", doctor_lines(result).get("firewall"), "?     " + where)
         return
     if verdict == "ok":
         check("the verdict", shown[:4], "ok  ")
     else:
-        expected = f"FAIL  the answers to {kinds} from 10.66.1.0/24 are dropped by {where}"
+        told = where if where.startswith(("never asked for", "turned aside")) else "dropped by " + where
+        expected = f"FAIL  the answers to {kinds} from {scope or '10.66.1.0/24'} are {told}"
         check("the verdict", shown[:len(expected)], expected)
+    warn = options.get("warn")
+    check("the warning on new devices", [line[:len(warn)] if warn else line for line in lines if line.startswith("warn")],
+          [warn] if warn else [])
+    check("for whom it judged", any(line.strip().startswith("judged for the requests of " +
+                                                             ("nobody (uid 65534" if user else "root (uid 0"))
+                                    for line in result.stdout.splitlines()), True)
+    if "keep" in options:
+        check("how the fix is kept", [line for fix in fixes(result, "firewall") for line in fix.split("\n")][1:2],
+              [options["keep"]])
     printed = fix_commands(result)
     if not same_commands(printed, commands):
         FAILURES.append(f"the fix:\n  expected {commands!r}\n  got      {printed!r}")
     check("doctor's status", result.returncode, 0 if verdict == "ok" else 1)
-    found, answered = ground_truth("10.66.1.40")
+    found, answered = ground_truth("10.66.1.40", user)
     check("scan hears the devices as doctor says", any(a.startswith("10.66.1.") for a in found), "SCAN" not in kinds)
     check("details answers as doctor says", answered, "GET" not in kinds)
     if not commands:
         return
     for command in printed:
         subprocess.run(["sh", "-c", command.replace("sudo ", "")], check=True, stdout=subprocess.DEVNULL)
-    found, answered = ground_truth("10.66.1.60")
-    check("the fix lets scan hear the devices", "10.66.1.60" in found, True)
+    after = options.get("after", "10.66.1.60")
+    found, answered = ground_truth(after, user)
+    check("the fix lets scan hear the devices", after in found, True)
     check("the fix lets details answer", answered, True)
     check("the rules before stand in the rules after", contains_in_order(before, ruleset_lines()), True)
     if quarantined:
         check("the host kept out stays out", quarantined in found, False)
-    check("doctor after the fix", doctor_lines(cli("doctor", "--wait", "1")).get("firewall cv1", "")[:4], "ok  ")
+    check("doctor after the fix", (firewall_lines(cli("doctor", "--wait", "1", env=sudo)) or [""])[0][:4],
+          "ok  ")
+
+
+def doctor_secondary_addresses():
+    """An interface with a second address in its subnet and one of another subnet is mirrored once, with
+    all three: each subnet gets its verdict, and the tool's own words never stand on a line of their own."""
+    for address in ("10.66.1.5/24", "10.66.8.1/24"):
+        subprocess.run(["ip", "addr", "add", address, "dev", "cv1"], check=True)
+    subprocess.run(["nft", "-f", os.path.join(FIREWALL_FIXTURES, "port-drop.nft")], check=True)
+    result = cli("doctor", "--wait", "1")
+    check("a verdict for each subnet", firewall_lines(result), [
+        f"FAIL  the answers to SCAN and GET from {subnet} are dropped by nftables: rule inet filter input handle 2 "
+        "(udp dport 6666 drop)" for subnet in ("10.66.1.0/24", "10.66.8.0/24")])
+    check("the fixes", fix_commands(result), [
+        f"sudo nft insert rule inet filter input position 2 ip saddr {subnet} udp dport 6666 accept"
+        for subnet in ("10.66.1.0/24", "10.66.8.0/24")])
+    check("no word of ip's own", [line for line in result.stdout.splitlines()
+                                  if "File exists" in line or "Command failed" in line], [])
+    for command in fix_commands(result):
+        subprocess.run(["sh", "-c", command.replace("sudo ", "")], check=True)
+    check("after the fixes", [line[:4] for line in firewall_lines(cli("doctor", "--wait", "1"))], ["ok  ", "ok  "])
 
 
 def reach_lines(result):

@@ -45,6 +45,48 @@ TEST(NftListing, RulesAreReadWithTheirHandlesAndWithoutWhatTheyCounted) {
     EXPECT_TRUE(table.Chain(QStringLiteral("empty"))->rules.empty());
 }
 
+TEST(NftListing, ABraceInACommentIsNoPartOfTheLayout) {
+    const NftTable table =
+        ParseNftTable(QStringLiteral("table inet filter { # handle 7\n"
+                                     "\tchain input { # handle 1\n"
+                                     "\t\ttype filter hook input priority filter; policy drop;\n"
+                                     "\t\tudp dport 6666 drop comment \"lan { wired\" # handle 4\n"
+                                     "\t\ttcp dport 22 accept comment \"} # handle 99\" # handle 5\n"
+                                     "\t}\n"
+                                     "\tchain after { # handle 2\n\t\tcounter drop # handle 6\n\t}\n"
+                                     "}\n"));
+    ASSERT_EQ(table.chains.size(), 2U);
+    const NftChain& input = *table.Chain(QStringLiteral("input"));
+    ASSERT_EQ(input.rules.size(), 2U);
+    EXPECT_EQ(input.rules[0].handle, 4U);
+    EXPECT_EQ(input.rules[0].text, QStringLiteral("udp dport 6666 drop comment \"lan { wired\""));
+    EXPECT_EQ(input.rules[1].handle, 5U);
+    ASSERT_NE(table.Chain(QStringLiteral("after")), nullptr);
+    EXPECT_EQ(table.Chain(QStringLiteral("after"))->Position(6), 1);
+}
+
+TEST(NftListing, IptablesNftsTablesAreToldByTheirShapeWhereNoWarningSaysSo) {
+    const QString iptables = QStringLiteral(
+        "table ip filter { # handle 1\n\tchain INPUT { # handle 1\n"
+        "\t\ttype filter hook input priority filter; policy accept;\n"
+        "\t\tudp dport 6666 counter packets 0 bytes 0 drop # handle 2\n\t}\n"
+        "\tchain mine { # handle 3\n\t\tcounter packets 1 bytes 2 accept # handle 4\n\t}\n}\n");
+    EXPECT_TRUE(LooksLikeIptablesNft(iptables));
+    QString uncounted = iptables;
+    uncounted.replace(QStringLiteral("udp dport 6666 counter packets 0 bytes 0 drop"),
+                      QStringLiteral("udp dport 6666 drop"));
+    EXPECT_FALSE(LooksLikeIptablesNft(uncounted));
+    QString ownChain = iptables;
+    ownChain.replace(QStringLiteral("chain INPUT"), QStringLiteral("chain input"));
+    EXPECT_FALSE(LooksLikeIptablesNft(ownChain));
+    QString inet = iptables;
+    inet.replace(QStringLiteral("table ip filter"), QStringLiteral("table inet filter"));
+    EXPECT_FALSE(LooksLikeIptablesNft(inet));
+    QString otherName = iptables;
+    otherName.replace(QStringLiteral("table ip filter"), QStringLiteral("table ip edge"));
+    EXPECT_FALSE(LooksLikeIptablesNft(otherName));
+}
+
 TEST(IptablesSave, RulesAndPoliciesByTable) {
     const std::vector<SavedTable> tables = ParseIptablesSave(
         QStringLiteral("*raw\n:PREROUTING ACCEPT [0:0]\nCOMMIT\n*filter\n:INPUT DROP [3:120]\n:mine - [0:0]\n"
@@ -177,6 +219,11 @@ Place With(Place place, std::uint64_t host, std::uint64_t copy, int position, co
     return place;
 }
 
+Place Through(Place place, const char* chain) {
+    place.through = QString::fromLatin1(chain);
+    return place;
+}
+
 std::vector<FixCase> FixCases() {
     Place policy = At(Owner::Nftables, "filter", "input");
     policy.policy = true;
@@ -208,6 +255,13 @@ std::vector<FixCase> FixCases() {
              "to keep it after a reboot, put \"ip saddr 10.66.1.0/24 udp dport 6666 accept\" last in chain "
              "input of table inet filter in /etc/nftables.conf"),
          QStringLiteral("nft add rule inet filter input ip saddr 10.66.1.0/24 udp dport 6666 accept")},
+        {"a policy met after a goto: the allow goes last in the chain the packet went to",
+         Through(policy, "lan_in"),
+         {QStringLiteral("sudo nft add rule inet filter lan_in ip saddr 10.66.1.0/24 udp dport 6666 accept")},
+         QStringLiteral(
+             "to keep it after a reboot, put \"ip saddr 10.66.1.0/24 udp dport 6666 accept\" last in chain "
+             "lan_in of table inet filter in /etc/nftables.conf"),
+         QStringLiteral("nft add rule inet filter lan_in ip saddr 10.66.1.0/24 udp dport 6666 accept")},
         {"an iptables-nft rule of another table than filter",
          With(At(Owner::IptablesNft, "raw", "PREROUTING"), 0, 0, 4, "-A PREROUTING -j DROP"),
          {QStringLiteral(
@@ -227,15 +281,17 @@ std::vector<FixCase> FixCases() {
              "to keep it after a reboot, put \"-A ufw-before-input -s 10.66.1.0/24 -p udp --dport 6666 -j "
              "ACCEPT\" in /etc/ufw/before.rules, just before \"-A ufw-before-input -j DROP\""),
          QStringLiteral("iptables-nft -I ufw-before-input 7 -s 10.66.1.0/24 -p udp --dport 6666 -j ACCEPT")},
-        {"a zone of firewalld: the runtime and the permanent change, with no reload",
+        {"a zone of firewalld: a rich rule for the subnet, runtime and permanent, with no reload",
          zone,
          {QStringLiteral(
-             "sudo firewall-cmd --zone=home --add-service=corvane && sudo firewall-cmd --permanent "
-             "--zone=home --add-service=corvane")},
+             "sudo firewall-cmd --zone=home --add-rich-rule='rule family=\"ipv4\" source "
+             "address=\"10.66.1.0/24\" port port=\"6666\" protocol=\"udp\" accept' && sudo firewall-cmd "
+             "--permanent --zone=home --add-rich-rule='rule family=\"ipv4\" source address=\"10.66.1.0/24\" "
+             "port port=\"6666\" protocol=\"udp\" accept'")},
          {},
          QStringLiteral(
-             "nft add rule inet firewalld filter_IN_home_allow udp dport 6666 ct state { new, untracked } "
-             "accept")},
+             "nft add rule inet firewalld filter_IN_home_allow ip saddr 10.66.1.0/24 udp dport 6666 "
+             "ct state { new, untracked } accept")},
     };
 }
 

@@ -1,0 +1,147 @@
+// What doctor's private copy takes from the host beside its rules: whom it judges for, the MACs of the
+// devices heard, the links it cannot mirror, and a tool's failure in one message.
+#include <gtest/gtest.h>
+
+#include "cli/CaseName.h"
+#include "cli/firewall/Asker.h"
+#include "cli/firewall/Check.h"
+#include "cli/firewall/HostLink.h"
+#include "cli/firewall/HostRules.h"
+#include "cli/firewall/Tools.h"
+
+namespace corvane::cli::firewall {
+namespace {
+
+struct AskerCase {
+    const char* what;
+    uid_t euid;
+    const char* sudoUid;
+    const char* sudoGid;
+    const char* pkexecUid;
+    uid_t uid;
+    gid_t gid;
+    const char* through;
+    const char* ignored;
+};
+
+std::vector<AskerCase> AskerCases() {
+    return {
+        {"root by itself is judged as root", 0, nullptr, nullptr, nullptr, 0, 0, "", ""},
+        {"sudo gives its caller's uid and gid", 0, "65534", "65533", nullptr, 65534, 65533, "sudo", ""},
+        {"pkexec gives the uid, the gid comes from the account", 0, nullptr, nullptr, "65534", 65534, 65534,
+         "pkexec", ""},
+        {"sudo before pkexec when both are set", 0, "65534", "65534", "1234", 65534, 65534, "sudo", ""},
+        {"a uid that is not a number is told and not used", 0, "nobody", nullptr, nullptr, 0, 0, "",
+         "SUDO_UID"},
+        {"a uid past the kernel's range is not used", 0, "4294967295", nullptr, nullptr, 0, 0, "",
+         "SUDO_UID"},
+        {"an empty variable is no caller", 0, "", nullptr, nullptr, 0, 0, "", ""},
+        {"a user's own doctor is theirs, whatever the variables say", 1000, "0", "0", nullptr, 1000, 1000, "",
+         ""},
+    };
+}
+
+class Askers : public ::testing::TestWithParam<AskerCase> {};
+
+TEST_P(Askers, JudgedForTheUserWhoAsked) {
+    const AskerCase& wanted = GetParam();
+    const Asker asker = AskerOf(wanted.euid, wanted.euid, wanted.sudoUid, wanted.sudoGid, wanted.pkexecUid);
+    EXPECT_EQ(asker.uid, wanted.uid);
+    EXPECT_EQ(asker.gid, wanted.gid);
+    EXPECT_EQ(asker.through, QLatin1String(wanted.through));
+    EXPECT_EQ(asker.ignored, QLatin1String(wanted.ignored));
+    EXPECT_TRUE(asker.Text().contains(QStringLiteral("uid %1").arg(wanted.uid)))
+        << asker.Text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Firewall, Askers, ::testing::ValuesIn(AskerCases()), corvane::testing::CaseName{});
+
+TEST(NeighbourTable, OnlyResolvedEntriesOfTheInterfaceGiveAMac) {
+    const QString table = QStringLiteral(
+        "IP address       HW type     Flags       HW address            Mask     Device\n"
+        "10.66.1.20       0x1         0x2         02:AA:00:00:00:20     *        cv1\n"
+        "10.66.1.40       0x1         0x0         00:00:00:00:00:00     *        cv1\n"
+        "10.66.1.60       0x1         0x6         02:aa:00:00:00:60     *        cv1\n"
+        "10.66.2.30       0x1         0x2         02:aa:00:00:00:30     *        cv2\n"
+        "garbage\n");
+    const std::map<std::uint32_t, QString> macs = NeighbourMacs(table, QStringLiteral("cv1"));
+    EXPECT_EQ(macs, (std::map<std::uint32_t, QString>{{0x0a420114, QStringLiteral("02:aa:00:00:00:20")},
+                                                      {0x0a42013c, QStringLiteral("02:aa:00:00:00:60")}}));
+}
+
+struct LinkCase {
+    const char* what;
+    const char* rules;
+    int type;
+    const char* kind;
+    const char* why;  // the start of the reason, empty when the copy can judge
+};
+
+std::vector<LinkCase> LinkCases() {
+    return {
+        {"rules on names and addresses only", "iifname \"cv1\" ip saddr 10.66.1.0/24 accept", 1, "", ""},
+        {"a type rule on an Ethernet link", "iiftype ether accept", 1, "", ""},
+        {"a type rule on a tunnel", "iiftype ether accept", 65534, "tun",
+         "a rule matches the type of an interface (iiftype)"},
+        {"a kind rule on a veth", "iifkind \"veth\" accept", 1, "veth", ""},
+        {"a kind rule on a network card", "oifkind \"veth\" drop", 1, "",
+         "a rule matches the kind of an interface (oifkind), which the private copy cannot give cv1 (a "
+         "network "
+         "card)"},
+        {"a kind rule on a bridge", "iifkind \"bridge\" accept", 1, "bridge",
+         "a rule matches the kind of an interface (iifkind), which the private copy cannot give cv1 (a "
+         "bridge)"},
+        {"a bridge's name", "meta ibrname \"br0\" accept", 1, "",
+         "a rule matches the bridge of an interface (ibrname)"},
+        {"iptables' physdev", "-A FORWARD -m physdev --physdev-in eth0 -j DROP", 1, "",
+         "a rule matches the bridge of an interface (-m physdev)"},
+    };
+}
+
+class UnmirroredLinks : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(UnmirroredLinks, CannotTellWhatTheMirrorCannotBe) {
+    const LinkCase& wanted = GetParam();
+    HostLink link;
+    link.type = wanted.type;
+    link.kind = QLatin1String(wanted.kind);
+    const QString why = UnmirroredLink(QLatin1String(wanted.rules), QStringLiteral("cv1"), link);
+    if (*wanted.why == '\0') {
+        EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    } else {
+        EXPECT_TRUE(why.startsWith(QLatin1String(wanted.why))) << why.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Firewall, UnmirroredLinks, ::testing::ValuesIn(LinkCases()),
+                         corvane::testing::CaseName{});
+
+TEST(FirewalldDirectRules, TheIptablesRuleIsMatchedWithoutTheMatchesIptablesAdds) {
+    const QStringList direct{QStringLiteral("ipv4 filter INPUT 0 -p tcp --dport 22 -j ACCEPT"),
+                             QStringLiteral("ipv4 filter INPUT 3 -p udp --dport 6666 -j DROP"),
+                             QStringLiteral("ipv6 filter INPUT 0 -p udp --dport 6666 -j DROP")};
+    EXPECT_EQ(DirectRuleOf(direct, QStringLiteral("filter"),
+                           QStringLiteral("-A INPUT -p udp -m udp --dport 6666 -j DROP")),
+              3);
+    EXPECT_EQ(DirectRuleOf(direct, QStringLiteral("filter"),
+                           QStringLiteral("-A INPUT -p udp -m udp --dport 6667 -j DROP")),
+              std::nullopt);
+    EXPECT_EQ(DirectRuleOf(direct, QStringLiteral("nat"),
+                           QStringLiteral("-A INPUT -p udp -m udp --dport 6666 -j DROP")),
+              std::nullopt);
+    EXPECT_EQ(DirectRuleOf(direct, QStringLiteral("filter"),
+                           QStringLiteral("-A FORWARD -p udp -m udp --dport 6666 -j DROP")),
+              std::nullopt);
+    EXPECT_EQ(DirectRuleOf({}, QStringLiteral("filter"), QStringLiteral("-A INPUT -j DROP")), std::nullopt);
+}
+
+TEST(ToolMessages, IpsBatchLineIsNoPartOfTheMessage) {
+    EXPECT_EQ(ToolMessage(QStringLiteral("RTNETLINK answers: File exists\nCommand failed -:7\n")),
+              QStringLiteral("RTNETLINK answers: File exists"));
+    EXPECT_EQ(ToolMessage(QStringLiteral("Error: one\n  Error: one\nError:  two\n")),
+              QStringLiteral("Error: one; Error: two"));
+    EXPECT_EQ(ToolMessage(QString()), QString());
+}
+
+}  // namespace
+}  // namespace corvane::cli::firewall
