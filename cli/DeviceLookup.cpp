@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/DeviceMemory.h"
+#include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
 #include "cli/commands/Command.h"
@@ -28,23 +29,28 @@ std::vector<model::TDeviceInfo> Named(const model::DeviceTable& devices, const Q
     return named;
 }
 
-// The name of the device that answers a search sent to its address alone, if it answers within
+// The device that answers a search sent to its address alone, named and tied to the link its answer came
+// in on, if it answers within
 // searchTime. The search ends at its answer, and sends no copies: like the GET that follows, it goes to
 // one address, which a network acknowledges where a broadcast is sent once.
-std::string NameAt(net::Endpoint& endpoint, const std::string& address,
-                   std::chrono::milliseconds searchTime) {
+model::TDeviceInfo AnswerAt(net::Endpoint& endpoint, const std::string& address,
+                            std::chrono::milliseconds searchTime) {
     Search search(endpoint, {}, WarnOfSendFailure);
     QEventLoop loop;
-    std::string name;
+    model::TDeviceInfo found;
+    found.Address = found.LanIP = address;
+    bool answered = false;
     search.Start({address}, [&](const model::TDeviceInfo& device) {
-        if (device.Address == address && name.empty()) {
-            name = device.Name;
+        if (device.Address == address && !answered) {
+            answered = true;
+            found.Name = device.Name;
+            found.Heard = device.Heard;
             loop.quit();
         }
     });
     RunEventsFor(searchTime, loop);
     endpoint.SetReadHandler({});
-    return name;
+    return found;
 }
 
 }  // namespace
@@ -63,10 +69,9 @@ std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QStr
         if (!targets.empty()) {
             throw UsageError("--to goes with a device name: a device named by its address is asked there");
         }
-        model::TDeviceInfo byAddress;
+        // Its name comes only with its answer to a search, which ties it to its link too.
+        model::TDeviceInfo byAddress = AnswerAt(endpoint, net::DottedText(*address), searchTime);
         byAddress.Address = byAddress.LanIP = net::DottedText(*address);
-        // Its name comes only with its answer to a search.
-        byAddress.Name = NameAt(endpoint, byAddress.Address, searchTime);
         return byAddress;
     }
     Search search(endpoint, {}, WarnOfSendFailure);
@@ -109,11 +114,25 @@ std::optional<model::TDeviceInfo> AskDetails(net::Endpoint& endpoint, const QStr
     if (!found) {
         return std::nullopt;
     }
-    DetailQuery query(endpoint, found->Name, found->Address);
+    DetailQuery query(endpoint, *found);
     if (!query.Run(giveUp)) {
         Write(stderr, QStringLiteral("corvane-cli: %1 did not answer within %2 s.\n")
                           .arg(ShownDeviceText(found->Address))
                           .arg(static_cast<double>(giveUp.count()) / 1000.0));
+        if (query.OversizedAnswer() > 0) {
+            Write(stderr,
+                  QStringLiteral("corvane-cli: an answer of %1 bytes came from %2 and was dropped: a reply "
+                                 "may be 8192 bytes at most.\n")
+                      .arg(query.OversizedAnswer())
+                      .arg(ShownDeviceText(found->Address)));
+        }
+        // The GET went out of the link the device answered on; the routing table would have sent it
+        // elsewhere, which is worth knowing when the network is set up so.
+        const QString mismatch = RoutingMismatch(*found, net::GetLocalIPv4Interfaces());
+        if (!mismatch.isEmpty()) {
+            Write(stderr, QStringLiteral("corvane-cli: the GET went out of %1; %2.\n")
+                              .arg(ArrivalOf(*found, {}).interfaceName, mismatch));
+        }
         return std::nullopt;
     }
     return query.Device();

@@ -88,7 +88,7 @@ memory::Recognition DeviceMemory::Heard(const model::TDeviceInfo& device,
     heard.address = device.Address;
     heard.name = device.Name;
     heard.target = target;
-    heard.interfaceName = InterfaceTowards(device.Address, up).interfaceName.toStdString();
+    heard.interfaceName = ArrivalOf(device, up).interfaceName.toStdString();
     heard.linkMac = LinkMac(device.Address, heard.interfaceName, up);
     const auto reported = protocol::ParseMacAddress(device.LanMac);
     heard.mac = reported ? protocol::MacText(*reported) : heard.linkMac;

@@ -2,6 +2,8 @@
 
 #include <net/if.h>
 
+#include <algorithm>
+
 #include "cli/commands/Options.h"
 #include "cli/output/Terminal.h"
 
@@ -57,12 +59,54 @@ net::AddressLister InterfaceAddresses(const QStringList& names, const std::vecto
     return [addresses] { return addresses; };
 }
 
+ReachedThrough ArrivalOf(const model::TDeviceInfo& device,
+                         const std::vector<net::Ipv4Interface>& interfaces) {
+    if (device.Heard.InterfaceName.empty()) {
+        return InterfaceTowards(device.Address, interfaces);
+    }
+    return {QString::fromStdString(device.Heard.InterfaceName),
+            QString::fromStdString(device.Heard.LocalAddress)};
+}
+
+QString RoutingMismatch(const model::TDeviceInfo& device, const std::vector<net::Ipv4Interface>& interfaces) {
+    if (device.Heard.InterfaceName.empty()) {
+        return {};
+    }
+    const ReachedThrough routed = InterfaceTowards(device.Address, interfaces);
+    const ReachedThrough arrived = ArrivalOf(device, interfaces);
+    if (routed.localAddress.isEmpty() ||
+        (routed.interfaceName == arrived.interfaceName && routed.localAddress == arrived.localAddress)) {
+        return {};
+    }
+    const auto way = [](const ReachedThrough& through) {
+        return (through.interfaceName.isEmpty() ? QStringLiteral("an unknown interface")
+                                                : through.interfaceName) +
+               QStringLiteral(" (") + through.localAddress + QLatin1Char(')');
+    };
+    return QStringLiteral("the routing table sends to %1 out of %2, not out of %3, where its answer came in")
+        .arg(ShownDeviceText(device.Address), way(routed), way(arrived));
+}
+
 std::vector<std::string> InterfaceNames(const QStringList& names) {
     std::vector<std::string> wanted;
     for (const QString& name : names) {
         wanted.push_back(name.toStdString());
     }
     return wanted;
+}
+
+net::AddressLister CurrentInterfaceAddresses(const QStringList& names) {
+    const std::vector<std::string> wanted = InterfaceNames(names);
+    return [wanted] {
+        std::vector<std::string> addresses;
+        for (const net::Ipv4Interface& entry : net::GetLocalIPv4Interfaces()) {
+            if (entry.carriesBroadcast &&
+                std::find(wanted.begin(), wanted.end(), entry.name) != wanted.end()) {
+                addresses.push_back(entry.address);
+            }
+        }
+        return addresses;
+    };
 }
 
 }  // namespace corvane::cli

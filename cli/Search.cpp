@@ -8,6 +8,7 @@
 
 #include "cli/output/Terminal.h"
 #include "net/LocalAddresses.h"
+#include "protocol/RecordParser.h"
 
 namespace corvane::cli {
 
@@ -37,6 +38,11 @@ Search::Search(net::Endpoint& endpoint, net::AddressLister addresses, SendFailed
     session_.OnDatagram(
         [this](const std::string& datagram, const net::Sender& sender, const protocol::IntakeCheck& check) {
             tally_.Count(datagram, sender, check, session_.ScanToken());
+            if (check.verdict == protocol::DatagramVerdict::Accepted && check.matchesScan) {
+                if (const auto device = protocol::DeviceToList(check.recordPart)) {
+                    claims_.Heard(sender.ip, device->name, device->address);
+                }
+            }
         });
     session_.OnSearchFailed([this](const net::SocketError& error) {
         failure_ = error;
@@ -116,10 +122,10 @@ void Search::StopListening() {
     }
 }
 
-DetailQuery::DetailQuery(net::Endpoint& endpoint, const std::string& name, const std::string& address,
-                         net::Clock& clock)
-    : session_(endpoint, memo_, devices_, view_, clock) {
-    devices_.Append(name, address);
+DetailQuery::DetailQuery(net::Endpoint& endpoint, const model::TDeviceInfo& device, net::Clock& clock)
+    : session_(endpoint, memo_, devices_, view_, clock), address_(device.Address) {
+    devices_.Append(device.Name, device.Address);
+    devices_.SetHeard(0, device.Heard);
     view_.selectedIndex = 0;
 }
 
@@ -130,10 +136,17 @@ bool DetailQuery::Run(std::chrono::milliseconds giveUp) {
     session_.OnAnswer([&](const net::SearchSession::Answer& answer) {
         if (answer.toDetailQuery && answer.parsed) {
             answered = true;
+            devices_.SetHeard(0, net::HeardFrom(answer.sender));
             loop.quit();
         }
     });
-    session_.QueryDetails(0, Device().Address);
+    session_.OnOversized([this](const net::Sender& sender, std::size_t length) {
+        if (sender.ip == address_) {
+            oversized_ = length;
+        }
+    });
+    // Not Device().Address: answers handed over while the listener reopens may grow the table under it.
+    session_.QueryDetails(0, address_);
     RunEventsFor(giveUp, loop, session_.TheClock());
     session_.OnAnswer({});
     return answered;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Claims.h"
 #include "cli/IntakeTally.h"
 #include "model/DeviceTable.h"
 #include "model/TraceLog.h"
@@ -60,6 +61,8 @@ class Search {
 
     const model::DeviceTable& Devices() const { return devices_; }
     const IntakeTally& Tally() const { return tally_; }
+    // Every device as an answer to the search claimed it, including those the table keeps no entry for.
+    const Claims& TheClaims() const { return claims_; }
     const std::vector<net::SendFailure>& SendFailures() const { return sendFailures_; }
     const net::SearchSession& Session() const { return session_; }
 
@@ -76,20 +79,27 @@ class Search {
     bool stopped_ = false;
     std::vector<net::SendFailure> sendFailures_;
     IntakeTally tally_;
+    Claims claims_;
     DeviceFound found_;
     QEventLoop* listening_ = nullptr;
 };
 
-// The details of one device: a GET to its address, waiting for the answer up to a give-up time.
+// The details of one device: a GET to its address, out of the link it answered on when that is known,
+// waiting for the answer up to a give-up time.
 class DetailQuery {
   public:
-    DetailQuery(net::Endpoint& endpoint, const std::string& name, const std::string& address,
+    // The query keeps its own copy of what it needs of device.
+    DetailQuery(net::Endpoint& endpoint, const model::TDeviceInfo& device,
                 net::Clock& clock = net::SystemClock());
 
     // True when the device answered in time; throws net::SocketError when the request cannot go out.
     bool Run(std::chrono::milliseconds giveUp);
 
-    // The device as its answer described it.
+    // The length of an answer from the device that was dropped for being longer than a reply may be, if
+    // one came while the query waited.
+    std::size_t OversizedAnswer() const { return oversized_; }
+
+    // The device as its answer described it, with the sender of that answer and the link it came in on.
     const model::TDeviceInfo& Device() const { return *devices_.At(0); }
 
   private:
@@ -97,6 +107,8 @@ class DetailQuery {
     model::DeviceTable devices_;
     protocol::PlainReplyView view_;
     net::SearchSession session_;
+    const std::string address_;
+    std::size_t oversized_ = 0;
 };
 
 // Tells on standard error that a search could not go out of one interface, or reach a target; it goes on

@@ -14,7 +14,7 @@ void WatchNotifications::Tell(const WatchEvent& event) {
         return;
     }
     // "Storage-1 added" over "10.66.1.20 on eth0", with what a changed device was before.
-    const ReachedThrough through = InterfaceTowards(event.device.Address, up_);
+    const ReachedThrough through = ArrivalOf(event.device, up_);
     QString body = ShownDeviceText(event.device.Address);
     if (!through.interfaceName.isEmpty()) {
         body += QStringLiteral(" on ") + through.interfaceName;

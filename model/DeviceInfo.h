@@ -14,6 +14,15 @@ struct TUsbInfo {
     std::string FreeSpace;
 };
 
+// How the answer that listed a device reached this host, kept beside what its records claim: a box may
+// claim another's address, and two links may hold one subnet. Empty where not known.
+struct THeardFrom {
+    std::string SenderIP;       // the address the answer came from, dotted
+    int InterfaceIndex = 0;     // the interface it came in by; 0 when not known
+    std::string InterfaceName;  // that interface's name
+    std::string LocalAddress;   // the local address it was sent to, dotted
+};
+
 // One device that answered a scan, with the details a GET reply filled in.
 struct TDeviceInfo {
     std::string Address;  // where the GET request goes; never changes
@@ -25,6 +34,7 @@ struct TDeviceInfo {
     std::string AccessUrl;
     bool DetailsKnown = false;  // once true, selecting the device shows the stored copy
     std::vector<TUsbInfo> Folders;
+    THeardFrom Heard;  // set once, by the answer that listed the device
 };
 
 }  // namespace corvane::model

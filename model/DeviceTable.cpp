@@ -39,6 +39,10 @@ TDeviceInfo& DeviceTable::Entry(int index) {
     return entries_[static_cast<std::size_t>(index)];
 }
 
+void DeviceTable::SetHeard(int index, THeardFrom heard) {
+    Entry(index).Heard = std::move(heard);
+}
+
 void DeviceTable::SetAccess(int index, std::string accessUrl) {
     TDeviceInfo& entry = Entry(index);
     entry.AccessUrl = std::move(accessUrl);

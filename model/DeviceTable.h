@@ -33,6 +33,9 @@ class DeviceTable {
 
     const std::vector<TDeviceInfo>& Entries() const { return entries_; }
 
+    // Where the answer that appended the entry came from; index must be valid.
+    void SetHeard(int index, THeardFrom heard);
+
     // Setters for the detail records; index must be valid.
     void SetAccess(int index, std::string accessUrl);  // also marks the details known
     void SetLan(int index, std::string lanIp, std::string lanMac);

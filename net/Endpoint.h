@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace corvane::net {
 
@@ -13,16 +14,35 @@ struct Binding {
     std::uint16_t port = 0;
 };
 
-// Where a received datagram came from.
+// The link a datagram came in on, as the kernel tells it on receipt: the interface and the local address
+// it was sent to. An answer belongs to that link, whatever the routing table would pick for its sender.
+struct Link {
+    int interfaceIndex = 0;  // 0 when not known
+    // In network byte order, as net::Ipv4 is; 0 when not known. A number, not a text: it comes with every
+    // datagram, and only the few that list a device need it written out.
+    std::uint32_t localAddress = 0;
+
+    bool Known() const { return interfaceIndex != 0 && localAddress != 0; }
+};
+
+// Where a received datagram came from, and how it reached this host.
 struct Sender {
+    Sender() = default;
+    Sender(std::string fromIp, std::uint16_t fromPort, Link by = {})
+        : ip(std::move(fromIp)), port(fromPort), arrival(std::move(by)) {}
+
     std::string ip;  // dotted
     std::uint16_t port = 0;
+    Link arrival;
 };
 
 // Called once per datagram received (empty ones included), on the user-interface thread, one at a
 // time, in order of arrival, never re-entrantly.
 using ReadHandler =
     std::function<void(const std::string& datagram, const Binding& binding, const Sender& sender)>;
+// Told of each datagram dropped for being longer than a reply may be, with its real length: it never
+// reaches the read handler, but a query that waits for it can say why no answer came.
+using OversizeWatcher = std::function<void(const Sender& sender, std::size_t length)>;
 
 // The UDP endpoint: bindings, activation, sends and delivery of received datagrams. Failures throw
 // SocketError. The window talks to this interface, so tests can stand a fake in for the sockets.
@@ -51,6 +71,10 @@ class Endpoint {
     // Sends from the current (first) binding to host: "localhost" in any case is 127.0.0.1, a dotted
     // quad is used as it is, anything else is looked up and its first IPv4 address is used.
     virtual void Send(const std::string& bytes, const std::string& host, std::uint16_t port) = 0;
+    // The same out of link's interface from its local address, so that a device is asked on the link it
+    // answered on even where the routing table would pick another (two links holding one subnet).
+    virtual void SendOnLink(const Link& link, const std::string& bytes, const std::string& host,
+                            std::uint16_t port) = 0;
 
     // What the current socket's send buffer holds, in bytes as the kernel counts them; 0 when unknown.
     // Sends never wait: a send that finds it full fails as SocketError::KernelBusy.
@@ -59,6 +83,11 @@ class Endpoint {
     virtual void SetReadHandler(ReadHandler handler) = 0;
     // While held, received datagrams wait in the socket and are delivered after release, in order.
     virtual void SetDeliveryHeld(bool held) = 0;
+    // Reads what waits in the sockets now, held or not, and hands each datagram to into rather than to
+    // the read handler: a wait that holds delivery can keep the kernel's queue from overflowing.
+    virtual void TakeWaiting(const ReadHandler& into) = 0;
+    // An endpoint without sockets drops nothing.
+    virtual void SetOversizeWatcher(OversizeWatcher watcher) { (void)watcher; }
 };
 
 }  // namespace corvane::net

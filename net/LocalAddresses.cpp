@@ -64,9 +64,13 @@ std::vector<Ipv4Interface> GetLocalIPv4Interfaces() {
                             (entry->ifa_flags & IFF_BROADCAST) != 0,
                             (entry->ifa_flags & IFF_POINTOPOINT) != 0,
                             static_cast<int>(if_nametoindex(entry->ifa_name))};
-        // Without a broadcast address of its own, the table repeats the interface's address there.
-        if ((entry->ifa_flags & IFF_BROADCAST) != 0 && AddressText(entry->ifa_broadaddr) != found.address) {
-            found.broadcast = AddressText(entry->ifa_broadaddr);
+        // Without a broadcast address of its own, the table repeats the interface's address there. An
+        // address with a peer (ip addr add A peer B, on any link) has the peer in the same place: a
+        // broadcast address lies in the interface's own subnet, a peer of a /32 does not.
+        const std::optional<Ipv4> broadcast = AddressOf(entry->ifa_broadaddr);
+        if ((entry->ifa_flags & IFF_BROADCAST) != 0 && broadcast && DottedText(*broadcast) != found.address &&
+            found.subnet.Contains(ntohl(*broadcast))) {
+            found.broadcast = DottedText(*broadcast);
         }
         interfaces.push_back(std::move(found));
     }
@@ -81,6 +85,19 @@ std::vector<std::string> GetLocalIPv4List() {
         }
     }
     return addresses;
+}
+
+model::THeardFrom HeardFrom(const Sender& sender) {
+    return {sender.ip, sender.arrival.interfaceIndex, InterfaceNameOf(sender.arrival.interfaceIndex),
+            sender.arrival.localAddress != 0 ? DottedText(sender.arrival.localAddress) : std::string()};
+}
+
+std::string InterfaceNameOf(int index) {
+    char name[IF_NAMESIZE] = {};
+    if (index <= 0 || if_indextoname(static_cast<unsigned>(index), name) == nullptr) {
+        return {};
+    }
+    return name;
 }
 
 // Connecting a datagram socket only picks the route and the source address; no packet leaves.

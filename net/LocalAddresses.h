@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "model/DeviceInfo.h"
+#include "net/Endpoint.h"
 #include "net/Ipv4Subnet.h"
 
 namespace corvane::net {
@@ -29,6 +31,12 @@ std::vector<Ipv4Interface> GetLocalIPv4Interfaces();
 // The addresses that a search goes out of, as dotted-decimal texts: those of the interfaces that carry
 // a broadcast, in table order.
 std::vector<std::string> GetLocalIPv4List();
+
+// Who sent a datagram and the link it came in on, as the device table keeps it, the interface named.
+model::THeardFrom HeardFrom(const Sender& sender);
+
+// The name of the interface with that index ("eth0"), or empty when there is none (any more).
+std::string InterfaceNameOf(int index);
 
 // The local address the kernel's routing would send from to reach address (dotted), or none when no
 // route leads there. Asks the routing table only: nothing is sent.

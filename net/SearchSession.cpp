@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "net/LocalAddresses.h"
 #include "protocol/RecordParser.h"
 
 namespace corvane::net {
@@ -25,17 +26,20 @@ SearchSession::SearchSession(Endpoint& endpoint, model::TraceLog& memo, model::D
       repeats_([this] { SendCopy(); }, clock),
       sweepAlarm_(clock.NewAlarm([this] { SendPlanned(); })),
       links_(SystemLinkView()) {
+    sequences_.KeepTokensApart(*scanToken_, *detailToken_);
     endpoint_.SetReadHandler([this](const std::string& datagram, const Binding& binding,
                                     const Sender& sender) { Read(datagram, binding, sender); });
 }
 
 SearchSession::~SearchSession() {
     endpoint_.SetReadHandler({});
+    endpoint_.SetOversizeWatcher({});
 }
 
 void SearchSession::KeepTokensIn(std::string& scanToken, std::string& detailToken) {
     scanToken_ = &scanToken;
     detailToken_ = &detailToken;
+    sequences_.KeepTokensApart(scanToken, detailToken);
 }
 
 void SearchSession::SetLinkView(LinkView view) {
@@ -63,6 +67,9 @@ void SearchSession::Start(std::chrono::milliseconds listening, bool broadcast, s
     repeats_.Stop();
     sweepAlarm_->Cancel();
     plan_.Clear(clock_.Now());
+    // Answers kept from the search before belong to a table that is gone.
+    held_.clear();
+    heldDevices_.clear();
     searching_ = false;
     answeredFrom_.clear();
     unicasts_ = 0;
@@ -207,13 +214,26 @@ void SearchSession::SendPlanned() {
     }
 }
 
-void SearchSession::QueryDetails(int deviceIndex, const std::string& address, std::uint32_t port,
+void SearchSession::QueryDetails(int deviceIndex, std::string address, std::uint32_t port,
                                  const std::function<void()>& beforeSend) {
     detailTarget_ = deviceIndex;
-    sequences_.SendDetailQuery(*detailToken_, address, port, beforeSend);
+    Link link;
+    if (const model::TDeviceInfo* device = devices_.At(deviceIndex)) {
+        link = {device->Heard.InterfaceIndex, ParseDottedQuad(device->Heard.LocalAddress).value_or(0)};
+    }
+    sequences_.SendDetailQuery(*detailToken_, address, port, beforeSend, link);
 }
 
 void SearchSession::Read(const std::string& datagram, const Binding& binding, const Sender& sender) {
+    DeliverHeld();
+    protocol::IntakeCheck check = Intake(datagram, binding, sender);
+    if (check.verdict == protocol::DatagramVerdict::Accepted) {
+        Apply(check, sender);
+    }
+}
+
+protocol::IntakeCheck SearchSession::Intake(const std::string& datagram, const Binding& binding,
+                                            const Sender& sender) {
     const std::string& scan = unsentTokensMatch_ || !scanToken_->empty() ? *scanToken_ : NeverSent;
     const std::string& detail = unsentTokensMatch_ || !detailToken_->empty() ? *detailToken_ : NeverSent;
     protocol::IntakeCheck check = protocol::CheckDatagram(datagram, binding.ip, binding.port, scan, detail);
@@ -221,18 +241,20 @@ void SearchSession::Read(const std::string& datagram, const Binding& binding, co
         watcher_(datagram, sender, check);
     }
     memo_.Add(std::move(check.trace));
-    if (check.verdict != protocol::DatagramVerdict::Accepted) {
-        return;
-    }
-    if (check.matchesScan) {
+    if (check.verdict == protocol::DatagramVerdict::Accepted && check.matchesScan) {
         if (const std::optional<Ipv4> from = ParseDottedQuad(sender.ip)) {
             answeredFrom_.insert(*from);
             plan_.Answered(*from);
         }
     }
+    return check;
+}
+
+void SearchSession::Apply(const protocol::IntakeCheck& check, const Sender& sender) {
     Answer answer;
     answer.toSearch = check.matchesScan;
     answer.toDetailQuery = check.matchesDetail;
+    answer.sender = sender;
     // An answer to the GET request belongs to the device it was sent to: once another device is
     // selected, its details would be written into that device's entry and shown as its own.
     const bool applyDetailRecords = !check.matchesDetail || detailTarget_ == view_.SelectedDeviceIndex();
@@ -240,9 +262,61 @@ void SearchSession::Read(const std::string& datagram, const Binding& binding, co
     answer.repeatsAnAnswer = !check.matchesDetail && protocol::NamesListedDevice(check.recordPart, devices_);
     answer.firstNew = devices_.Count();
     answer.parsed = protocol::ParseReplyRecords(check.recordPart, view_, devices_, applyDetailRecords);
+    for (std::size_t index = answer.firstNew; index < devices_.Count(); ++index) {
+        devices_.SetHeard(static_cast<int>(index), HeardFrom(sender));
+    }
     if (answered_) {
         answered_(answer);
     }
+}
+
+void SearchSession::TakeInHeld() {
+    endpoint_.TakeWaiting([this](const std::string& datagram, const Binding& binding, const Sender& sender) {
+        KeepHeld(datagram, binding, sender);
+    });
+}
+
+// Junk is refused here as the intake refuses it; an answer that lists no new device changes nothing once
+// the table has been emptied for the search, so only those that do, and the GET's, take room.
+void SearchSession::KeepHeld(const std::string& datagram, const Binding& binding, const Sender& sender) {
+    protocol::IntakeCheck check = Intake(datagram, binding, sender);
+    if (check.verdict != protocol::DatagramVerdict::Accepted || held_.size() >= HeldAnswersKept) {
+        return;
+    }
+    if (!check.matchesDetail) {
+        const std::optional<protocol::ListedDevice> device = protocol::DeviceToList(check.recordPart);
+        if (!device || devices_.IsKnownAddress(device->address)) {
+            return;
+        }
+        std::string key;
+        key.append(device->name).append(1, '\0').append(device->address);
+        if (!heldDevices_.insert(std::move(key)).second) {
+            return;
+        }
+    }
+    held_.push_back({std::move(check), sender});
+}
+
+void SearchSession::DeliverHeld() {
+    if (held_.empty() || deliveringHeld_) {
+        return;
+    }
+    // Whatever the handler does meanwhile (a modal notice), the endpoint delivers nothing until the held
+    // answers are through: they arrived first.
+    deliveringHeld_ = true;
+    endpoint_.SetDeliveryHeld(true);
+    while (!held_.empty()) {
+        const HeldAnswer answer = std::move(held_.front());
+        held_.pop_front();
+        try {
+            Apply(answer.check, answer.sender);
+        } catch (...) {
+            // As for a datagram delivered by the endpoint: its handling ends, the others go on.
+        }
+    }
+    heldDevices_.clear();
+    deliveringHeld_ = false;
+    endpoint_.SetDeliveryHeld(false);
 }
 
 }  // namespace corvane::net

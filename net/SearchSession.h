@@ -39,6 +39,7 @@ class SearchSession {
         bool parsed = false;           // its records were read to their end
         bool repeatsAnAnswer = false;  // a search's answer naming a device already listed
         std::size_t firstNew = 0;      // the table's index where the devices it added begin
+        Sender sender;                 // who sent it, and the link it came in on
     };
     using AnswerHandler = std::function<void(const Answer&)>;
     // Every datagram, checked, before anything is done with it.
@@ -72,6 +73,8 @@ class SearchSession {
     void SetLinkView(LinkView view);
     void OnAnswer(AnswerHandler handler) { answered_ = std::move(handler); }
     void OnDatagram(DatagramWatcher watcher) { watcher_ = std::move(watcher); }
+    // Each datagram dropped for its length (over 8192 bytes), who sent it and how long it was.
+    void OnOversized(OversizeWatcher watcher) { endpoint_.SetOversizeWatcher(std::move(watcher)); }
 
     // Where every search goes besides the broadcast, from the next search (or AddTargets) on.
     void SetTargets(std::vector<SearchTarget> targets) { targets_ = std::move(targets); }
@@ -99,14 +102,25 @@ class SearchSession {
     // it goes.
     void SendDue();
 
-    // New detail token, the listener, and a GET to the device at deviceIndex of the table; its answer
-    // is applied to that device only while it is the view's selected one. beforeSend runs just before
-    // the request leaves.
-    void QueryDetails(int deviceIndex, const std::string& address,
-                      std::uint32_t port = protocol::ProtocolPort,
+    // New detail token, the listener, and a GET to the device at deviceIndex of the table, out of the
+    // link its answer came in on; its answer is applied to that device only while it is the view's
+    // selected one. beforeSend runs just before the request leaves. The address is the query's own copy:
+    // answers handed over while the listener reopens may grow the table under any reference into it.
+    void QueryDetails(int deviceIndex, std::string address, std::uint32_t port = protocol::ProtocolPort,
                       const std::function<void()>& beforeSend = {});
     // The table was emptied: a late detail answer has no device to go to.
     void Forget() { detailTarget_ = -1; }
+
+    // While the front end holds the endpoint's delivery (the Refresh wait), reads what has arrived into
+    // the session's own queue, so that a late device's answer is not lost when junk fills the kernel's
+    // queue. Each datagram is checked and traced as it is read; only the answers that list a device not
+    // yet listed or queued, and the answers to the GET, are kept, at most HeldAnswersKept of them.
+    void TakeInHeld();
+    // Hands the kept answers to the table in their order of arrival, before anything the endpoint
+    // delivers: at once when called, and first thing when the next datagram is delivered.
+    void DeliverHeld();
+    std::size_t HeldAnswers() const { return held_.size(); }
+    static constexpr std::size_t HeldAnswersKept = 4096;
 
     // How many unicast SCANs the latest search has sent, copies included.
     std::size_t UnicastsSent() const { return unicasts_; }
@@ -126,6 +140,11 @@ class SearchSession {
 
   private:
     void Read(const std::string& datagram, const Binding& binding, const Sender& sender);
+    // The checks and the trace of one datagram, told to the watcher.
+    protocol::IntakeCheck Intake(const std::string& datagram, const Binding& binding, const Sender& sender);
+    // An accepted answer into the table, told to the answer handler.
+    void Apply(const protocol::IntakeCheck& check, const Sender& sender);
+    void KeepHeld(const std::string& datagram, const Binding& binding, const Sender& sender);
     // Plans the broadcasts and the targets' addresses (those that have not answered, for a copy).
     void PlanBroadcasts(bool firstPass);
     void PlanTargets(const std::vector<SearchTarget>& targets, bool firstPass);
@@ -161,6 +180,13 @@ class SearchSession {
     bool starting_ = false;
     std::function<void(const SocketError&)> searchFailed_;
     std::set<Ipv4> answeredFrom_;
+    struct HeldAnswer {
+        protocol::IntakeCheck check;
+        Sender sender;
+    };
+    std::deque<HeldAnswer> held_;
+    std::set<std::string> heldDevices_;  // name and address of each device a held answer lists
+    bool deliveringHeld_ = false;
     std::size_t unicasts_ = 0;
     bool searching_ = false;
     int detailTarget_ = -1;

@@ -32,6 +32,13 @@ SendingSequences::SendingSequences(Endpoint& endpoint, model::TraceLog& memo, Ad
       tokens_(tokens ? std::move(tokens) : TokenSource([] { return protocol::MakeToken(); })),
       table_(&GetLocalIPv4Interfaces) {}
 
+std::string SendingSequences::Renewed(const std::string& replaced) const {
+    const std::string* other = &replaced == liveScan_     ? liveDetail_
+                               : &replaced == liveDetail_ ? liveScan_
+                                                          : nullptr;
+    return protocol::TokenUnlike(tokens_(), replaced, other != nullptr ? *other : replaced);
+}
+
 void SendingSequences::BindLocalInterfaces(std::uint32_t listenPort) {
     endpoint_.Deactivate();
     const std::vector<std::string> addresses = addresses_();
@@ -55,7 +62,7 @@ void SendingSequences::ReopenListener() {
 
 void SendingSequences::OpenScanBroadcast(std::string& scanToken, std::uint32_t listenPort) {
     // The token is renewed before rebinding, so a late reply to the previous scan no longer matches.
-    scanToken = tokens_();
+    scanToken = Renewed(scanToken);
     scanRequest_.clear();
     scanBroadcast_ = false;
     BindLocalInterfaces(listenPort);
@@ -101,7 +108,7 @@ SendFailure SendingSequences::BroadcastFailure(std::size_t way, const SocketErro
 }
 
 void SendingSequences::OpenScan(std::string& scanToken) {
-    scanToken = tokens_();
+    scanToken = Renewed(scanToken);
     scanRequest_.clear();
     scanSources_.clear();
     scanBroadcast_ = false;
@@ -146,14 +153,19 @@ std::size_t SendingSequences::SendFromSources(std::optional<SocketError>& first)
 }
 
 void SendingSequences::SendDetailQuery(std::string& detailToken, const std::string& destination,
-                                       std::uint32_t listenPort, const std::function<void()>& beforeSend) {
-    detailToken = tokens_();
+                                       std::uint32_t listenPort, const std::function<void()>& beforeSend,
+                                       const Link& link) {
+    detailToken = Renewed(detailToken);
     ReopenListener();
     const std::string request = protocol::BuildRequest(detailToken, protocol::CommandGet);
     if (beforeSend) {
         beforeSend();
     }
-    endpoint_.Send(request, destination, ToPort(listenPort));
+    if (link.Known()) {
+        endpoint_.SendOnLink(link, request, destination, ToPort(listenPort));
+    } else {
+        endpoint_.Send(request, destination, ToPort(listenPort));
+    }
 }
 
 void SendingSequences::Failed(const SendFailure& failure) {

@@ -35,6 +35,14 @@ class SendingSequences {
     SendingSequences(Endpoint& endpoint, model::TraceLog& memo, AddressLister addresses = {},
                      TokenSource tokens = {});
 
+    // The two tokens that answers are matched against: a token renewed by the sequences never equals the
+    // one it replaces nor the other one, even when the source gives the same token twice (two requests
+    // in one millisecond). Without this, a new token only differs from the one it replaces.
+    void KeepTokensApart(const std::string& scanToken, const std::string& detailToken) {
+        liveScan_ = &scanToken;
+        liveDetail_ = &detailToken;
+    }
+
     // Told of every source whose send failed, the first send of a search and its repeats alike.
     void SetSendFailureSink(SendFailureSink sink) { failed_ = std::move(sink); }
     // The interface table the listed addresses are named by (GetLocalIPv4Interfaces by default), and the
@@ -73,14 +81,17 @@ class SendingSequences {
     // on the way costs nothing when another arrives. Failures are traced and told, never raised; nothing
     // is sent while the endpoint is not listening.
     void RepeatScan();
-    // New detail token, listener, GET to destination:listenPort; beforeSend runs just before the send.
+    // New detail token, listener, GET to destination:listenPort, out of link when it is known; beforeSend
+    // runs just before the send.
     void SendDetailQuery(std::string& detailToken, const std::string& destination, std::uint32_t listenPort,
-                         const std::function<void()>& beforeSend = {});
+                         const std::function<void()>& beforeSend = {}, const Link& link = {});
 
     // Traces a failed send and tells the sink.
     void Failed(const SendFailure& failure);
 
   private:
+    // A new token for the one in replaced, unlike it and unlike the other live token.
+    std::string Renewed(const std::string& replaced) const;
     // Sends the scan request from every source and returns how many sends failed, each traced and told;
     // first keeps the first failure.
     std::size_t SendFromSources(std::optional<SocketError>& first);
@@ -89,6 +100,8 @@ class SendingSequences {
     AddressLister addresses_;
     TokenSource tokens_;
     SendFailureSink failed_;
+    const std::string* liveScan_ = nullptr;
+    const std::string* liveDetail_ = nullptr;
     InterfaceLister table_;
     std::vector<std::string> only_;
     // The latest scan, for its repeats: the request, and either the local addresses it leaves from

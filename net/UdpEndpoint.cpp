@@ -86,12 +86,49 @@ void OpenAndBind(Descriptor& socket, Binding& bound, const Binding& wanted) {
     if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
         throw ErrnoError(errno);
     }
+    // Every datagram then tells the interface it came in by and the local address it was sent to.
+    if (setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
+        throw ErrnoError(errno);
+    }
     sockaddr_in actual{};
     socklen_t length = sizeof actual;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&actual), &length) != 0) {
         throw ErrnoError(errno);
     }
     bound = {DottedText(actual.sin_addr.s_addr), ntohs(actual.sin_port)};
+}
+
+// One datagram with its sender and the link it came in on; the length as recvmsg gives it, the datagram's
+// own with MSG_TRUNC, so that one longer than the buffer is seen as such.
+ssize_t ReceiveOne(int fd, std::array<char, protocol::MaxDatagramSize>& buffer, sockaddr_in& from,
+                   Link& arrival) {
+    iovec piece{buffer.data(), buffer.size()};
+    union {
+        cmsghdr header;
+        std::array<char, CMSG_SPACE(sizeof(in_pktinfo))> space;
+    } control{};
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &piece;
+    message.msg_iovlen = 1;
+    message.msg_control = &control;
+    message.msg_controllen = sizeof control.space;
+    const ssize_t length = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_TRUNC);
+    if (length < 0) {
+        return length;
+    }
+    for (cmsghdr* item = CMSG_FIRSTHDR(&message); item != nullptr; item = CMSG_NXTHDR(&message, item)) {
+        if (item->cmsg_level == IPPROTO_IP && item->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info{};
+            std::memcpy(&info, CMSG_DATA(item), sizeof info);
+            arrival.interfaceIndex = info.ipi_ifindex;
+            // The address a reply to it leaves from: the one it was sent to, or for a broadcast the
+            // interface's own.
+            arrival.localAddress = info.ipi_spec_dst.s_addr;
+        }
+    }
+    return length;
 }
 
 }  // namespace
@@ -242,6 +279,16 @@ void UdpEndpoint::Send(const std::string& bytes, const std::string& host, std::u
     SendTo(SocketAt(0).fd.Get(), bytes, address, port);
 }
 
+void UdpEndpoint::SendOnLink(const Link& link, const std::string& bytes, const std::string& host,
+                             std::uint16_t port) {
+    if (!link.Known()) {
+        Send(bytes, host, port);
+        return;
+    }
+    Socket& socket = SocketAt(0);
+    SendFromSource(socket.fd.Get(), bytes, link.localAddress, ResolveHost(host), port, link.interfaceIndex);
+}
+
 void UdpEndpoint::SetReadHandler(ReadHandler handler) {
     handler_ = std::make_shared<const ReadHandler>(std::move(handler));
 }
@@ -249,6 +296,45 @@ void UdpEndpoint::SetReadHandler(ReadHandler handler) {
 void UdpEndpoint::SetDeliveryHeld(bool held) {
     held_ = held;
     UpdateNotifiers();
+}
+
+void UdpEndpoint::Oversized(const Sender& sender, std::size_t length) const {
+    if (oversize_) {
+        try {
+            oversize_(sender, length);
+        } catch (...) {
+            // Telling of a drop must not end the receiving.
+        }
+    }
+}
+
+void UdpEndpoint::TakeWaiting(const ReadHandler& into) {
+    std::array<char, protocol::MaxDatagramSize> buffer;
+    std::string copy;
+    for (const auto& socket : sockets_) {
+        int errors = 0;
+        // Bounded, so a flood cannot keep the caller here: what is left waits for the next call.
+        for (int taken = 0; taken < MaxDatagramsPerWakeUp;) {
+            sockaddr_in from{};
+            Link arrival;
+            const ssize_t length = ReceiveOne(socket->fd.Get(), buffer, from, arrival);
+            if (length < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || ++errors >= MaxReceiveErrorsPerWakeUp) {
+                    break;
+                }
+                continue;
+            }
+            ++taken;
+            if (static_cast<std::size_t>(length) > buffer.size()) {
+                Oversized({DottedText(from.sin_addr.s_addr), ntohs(from.sin_port)},
+                          static_cast<std::size_t>(length));
+                continue;
+            }
+            copy.assign(buffer.data(), static_cast<std::size_t>(length));
+            into(copy, socket->binding,
+                 {DottedText(from.sin_addr.s_addr), ntohs(from.sin_port), std::move(arrival)});
+        }
+    }
 }
 
 void UdpEndpoint::UpdateNotifiers() {
@@ -290,9 +376,8 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(int fd, const Binding& binding
         // MSG_TRUNC makes recv report the datagram's real length, so a longer one is dropped whole
         // rather than handed over cut short.
         sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t length = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC,
-                                          reinterpret_cast<sockaddr*>(&from), &fromLength);
+        Link arrival;
+        const ssize_t length = ReceiveOne(fd, buffer, from, arrival);
         if (length < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || ++errors >= MaxReceiveErrorsPerWakeUp) {
                 break;
@@ -301,10 +386,12 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(int fd, const Binding& binding
         }
         ++taken;
         if (static_cast<std::size_t>(length) > buffer.size()) {
+            Oversized({DottedText(from.sin_addr.s_addr), ntohs(from.sin_port)},
+                      static_cast<std::size_t>(length));
             continue;
         }
         Deliver(copy, {buffer.data(), static_cast<std::size_t>(length)}, binding,
-                {DottedText(from.sin_addr.s_addr), ntohs(from.sin_port)});
+                {DottedText(from.sin_addr.s_addr), ntohs(from.sin_port), std::move(arrival)});
         if (alive.isNull()) {
             return DrainEnd::Destroyed;
         }

@@ -30,9 +30,13 @@ class UdpEndpoint : public QObject, public Endpoint {
     void SendFromAddress(const std::string& source, const std::string& bytes, const std::string& ip,
                          std::uint16_t port, int ifindex) override;
     void Send(const std::string& bytes, const std::string& host, std::uint16_t port) override;
+    void SendOnLink(const Link& link, const std::string& bytes, const std::string& host,
+                    std::uint16_t port) override;
     std::size_t SendBufferBytes() const override;
     void SetReadHandler(ReadHandler handler) override;
     void SetDeliveryHeld(bool held) override;
+    void TakeWaiting(const ReadHandler& into) override;
+    void SetOversizeWatcher(OversizeWatcher watcher) override { oversize_ = std::move(watcher); }
 
     // The receive buffer each socket asks for: room for a whole /24 answering at once while the window
     // is blocked (the Refresh wait holds every datagram for ten seconds), with headroom for the kernel's
@@ -57,12 +61,14 @@ class UdpEndpoint : public QObject, public Endpoint {
     // Notifiers listen only while nothing is being delivered and delivery is not held.
     void UpdateNotifiers();
     Socket& SocketAt(std::size_t index);
+    void Oversized(const Sender& sender, std::size_t length) const;
 
     std::uint16_t defaultPort_;
     std::vector<Binding> bindings_;
     std::vector<std::unique_ptr<Socket>> sockets_;
     // Shared so that a handler which replaces itself keeps running until it returns.
     std::shared_ptr<const ReadHandler> handler_;
+    OversizeWatcher oversize_;
     bool held_ = false;
     bool delivering_ = false;
     // Changes at every activation and deactivation, so a drain notices that its socket is gone.

@@ -191,14 +191,22 @@ bool ParseReplyRecords(std::string_view recordPart, ReplyView& view, model::Devi
 }
 
 bool NamesListedDevice(std::string_view recordPart, const model::DeviceTable& devices) {
+    const std::optional<ListedDevice> device = DeviceToList(recordPart);
+    return device && devices.IsKnownAddress(device->address);
+}
+
+std::optional<ListedDevice> DeviceToList(std::string_view recordPart) {
     PieceCursor elements(recordPart, ETX);
     for (std::string_view element; elements.Next(element) && element != "\x04"sv;) {
         if (!element.empty() && element.front() == SOH && RecordKey(element) == "DEVICE"sv) {
             const std::optional<std::string_view> address = DeviceAddress(recordPart);
-            return address && devices.IsKnownAddress(*address);
+            if (!address) {
+                return std::nullopt;
+            }
+            return ListedDevice{ElementValue(element), *address};
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace corvane::protocol

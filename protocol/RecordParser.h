@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "model/DeviceTable.h"
@@ -19,5 +20,13 @@ bool ParseReplyRecords(std::string_view recordPart, ReplyView& view, model::Devi
 // Whether the record part's first DEVICE record (before an end element) names a device that devices
 // already lists: the answer repeats one taken before.
 bool NamesListedDevice(std::string_view recordPart, const model::DeviceTable& devices);
+
+// The device that the record part's first DEVICE record (before an end element) would list: its name
+// and its address, element 1; none when it has no DEVICE record or no element 1.
+struct ListedDevice {
+    std::string_view name;
+    std::string_view address;
+};
+std::optional<ListedDevice> DeviceToList(std::string_view recordPart);
 
 }  // namespace corvane::protocol

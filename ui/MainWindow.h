@@ -88,6 +88,8 @@ class TfrmMain : public QWidget, private protocol::ReplyView {
     void SetHostLookup(net::HostLookup lookup);
     // Whether copies of the latest search's request are still to go.
     bool SearchRepeating() const { return session_.Repeating(); }
+    // How many answers read during the Refresh wait are waiting to be listed after it.
+    std::size_t AnswersHeldInWait() const { return session_.HeldAnswers(); }
 
     // The window's state, named as the rest of the program knows it.
     QString ActivatedFlag;  // "Y" once the first activation has run to its end

@@ -62,12 +62,19 @@ void TfrmMain::Btn_RefreshClick() {
         PickByLanguage(Language_Combobox->currentIndex(), {"Search..", "查询..", "搜尋中.."}));
     {
         const TimedWaitHold hold(*this);
-        // The copies of the SCAN and the sweep of a range go out during the wait, which holds every timer.
+        // The copies of the SCAN and the sweep of a range go out during the wait, which holds every timer;
+        // and the socket is read meanwhile into the session's own queue, so that junk filling the kernel's
+        // queue cannot cost a late device its answer. The window shows them only after the wait.
         TfrmProgressBarDlg::ShowTimedProgress(
             title, RefreshSteps - 1, 0, static_cast<std::uint32_t>(refreshStepDelay_.count()), this,
-            [this] { session_.SendDue(); }, &session_.TheClock());
+            [this] {
+                session_.SendDue();
+                session_.TakeInHeld();
+            },
+            &session_.TheClock());
         Btn_FileShare->setEnabled(false);
     }
+    session_.DeliverHeld();
     // The answers held during the wait are handed over as soon as the window is back in its event loop:
     // they get a moment to be listed before the list may say that none came.
     AwaitAnswers(RefreshAnswersSettle);

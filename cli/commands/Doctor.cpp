@@ -9,6 +9,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Search.h"
 #include "cli/commands/Command.h"
+#include "cli/doctor/Answers.h"
 #include "cli/doctor/Cause.h"
 #include "cli/doctor/Reach.h"
 #include "cli/doctor/Report.h"
@@ -97,6 +98,7 @@ int RunDoctor(const QCommandLineParser& parser) {
     progress.Clear();
     ReportFirewall(report, firewall);
     ReportSearches(report, searches);
+    doctor::ReportAnswers(report, searches, interfaces);
     doctor::ReportReach(report, reachable, reach, searches);
     if (!targets.empty()) {
         ReportTargetSearch(report, targeted);

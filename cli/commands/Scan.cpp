@@ -58,7 +58,7 @@ int RunScan(const QCommandLineParser& parser) {
 
     const Painter painter(stdout);
     search.Start(goal.targets, goal.broadcast, [&](const model::TDeviceInfo& device) {
-        const ReachedThrough through = InterfaceTowards(device.Address, up);
+        const ReachedThrough through = ArrivalOf(device, up);
         const memory::Recognition recognition =
             memory.Heard(device, up, TargetFor(device.Address, goal.targets, up));
         if (json) {

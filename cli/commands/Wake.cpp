@@ -201,7 +201,7 @@ class WakeWait {
             if (answer_) {
                 break;
             }
-            DetailQuery query(endpoint_, candidate.Name, candidate.Address);
+            DetailQuery query(endpoint_, candidate);
             const bool first = asked_.insert(Place(candidate)).second;
             if (!query.Run(DetailGiveUp)) {
                 continue;

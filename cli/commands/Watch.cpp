@@ -31,10 +31,12 @@ constexpr std::chrono::milliseconds DefaultInterval{10000};
 class EventPrinter {
   public:
     EventPrinter(bool json, std::vector<net::Ipv4Interface> up) : json_(json), up_(std::move(up)) {}
+    // The interfaces as the latest round read them.
+    void SetInterfaces(std::vector<net::Ipv4Interface> up) { up_ = std::move(up); }
 
     void Print(const WatchEvent& event) {
         const QDateTime now = QDateTime::currentDateTime();
-        const ReachedThrough through = InterfaceTowards(event.device.Address, up_);
+        const ReachedThrough through = ArrivalOf(event.device, up_);
         if (json_) {
             Write(stdout, WatchEventJson(event, now, through).Line() + '\n');
             return;
@@ -97,9 +99,14 @@ int RunWatch(const QCommandLineParser& parser) {
         SecondsOption(parser, QStringLiteral("interval"), DefaultInterval, 1);
     const QStringList interfaces = parser.values(QStringLiteral("interface"));
     const std::vector<net::SearchTarget> targets = TargetsOption(parser);
-    const std::vector<net::Ipv4Interface> up = net::GetLocalIPv4Interfaces();
+    std::vector<net::Ipv4Interface> up = net::GetLocalIPv4Interfaces();
+    // The names are checked once, at the start; then each search reads their addresses anew, so that a
+    // renumbered interface is searched at its new address.
+    if (!interfaces.isEmpty()) {
+        InterfaceAddresses(interfaces, up);  // a wrong name is told before anything is sent
+    }
     const net::AddressLister addresses =
-        interfaces.isEmpty() ? net::AddressLister() : InterfaceAddresses(interfaces, up);
+        interfaces.isEmpty() ? net::AddressLister() : CurrentInterfaceAddresses(interfaces);
 
     StopOnSignal stop;
     EventPrinter printer(parser.isSet(QStringLiteral("json")), up);
@@ -134,6 +141,11 @@ int RunWatch(const QCommandLineParser& parser) {
     std::set<std::string> told;
     bool first = true;
     while (!stop.Stopped()) {
+        // Interfaces come, go and are renumbered while a watch runs: each round reads them anew.
+        if (!first) {
+            up = net::GetLocalIPv4Interfaces();
+            printer.SetInterfaces(up);
+        }
         Search search(endpoint, addresses, [&told](const net::SendFailure& failure) {
             if (told.insert(failure.source + ' ' + failure.interfaceName).second) {
                 WarnOfSendFailure(failure);
@@ -164,7 +176,10 @@ int RunWatch(const QCommandLineParser& parser) {
         // A device found beyond a router by one search is asked at its address by the next.
         const SearchGoal goal = SearchGoalOf(targets, parser, memory);
         try {
-            search.Start(goal.targets, goal.broadcast, [&](const model::TDeviceInfo& device) {
+            // A named interface without an address this round (DHCP renewing it) is not searched: the
+            // listener's own broadcast would leave by the default route, out of another interface.
+            const bool broadcast = goal.broadcast && (interfaces.isEmpty() || !addresses().empty());
+            search.Start(goal.targets, broadcast, [&](const model::TDeviceInfo& device) {
                 memory.Heard(device, up, TargetFor(device.Address, goal.targets, up));
                 if (const std::optional<WatchEvent> event = watch.Answered(device);
                     event && !stop.Stopped()) {

@@ -88,7 +88,10 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
 std::optional<bool> AnswersGet(std::uint32_t address) {
     try {
         net::UdpEndpoint endpoint;
-        DetailQuery query(endpoint, {}, net::DottedText(htonl(address)));
+        // No link of its own: the GET goes where the routing table sends it, which is what is asked here.
+        model::TDeviceInfo device;
+        device.Address = device.LanIP = net::DottedText(htonl(address));
+        DetailQuery query(endpoint, device);
         return query.Run(DetailProbeWait);
     } catch (const net::SocketError&) {
         return std::nullopt;  // the port is held: the route alone tells

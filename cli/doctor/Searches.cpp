@@ -46,7 +46,7 @@ Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chron
         net::UdpEndpoint endpoint;
         Search search(endpoint, [addresses] { return addresses; });
         search.Start({}, [&](const model::TDeviceInfo& device) {
-            const QString name = InterfaceTowards(device.Address, interfaces).interfaceName;
+            const QString name = ArrivalOf(device, interfaces).interfaceName;
             for (InterfaceSearch& each : searches.interfaces) {
                 if (each.name == name) {
                     each.heard.push_back(HostOrder(device.Address));
@@ -59,6 +59,7 @@ Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chron
         searches.devices = search.Devices().Count();
         searches.tally = search.Tally();
         searches.heard = search.Devices().Entries();
+        searches.claims = search.TheClaims().All();
         for (const net::SendFailure& failure : search.SendFailures()) {
             for (InterfaceSearch& each : searches.interfaces) {
                 if (each.localAddress == failure.source) {

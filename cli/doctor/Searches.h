@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Claims.h"
 #include "cli/IntakeTally.h"
 #include "model/DeviceInfo.h"
 #include "net/LocalAddresses.h"
@@ -34,6 +35,7 @@ struct Searches {
     IntakeTally tally;
     std::size_t devices = 0;
     std::vector<model::TDeviceInfo> heard;
+    std::vector<Claim> claims;  // every device as each answer claimed it
     QStringList silentTargets;  // the targets of --to that nothing answered within, as typed
 };
 

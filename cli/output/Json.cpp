@@ -32,6 +32,7 @@ JsonValue FoundDeviceJson(const model::TDeviceInfo& device, const ReachedThrough
         {Member{QStringLiteral("type"), QStringLiteral("device")},
          Member{QStringLiteral("name"), Text(device.Name)},
          Member{QStringLiteral("address"), Text(device.Address)},
+         Member{QStringLiteral("sender"), Text(device.Heard.SenderIP)},
          Member{QStringLiteral("interface"), JsonValue::TextOrNull(through.interfaceName)},
          Member{QStringLiteral("local_address"), JsonValue::TextOrNull(through.localAddress)},
          Member{QStringLiteral("new"),
@@ -55,6 +56,7 @@ JsonValue WatchEventJson(const WatchEvent& event, const QDateTime& time, const R
          Member{QStringLiteral("time"), TimeWithOffset(time)},
          Member{QStringLiteral("name"), Text(event.device.Name)},
          Member{QStringLiteral("address"), Text(event.device.Address)},
+         Member{QStringLiteral("sender"), Text(event.device.Heard.SenderIP)},
          Member{QStringLiteral("interface"), JsonValue::TextOrNull(through.interfaceName)},
          Member{QStringLiteral("local_address"), JsonValue::TextOrNull(through.localAddress)},
          Member{QStringLiteral("previous"), previous}});
@@ -77,6 +79,7 @@ JsonValue DetailsJson(const model::TDeviceInfo& device) {
     };
     return JsonValue::Object({Member{QStringLiteral("name"), Text(device.Name)},
                               Member{QStringLiteral("address"), Text(device.Address)},
+                              Member{QStringLiteral("sender"), Text(device.Heard.SenderIP)},
                               Member{QStringLiteral("lan"), pair(device.LanIP, device.LanMac)},
                               Member{QStringLiteral("wan"), pair(device.WanIP, device.WanMac)},
                               Member{QStringLiteral("access"), Text(device.AccessUrl)},

@@ -33,6 +33,14 @@ QString DetailsText(const model::TDeviceInfo& device, const Painter& painter) {
     };
     row("Name", device.Name);
     row("Address", device.Address);
+    if (!device.Heard.SenderIP.empty()) {
+        // A box may answer in another's name: who really sent the answer stands beside what it claims.
+        rows.push_back(
+            {QStringLiteral("Answered from"),
+             ShownOrDash(device.Heard.SenderIP) + (device.Heard.SenderIP != device.Address
+                                                       ? QStringLiteral(" (not the address it names)")
+                                                       : QString())});
+    }
     row("LAN IP", device.LanIP);
     row("LAN MAC", device.LanMac);
     row("WAN IP", device.WanIP);

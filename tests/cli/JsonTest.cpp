@@ -57,11 +57,15 @@ model::TDeviceInfo Storage() {
 }
 
 TEST(JsonShapeTest, DetailsAreOneDocumentInTheDocumentedOrderAndLayout) {
-    // No WAN record, no free space: null, as every text that is not known.
-    EXPECT_EQ(DetailsJson(Storage()).Indented().toStdString(),
+    // No WAN record, no free space: null, as every text that is not known. The answer came from another
+    // address than the one its records name, and both are told.
+    model::TDeviceInfo device = Storage();
+    device.Heard.SenderIP = "192.168.1.30";
+    EXPECT_EQ(DetailsJson(device).Indented().toStdString(),
               "{\n"
               "  \"name\": \"Storage-1\",\n"
               "  \"address\": \"192.168.1.20\",\n"
+              "  \"sender\": \"192.168.1.30\",\n"
               "  \"lan\": {\n"
               "    \"ip\": \"192.168.1.20\",\n"
               "    \"mac\": \"00:11:22:33:44:55\"\n"
@@ -85,30 +89,33 @@ TEST(JsonShapeTest, DetailsAreOneDocumentInTheDocumentedOrderAndLayout) {
 TEST(JsonShapeTest, ADeviceNamedByItsAddressWithoutFoldersHasANullNameAndNoFolders) {
     model::TDeviceInfo device;
     device.Address = device.LanIP = "192.168.1.40";
-    EXPECT_EQ(
-        DetailsJson(device).Line().toStdString(),
-        "{\"name\": null, \"address\": \"192.168.1.40\", \"lan\": {\"ip\": \"192.168.1.40\", \"mac\": null}, "
-        "\"wan\": {\"ip\": null, \"mac\": null}, \"access\": null, \"folders\": []}");
+    EXPECT_EQ(DetailsJson(device).Line().toStdString(),
+              "{\"name\": null, \"address\": \"192.168.1.40\", \"sender\": null, \"lan\": {\"ip\": "
+              "\"192.168.1.40\", \"mac\": null}, "
+              "\"wan\": {\"ip\": null, \"mac\": null}, \"access\": null, \"folders\": []}");
 }
 
 TEST(JsonShapeTest, ScanLinesAreADeviceEachThenASummary) {
     EXPECT_EQ(FoundDeviceJson(Storage(), {QStringLiteral("eth0"), QStringLiteral("192.168.1.5")})
                   .Line()
                   .toStdString(),
-              "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"interface\": "
+              "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"sender\": "
+              "null, \"interface\": "
               "\"eth0\", "
               "\"local_address\": \"192.168.1.5\", \"new\": false, \"moved_from\": null}");
-    EXPECT_EQ(
-        FoundDeviceJson(Storage(), {}).Line().toStdString(),
-        "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"interface\": null, "
-        "\"local_address\": null, \"new\": false, \"moved_from\": null}");
+    EXPECT_EQ(FoundDeviceJson(Storage(), {}).Line().toStdString(),
+              "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"sender\": "
+              "null, \"interface\": null, "
+              "\"local_address\": null, \"new\": false, \"moved_from\": null}");
     EXPECT_EQ(FoundDeviceJson(Storage(), {}, {memory::Recognition::Kind::New, {}}).Line().toStdString(),
-              "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"interface\": "
+              "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"sender\": "
+              "null, \"interface\": "
               "null, \"local_address\": null, \"new\": true, \"moved_from\": null}");
     EXPECT_EQ(FoundDeviceJson(Storage(), {}, {memory::Recognition::Kind::Moved, "192.168.1.7"})
                   .Line()
                   .toStdString(),
-              "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"interface\": "
+              "{\"type\": \"device\", \"name\": \"Storage-1\", \"address\": \"192.168.1.20\", \"sender\": "
+              "null, \"interface\": "
               "null, \"local_address\": null, \"new\": false, \"moved_from\": \"192.168.1.7\"}");
     EXPECT_EQ(ScanSummaryJson(2).Line().toStdString(), "{\"type\": \"summary\", \"devices\": 2}");
 }

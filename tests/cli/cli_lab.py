@@ -42,6 +42,7 @@ DEVICES = [
 STORAGE_1 = {
     "name": "Storage-1",
     "address": "10.66.1.20",
+    "sender": "10.66.1.20",
     "lan": {"ip": "10.66.1.20", "mac": "00:11:22:33:44:55"},
     "wan": {"ip": "10.0.0.7", "mac": "00:11:22:33:44:56"},
     "access": "http://10.66.1.20/",
@@ -54,6 +55,7 @@ STORAGE_1 = {
 STORAGE_1_DOCUMENT = """{
   "name": "Storage-1",
   "address": "10.66.1.20",
+  "sender": "10.66.1.20",
   "lan": {
     "ip": "10.66.1.20",
     "mac": "00:11:22:33:44:55"
@@ -192,6 +194,7 @@ def scan_lists_every_device(interfaces):
     for device in devices:
         check("local address of " + device["address"], device["local_address"],
               "10.66.%s.1" % device["interface"][2:])
+        check("sender of " + device["address"], device["sender"], device["address"])
 
 
 def scan_one_interface():
@@ -225,7 +228,8 @@ def scan_named_interface():
     result = cli("scan", "--wait", WAIT, "--interface", "cv2")
     check("scan --interface's status", result.returncode, 0)
     check("SCANs sent, with their copies", searches(), [[("10.66.2.1:6666", "255.255.255.255")] * 3])
-    check("devices listed", len(rows(result.stdout)), len(DEVICES))
+    # Only the device on cv2's own link hears a search sent out of cv2 alone.
+    check("devices listed", rows(result.stdout), [["10.66.2.30", "cv2", "书房存储"]])
     for arguments, status, error in [
         (["--interface", "cv9"], 2, "corvane-cli: there is no interface cv9\n"),
         # Up, with 127.0.0.1, and never searched.
@@ -247,7 +251,8 @@ def scan_to_remote_device():
     result = cli("scan", "--wait", WAIT, "--to", "10.66.9.20", "--json")
     check("scan --to's status", result.returncode, 0)
     check("scan --to's devices", scanned_devices(result.stdout),
-          [{"type": "device", "name": "Remote-Box", "address": "10.66.9.20", "interface": "cv1", "local_address": "10.66.1.1"}])
+          [{"type": "device", "name": "Remote-Box", "address": "10.66.9.20", "sender": "10.66.9.20",
+            "interface": "cv1", "local_address": "10.66.1.1"}])
     # A device that answered has no need of the copies, which go only to the targets still silent.
     check("SCANs that reached the device", devsim_scans(), [("10.66.1.1:6666", "10.66.9.20")])
 
@@ -355,8 +360,9 @@ def details_by_address():
     # Leading zeros read as they show, never as octal (010 is not 8); what the device did not send is "-".
     result = cli("details", "010.066.001.060", "--wait", WAIT)
     check("details of a padded address, in text", (result.returncode, details_text(result.stdout)),
-          (0, {"Name": "Twin", "Address": "10.66.1.60", "LAN IP": "10.66.1.60", "LAN MAC": "00:11:22:33:44:99",
-               "WAN IP": "-", "WAN MAC": "-", "Web page": "-", "Folders": "none: HDD is not initialized"}))
+          (0, {"Name": "Twin", "Address": "10.66.1.60", "Answered from": "10.66.1.60", "LAN IP": "10.66.1.60",
+               "LAN MAC": "00:11:22:33:44:99", "WAN IP": "-", "WAN MAC": "-", "Web page": "-",
+               "Folders": "none: HDD is not initialized"}))
     result = cli("details", "010.066.001.060", "--wait", WAIT, "--json")
     check("in JSON", [json.loads(result.stdout)[key] for key in ("address", "wan", "access")],
           ["10.66.1.60", {"ip": None, "mac": None}, None])
@@ -370,8 +376,8 @@ def details_by_name():
     result = cli("details", "Storage-1", "--wait", WAIT)
     check("details' status", result.returncode, 0)
     check("details' fields", details_text(result.stdout),
-          {"Name": "Storage-1", "Address": "10.66.1.20", "LAN IP": "10.66.1.20", "LAN MAC": "00:11:22:33:44:55",
-           "WAN IP": "10.0.0.7", "WAN MAC": "00:11:22:33:44:56", "Web page": "http://10.66.1.20/"})
+          {"Name": "Storage-1", "Address": "10.66.1.20", "Answered from": "10.66.1.20", "LAN IP": "10.66.1.20",
+           "LAN MAC": "00:11:22:33:44:55", "WAN IP": "10.0.0.7", "WAN MAC": "00:11:22:33:44:56", "Web page": "http://10.66.1.20/"})
     check("details' folders", result.stdout.split("\n\n")[1].splitlines(),
           ["FOLDER  TOTAL     FREE      SHARE", "Public  931.5 GB  512.0 GB  smb://10.66.1.20/Public",
            "Media   931.5 GB  402.3 GB  smb://10.66.1.20/Media"])
@@ -445,7 +451,7 @@ def json_stream():
         lines = [json.loads(scan.stdout.readline()) for _ in DEVICES]
         check("still listening after the last answer", scan.poll(), None)
         check("each line a device, its keys in order", {tuple(line) for line in lines},
-              {("type", "name", "address", "interface", "local_address", "new", "moved_from")})
+              {("type", "name", "address", "sender", "interface", "local_address", "new", "moved_from")})
         check("every device", sorted(line["address"] for line in lines), sorted(d[1] for d in DEVICES))
     finally:
         scan.terminate()
@@ -1537,8 +1543,8 @@ def watch_events():
     def events(count):
         lines = [json.loads(watch.stdout.readline()) for _ in range(count)]
         for line in lines:
-            check("an event's keys", list(line), ["event", "time", "name", "address", "interface", "local_address",
-                                                  "previous"])
+            check("an event's keys", list(line), ["event", "time", "name", "address", "sender", "interface",
+                                                  "local_address", "previous"])
             check("the local time with its offset",
                   bool(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+05:45", line["time"])), True)
         return sorted((line["event"], line["name"], line["address"], line["previous"]) for line in lines)
@@ -1579,6 +1585,55 @@ def watch_events():
     result = cli("watch", "--interval", "0.5")
     check("an interval under a second", (result.returncode, result.stderr.splitlines()[0]),
           (2, 'corvane-cli: --interval takes a number of seconds from 1 to 3600, not "0.5"'))
+
+
+def line_within(stream, seconds):
+    """The next line of a child's output, or "" when none comes within seconds: a fault fails the case
+    rather than hanging it."""
+    import threading
+    line = []
+    reader = threading.Thread(target=lambda: line.append(stream.readline()), daemon=True)
+    reader.start()
+    reader.join(seconds)
+    return line[0] if line else ""
+
+def watch_across_renumbering():
+    """watch --interface cv1 reads cv1's address each round: after DHCP (here ip) renumbers it, the search
+    goes out from the new address, and a device that comes later is heard."""
+    import signal
+    subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "addr", "add", "10.66.1.20/24", "dev", "dv1"],
+                   check=True)
+    devsim = Devsim([("Before", "10.66.1.20")])
+    watch = subprocess.Popen([CLI, "watch", "--interval", "1", "--json", "--interface", "cv1"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        first = json.loads(line_within(watch.stdout, 20) or "{}")
+        check("the first device", (first.get("event"), first.get("name"), first.get("local_address")),
+              ("added", "Before", "10.66.1.1"))
+        # As a DHCP client renumbers: the old address goes (with the routes through it), the new one comes.
+        for command in ["addr del 10.66.1.1/24 dev cv1", "addr add 10.66.1.5/24 dev cv1"]:
+            subprocess.run(["ip", *command.split()], check=True)
+        devsim.stop()
+        subprocess.run(["ip", "-n", os.environ["LAB_DEVICES_NS"], "addr", "add", "10.66.1.30/24", "dev", "dv1"],
+                       check=True)
+        devsim = Devsim([("Before", "10.66.1.20"), ("After", "10.66.1.30")])
+        # Before may miss a round meanwhile and come back: what counts is that After is heard, by the new address.
+        later = {}
+        while later.get("name", "After") != "After" or not later:
+            later = json.loads(line_within(watch.stdout, 20) or '{"name": "After"}')
+        check("a device heard after the renumbering",
+              (later.get("event"), later.get("name"), later.get("local_address")),
+              ("added", "After", "10.66.1.5"))
+        watch.send_signal(signal.SIGTERM)
+        # The copies of the round under way when the address went could not leave: told once, and no more.
+        check("watch's end", (watch.wait(timeout=10), re.sub(
+            r"corvane-cli: warning: the search could not go out of cv1 \(10\.66\.1\.1\): [^\n]*\n", "",
+            watch.stderr.read(), count=1)), (0, ""))
+    finally:
+        if watch.poll() is None:
+            watch.kill()
+            watch.wait()
+        devsim.stop()
 
 
 # A name longer than a pipe's page: the line that carries it cannot go whole into a pipe of one page, so
@@ -2144,6 +2199,120 @@ def watch_notify():
             watch.send_signal(2)
             check("and no other", (watch.wait(timeout=10), watch.stderr.read()), (0, ""))
 
+
+@contextlib.contextmanager
+def link_of_its_own(devices, local="10.66.1.77/24", name="cvw", command=None):
+    """A second link that holds cv1's subnet, as wired and Wi-Fi on two networks do: a veth cvw with local
+    into a network namespace of its own, where a devsim of the test's serves devices (fixture entries), or
+    command does (started there, ready when it prints "ready"); each device's address is put on the link.
+    The kernel's routing table sends to that subnet out of cv1, whichever link a device is on. The
+    namespace belongs to a process of the test's (a bounded sleep), so it goes when the test does."""
+    holder = subprocess.Popen(["unshare", "--net", "--", "sleep", "300"])
+    fixture = tempfile.NamedTemporaryFile("w", suffix=".json", delete=False)
+    devsim = None
+    try:
+        inside = ["nsenter", "-t", str(holder.pid), "-n", "--"]
+        # The namespace is made once unshare has become the sleep.
+        while os.readlink(f"/proc/{holder.pid}/ns/net") == os.readlink("/proc/self/ns/net"):
+            time.sleep(0.01)
+        subprocess.run(["ip", "link", "add", name, "type", "veth", "peer", "name", "dvw", "netns", str(holder.pid)],
+                       check=True)
+        subprocess.run(["ip", "addr", "add", local, "dev", name], check=True)
+        subprocess.run(["ip", "link", "set", name, "up"], check=True)
+        for address in dict.fromkeys(device["address"] for device in devices):
+            subprocess.run(inside + ["ip", "addr", "add", address + "/24", "dev", "dvw"], check=True)
+        subprocess.run(inside + ["ip", "link", "set", "dvw", "up"], check=True)
+        subprocess.run(inside + ["ip", "link", "set", "lo", "up"], check=True)
+        json.dump({"devices": devices}, fixture)
+        fixture.close()
+        devsim = subprocess.Popen(inside + (command or [os.environ["CORVANE_DEVSIM"], "--log", "/dev/null",
+                                                         fixture.name]), stdout=subprocess.PIPE, text=True)
+        check("the second link's devsim ready", devsim.stdout.readline(), "ready\n")
+        yield
+    finally:
+        if devsim is not None:
+            devsim.terminate()
+            devsim.wait(timeout=10)
+        holder.kill()
+        holder.wait(timeout=10)
+        os.unlink(fixture.name)
+        subprocess.run(["ip", "link", "del", name], stderr=subprocess.DEVNULL)
+
+
+def two_links_one_subnet():
+    """A device on a second link that holds cv1's subnet is told on the link it answered on, and asked
+    there: its details answer, though the routing table sends to its address out of cv1."""
+    wireless = [
+        {"name": "Wireless-Box", "address": "10.66.1.90", "access": "http://10.66.1.90/",
+         "lan": {"ip": "10.66.1.90", "mac": "00:11:22:33:44:90"}, "wan": {"ip": "10.0.0.9", "mac": "00:11:22:33:44:91"},
+         "folders": [{"name": "Photos", "space": "100 GB", "free": "50 GB"}], "delay_ms": 50},
+        {"name": "Wireless-Quiet", "address": "10.66.1.91", "silent_on_get": True, "delay_ms": 50},
+    ]
+    with link_of_its_own(wireless):
+        # The kernel's own verdict: a datagram to either device would leave by cv1.
+        route = subprocess.run(["ip", "-j", "route", "get", "10.66.1.90"], stdout=subprocess.PIPE, text=True,
+                               check=True).stdout
+        check("the routing table's way", [(r["dev"], r["prefsrc"]) for r in json.loads(route)], [("cv1", "10.66.1.1")])
+        result = cli("scan", "--wait", WAIT, "--json")
+        check("scan's status", result.returncode, 0)
+        told = {d["address"]: (d["name"], d["sender"], d["interface"], d["local_address"])
+                for d in scanned_devices(result.stdout)}
+        check("the device on the second link", told.get("10.66.1.90"),
+              ("Wireless-Box", "10.66.1.90", "cvw", "10.66.1.77"))
+        check("a device of cv1's link", told.get("10.66.1.20"), ("Storage-1", "10.66.1.20", "cv1", "10.66.1.1"))
+        result = cli("details", "Wireless-Box", "--wait", WAIT, "--json")
+        check("details out of the link it answered on", (result.returncode, result.stderr), (0, ""))
+        check("its LAN MAC", json.loads(result.stdout or "{}").get("lan"), {"ip": "10.66.1.90", "mac": "00:11:22:33:44:90"})
+        result = cli("details", "Wireless-Quiet", "--wait", "1")
+        check("a silent device's failure", (result.returncode, result.stderr),
+              (1, "corvane-cli: 10.66.1.91 did not answer within 1 s.\n"
+                  "corvane-cli: the GET went out of cvw; the routing table sends to 10.66.1.91 out of cv1 "
+                  "(10.66.1.1), not out of cvw (10.66.1.77), where its answer came in.\n"))
+        result = cli("doctor", "--wait", "1")
+        check("doctor on the two links", sorted(line.split(None, 1)[1] for line in result.stdout.splitlines()
+                                                if line.startswith("routing ")),
+              ["warn  the routing table sends to 10.66.1.%d out of cv1 (10.66.1.1), not out of cvw (10.66.1.77), "
+               "where its answer came in; details asks it on the link it answered on" % host for host in (90, 91)])
+
+
+def impostors_and_conflicts():
+    """A box at .95 answering as NAS-Evil in the name of .90, and two boxes answering from .90: the list
+    keeps the first answer for each address, and doctor names every claim that the list cannot show."""
+    claimants = os.path.join(os.path.dirname(os.path.abspath(__file__)), "claimants.py")
+    boxes = [{"address": "10.66.1.90"}, {"address": "10.66.1.95"}]
+    with link_of_its_own(boxes, command=[sys.executable, "-u", claimants, "10.66.1.90=Real-Box@10.66.1.90",
+                                         "10.66.1.95=NAS-Evil@10.66.1.90", "10.66.1.90=Other-Box@10.66.1.90"]):
+        result = cli("scan", "--wait", WAIT, "--json")
+        listed = [(d["name"], d["sender"]) for d in scanned_devices(result.stdout) if d["address"] == "10.66.1.90"]
+        check("one entry for the address, the first to answer", listed, [("Real-Box", "10.66.1.90")])
+        result = cli("doctor", "--wait", "1")
+        told = [line[len("who answered"):].strip() for line in result.stdout.splitlines()
+                if line.startswith("who answered")]
+        check("doctor's findings", [line.removeprefix("warn  ") for line in told], [
+            "NAS-Evil answered from 10.66.1.95 but names 10.66.1.90 as its address",
+            "10.66.1.90 is claimed by 2 senders: 10.66.1.90 (Real-Box) and 10.66.1.95 (NAS-Evil)",
+            "address conflict: 10.66.1.90 answers as Real-Box and Other-Box, two devices or more on one address",
+        ])
+
+
+def details_among_forty():
+    """details ADDRESS 30 runs in a row on a host of 40 device addresses, every one of which answers the
+    search sent to the address: the answers handed over while the listener reopens for the GET grow the
+    table, and the query holds its own copy of the address. No run fails, and the sanitizers say nothing."""
+    for run in range(30):
+        result = cli("details", "10.66.5.1", "--wait", "2", "--json")
+        check(f"run {run + 1}", (result.returncode, result.stderr, json.loads(result.stdout or "{}").get("name")),
+              (0, "", "Box-0001"))
+        if FAILURES:
+            break
+
+def details_oversized_answer():
+    """A device whose every answer is one byte longer than a reply may be: details says why none came."""
+    result = cli("details", "10.66.1.21", "--wait", "1")
+    check("details' failure", (result.returncode, result.stdout, result.stderr),
+          (1, "", "corvane-cli: 10.66.1.21 did not answer within 1 s.\n"
+                  "corvane-cli: an answer of 8193 bytes came from 10.66.1.21 and was dropped: a reply may be 8192 "
+                  "bytes at most.\n"))
 
 def thousand_devices():
     """A thousand devices answering one scan within a second: every one listed, none twice."""

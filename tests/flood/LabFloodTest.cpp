@@ -304,26 +304,68 @@ class LabFloodTest : public QObject {
         QCOMPARE(lab.window.Devices.Count(), std::size_t{1000});
     }
 
-    // The Refresh wait holds every datagram in the socket; a whole /24 answering meanwhile must fit.
+    // The Refresh wait at its real length while a flood of junk fills the kernel's receive queue at its
+    // start: the devices that answer 1.5 to 5 s late, after the flood has been sent, are all listed after
+    // the wait, because the socket is read meanwhile. Without that reading, every answer that falls
+    // within the wait meets a full queue, and only the answers to the copy at 7.5 s come through.
+    void aRefreshDuringAFloodListsTheLateDevices() {
+        LabWindow lab;
+        const QStringList expected = Numbered(QStringLiteral("Late"), 16);
+        QVERIFY(QTest::qWaitForWindowActive(&lab.window));
+        QTRY_COMPARE_WITH_TIMEOUT(lab.window.List_Device->count(), 16, Timeout);
+        lab.window.SetRefreshStepDelay(std::chrono::milliseconds(100));
+        const long droppedBefore = UdpCounter("RcvbufErrors");
+
+        std::size_t heldAtLastStep = 0;
+        int listedAtLastStep = -1;
+        QProcess flood;
+        flood.setProcessChannelMode(QProcess::ForwardedChannels);
+        {
+            const AtLastWaitStep watch([&] {
+                heldAtLastStep = lab.window.AnswersHeldInWait();
+                listedAtLastStep = lab.window.List_Device->count();
+            });
+            // The flood leaves as the wait begins, and has been sent long before the first device answers.
+            flood.start(QStringLiteral("ip"),
+                        {"netns", "exec", qEnvironmentVariable("LAB_DEVICES_NS"),
+                         qEnvironmentVariable("FLOOD_BIN"), "--to", CorvaneAddress, "--count",
+                         QStringLiteral("20000"), "--token", QString::fromStdString(lab.window.ScanToken)});
+            QVERIFY2(flood.waitForStarted(), qPrintable(flood.errorString()));
+            lab.window.Btn_Refresh->click();
+        }
+        QVERIFY(flood.state() == QProcess::NotRunning || flood.waitForFinished(Timeout));
+        QCOMPARE(flood.exitCode(), 0);
+        QCOMPARE(listedAtLastStep, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(lab.window.List_Device->count(), 16, Timeout);
+        QCOMPARE(Listed(lab.window.List_Device), expected);
+        std::printf(
+            "refresh during a flood: %zu answers held at the wait's end, the kernel dropped %ld "
+            "datagrams at the full buffer\n",
+            heldAtLastStep, UdpCounter("RcvbufErrors") - droppedBefore);
+        QVERIFY(lab.boxes.shown.empty());
+    }
+
+    // The Refresh wait holds every answer back from the list; a whole /24 answering meanwhile is kept,
+    // read from the socket into the search's own queue, and listed after the wait.
     void aSubnetAnsweringDuringTheRefreshWaitIsListedAfterIt() {
         LabWindow lab;
         const QStringList expected = Numbered(QStringLiteral("Subnet"), 254);
         QVERIFY(QTest::qWaitForWindowActive(&lab.window));
         QTRY_COMPARE_WITH_TIMEOUT(Listed(lab.window.List_Device), expected, Timeout);
 
-        // At the wait's last step the answers are in the socket and not yet in the list.
+        // At the wait's last step the answers are read and held, and not yet in the list.
         int listedAtLastStep = -1;
-        long waitingAtLastStep = 0;
+        std::size_t heldAtLastStep = 0;
         {
             const AtLastWaitStep watch([&] {
                 listedAtLastStep = lab.window.List_Device->count();
-                waitingAtLastStep = WaitingBytes();
+                heldAtLastStep = lab.window.AnswersHeldInWait();
             });
             lab.window.Btn_Refresh->click();
         }
 
         QCOMPARE(listedAtLastStep, 0);
-        QVERIFY2(waitingAtLastStep > 0, "no answer was waiting in the socket at the end of the wait");
+        QVERIFY2(heldAtLastStep > 0, "no answer was held at the end of the wait");
         QTRY_COMPARE_WITH_TIMEOUT(lab.window.List_Device->count(), 254, Timeout);
         QCOMPARE(Listed(lab.window.List_Device), expected);
         QVERIFY(lab.boxes.shown.empty());

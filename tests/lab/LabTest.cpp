@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "LoopbackPeer.h"
 #include "PrivateNetwork.h"
 #include "model/TraceLog.h"
+#include "net/HostAddress.h"
 #include "net/LocalAddresses.h"
 #include "net/SendingSequences.h"
 #include "net/SocketError.h"
@@ -52,10 +54,13 @@ std::string LogLine(const std::string& from, const std::string& to, const std::s
 struct Corvane {
     Corvane() {
         endpoint.SetReadHandler([this](const std::string& bytes, const corvane::net::Binding& binding,
-                                       const corvane::net::Sender&) {
+                                       const corvane::net::Sender& sender) {
             if (bytes.empty() || bytes[0] != corvane::protocol::ENQ) {
                 replies.push_back(bytes);
                 bindings.push_back(binding.ip + ":" + std::to_string(binding.port));
+                arrivals.push_back(sender.ip + " on " +
+                                   corvane::net::InterfaceNameOf(sender.arrival.interfaceIndex) + " to " +
+                                   corvane::net::DottedText(sender.arrival.localAddress));
             }
         });
     }
@@ -66,6 +71,7 @@ struct Corvane {
     SendingSequences sequences{endpoint, memo};
     std::vector<std::string> replies;  // all but our own broadcasts coming back
     std::vector<std::string> bindings;
+    std::vector<std::string> arrivals;  // "sender on interface to local address", as the kernel told it
     std::string token;
 };
 
@@ -75,6 +81,29 @@ class LabTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // Lab: three interfaces. An address with a peer on a link that carries broadcasts (as a VPN client or a
+    // provider's point-to-point setup leaves it on eth0): the peer is not the link's broadcast address,
+    // which the subnet's own addresses keep.
+    void aPeerAddressIsNoBroadcastAddress() {
+        QCOMPARE(
+            std::system(
+                "ip addr add 10.74.0.1/24 brd + dev cv2 && ip addr add 10.73.0.2 peer 10.73.0.1 dev cv3"),
+            0);
+        std::string told;
+        for (const corvane::net::Ipv4Interface& entry : corvane::net::GetLocalIPv4Interfaces()) {
+            if (entry.name.starts_with("cv") && entry.name.size() == 3) {  // not another test's tunnel
+                told += "[" + entry.name + " " + entry.address + " " + entry.broadcast + "] ";
+            }
+        }
+        QCOMPARE(
+            std::system("ip addr del 10.74.0.1/24 dev cv2 && ip addr del 10.73.0.2 peer 10.73.0.1 dev cv3"),
+            0);
+        // The lab's own addresses are set without a broadcast address.
+        QCOMPARE(told,
+                 std::string("[cv1 10.66.1.1 ] [cv2 10.66.2.1 ] [cv2 10.74.0.1 10.74.0.255] [cv3 10.66.3.1 ] "
+                             "[cv3 10.73.0.2 ] "));
+    }
+
     // Lab: three interfaces.
     void localAddressesAreTheUpInterfacesInTableOrder() {
         using corvane::net::GetLocalIPv4List;
@@ -102,7 +131,7 @@ class LabTest : public QObject {
         QVERIFY(withSecondDown == (std::vector<std::string>{"10.66.1.1", "10.66.3.1"}));
     }
 
-    // Lab: three interfaces, devsim with small.json.
+    // Lab: three interfaces, devsim with one-per-link.json: a device on each link.
     void scanLeavesEveryInterfaceInTableOrder() {
         const std::size_t logStart = DevsimLog().size();
         Corvane corvane;
@@ -115,16 +144,22 @@ class LabTest : public QObject {
                 (std::vector<std::string>{LogLine("10.66.1.1", "255.255.255.255", "SCAN", token),
                                           LogLine("10.66.2.1", "255.255.255.255", "SCAN", token),
                                           LogLine("10.66.3.1", "255.255.255.255", "SCAN", token)}));
-        // The one device answers each of the three requests, and the listener takes every answer.
+        // Each link's device answers its link's request, and the listener takes every answer, told the
+        // link each came in on.
         QTRY_COMPARE_WITH_TIMEOUT(corvane.replies.size(), std::size_t{3}, Timeout);
         for (std::size_t index = 0; index < 3; ++index) {
             QCOMPARE(corvane.replies[index].substr(0, 18), corvane::protocol::ACK + token);
             QCOMPARE(corvane.bindings[index], std::string("0.0.0.0:6666"));
         }
+        std::vector<std::string> arrivals = corvane.arrivals;
+        std::sort(arrivals.begin(), arrivals.end());
+        QCOMPARE(arrivals,
+                 (std::vector<std::string>{"10.66.1.20 on cv1 to 10.66.1.1", "10.66.2.20 on cv2 to 10.66.2.1",
+                                           "10.66.3.20 on cv3 to 10.66.3.1"}));
     }
 
-    // Lab: three interfaces, devsim with tests/lab/fixtures/instant.json: a device that answers within
-    // microseconds. The port is held from the first request on, so no answer finds it unbound.
+    // Lab: three interfaces, devsim with tests/lab/fixtures/instant.json: a device on each link that answers
+    // within microseconds. The port is held from the first request on, so no answer finds it unbound.
     void anAnswerThatComesAtOnceIsNeverLost() {
         Corvane corvane;
         for (int search = 0; search < 20; ++search) {
@@ -138,7 +173,7 @@ class LabTest : public QObject {
         }
     }
 
-    // Lab: three interfaces, devsim with small.json.
+    // Lab: three interfaces, devsim with one-per-link.json.
     void scanSucceedsOnceTheHeldPortIsFree() {
         const std::size_t logStart = DevsimLog().size();
         Corvane corvane;

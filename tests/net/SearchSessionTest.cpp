@@ -8,6 +8,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/DeviceTable.h"
@@ -165,6 +166,116 @@ TEST_F(SearchSessionTest, ATargetOnlySearchFailsWhenNothingCouldBeSent) {
     EXPECT_NO_THROW(session.Start(milliseconds(3000), false));
     EXPECT_EQ(told.size(), 3u);
     EXPECT_EQ(endpoint.sent.back().host, "10.66.9.2");
+}
+
+// The Refresh wait holds delivery; what it reads meanwhile is checked and traced at once, the answers that
+// list a new device are kept in order, junk and repeats are not, and the kept ones come before anything
+// delivered after the wait.
+TEST_F(SearchSessionTest, AnswersReadDuringAHeldWaitAreKeptInOrderAndJunkIsNot) {
+    session.Start(milliseconds(10100));
+    const std::string token = session.ScanToken();
+    const std::size_t tracedBefore = memo.Lines().size();
+    endpoint.SetDeliveryHeld(true);
+    for (const std::string& datagram : {
+             std::string("not an answer"),
+             Answer("20110322095905042", "Other-Finder", "10.66.1.90"),  // another search's token
+             "\x06" + token + "\x01" + "DEVICE\x02No-Address",           // no element 1: lists nothing
+             Answer(token, "Store1", "10.66.1.20"),
+             Answer(token, "Store1", "10.66.1.20"),  // the same device answering a copy
+             Answer(token, "Store2", "10.66.1.21"),
+         }) {
+        endpoint.Receive(datagram);
+    }
+    session.TakeInHeld();
+
+    EXPECT_EQ(session.HeldAnswers(), 2u);
+    EXPECT_EQ(devices.Count(), 0u) << "nothing is listed while the wait holds";
+    EXPECT_EQ(memo.Lines().size() - tracedBefore, 6u * 4u) << "every datagram is traced as it is read";
+    EXPECT_TRUE(endpoint.queued.empty());
+
+    endpoint.Receive(Answer(token, "Store3", "10.66.1.22"));  // still in the socket when the wait ends
+    endpoint.SetDeliveryHeld(false);
+
+    ASSERT_EQ(devices.Count(), 3u);
+    EXPECT_EQ(devices.At(0)->Name, "Store1");
+    EXPECT_EQ(devices.At(1)->Name, "Store2");
+    EXPECT_EQ(devices.At(2)->Name, "Store3");
+    EXPECT_EQ(session.HeldAnswers(), 0u);
+}
+
+// A flood of invented devices costs at most the bound; the rest is dropped as the kernel would drop it.
+TEST_F(SearchSessionTest, TheHeldQueueIsBounded) {
+    session.Start(milliseconds(10100));
+    endpoint.SetDeliveryHeld(true);
+    for (std::size_t device = 0; device < SearchSession::HeldAnswersKept + 10; ++device) {
+        endpoint.Receive(Answer(session.ScanToken(), "Invented",
+                                "11.0." + std::to_string(device / 256) + "." + std::to_string(device % 256)));
+    }
+    session.TakeInHeld();
+    EXPECT_EQ(session.HeldAnswers(), SearchSession::HeldAnswersKept);
+    session.Start(milliseconds(10100));
+    EXPECT_EQ(session.HeldAnswers(), 0u) << "a new search forgets what the last one kept";
+}
+
+// What the real endpoint does when it closes its socket: the answers already waiting are handed over first,
+// and each may list a device.
+class HandingOverEndpoint : public testing::FakeEndpoint {
+  public:
+    void Deactivate() override {
+        if (active && handOver) {
+            std::exchange(handOver, {})();
+        }
+        FakeEndpoint::Deactivate();
+    }
+    std::function<void()> handOver;
+};
+
+// Called with a reference into the table, as a front end may: forty answers handed over while the
+// listener reopens grow the table under it, and the GET still goes to the device's address.
+TEST(SearchSessionDetails, TheQueryHoldsItsOwnCopyOfTheAddress) {
+    testing::VirtualClock clock;
+    HandingOverEndpoint endpoint;
+    model::TraceLog memo;
+    model::DeviceTable devices;
+    protocol::PlainReplyView view;
+    SearchSession session{endpoint, memo, devices, view, clock, [] { return std::vector<std::string>{}; }};
+    session.Start(milliseconds(3000));
+    endpoint.Receive(Answer(session.ScanToken(), "Store1", "10.66.1.20"));
+    endpoint.handOver = [&] {
+        for (int device = 21; device < 61; ++device) {
+            const std::string address = "10.66.1." + std::to_string(device);
+            endpoint.Receive(Answer(session.ScanToken(), "Store", address), {"0.0.0.0", 6666},
+                             {address, 6666});
+        }
+    };
+
+    session.QueryDetails(0, devices.At(0)->Address);
+
+    EXPECT_EQ(devices.Count(), 41u);
+    ASSERT_FALSE(endpoint.sent.empty());
+    EXPECT_EQ(endpoint.sent.back().host, "10.66.1.20");
+    EXPECT_EQ(endpoint.sent.back().bytes.substr(19, 3), "GET");
+}
+
+// The sender's address and the link the answer came in on stay beside the address the device claims, and
+// its GET leaves by that link.
+TEST_F(SearchSessionTest, AnAnswerIsTiedToItsSenderAndItsLink) {
+    session.Start(milliseconds(3000));
+    endpoint.Receive(Answer(session.ScanToken(), "NAS-Evil", "10.66.1.20"), {"0.0.0.0", 6666},
+                     {"10.66.1.30", 6666, Link{1, *ParseDottedQuad("10.66.1.1")}});
+
+    ASSERT_EQ(devices.Count(), 1u);
+    const model::TDeviceInfo& device = *devices.At(0);
+    EXPECT_EQ(device.Address, "10.66.1.20");
+    EXPECT_EQ(device.Heard.SenderIP, "10.66.1.30");
+    EXPECT_EQ(device.Heard.InterfaceIndex, 1);
+    EXPECT_EQ(device.Heard.InterfaceName, "lo") << "index 1 is the loopback in every namespace";
+    EXPECT_EQ(device.Heard.LocalAddress, "10.66.1.1");
+
+    session.QueryDetails(0, device.Address);
+    EXPECT_EQ(endpoint.sent.back().host, "10.66.1.20");
+    EXPECT_EQ(endpoint.sent.back().link.interfaceIndex, 1);
+    EXPECT_EQ(endpoint.sent.back().from.ip, "10.66.1.1");
 }
 
 // Stopping the copies (a device click in the window, the end of a listening) leaves the first pass

@@ -167,6 +167,44 @@ TEST_F(SendingSequencesTest, DetailQueryGoesFromTheListenerAfterTheCallerIsReady
     EXPECT_EQ(endpoint.sent[0].bytes.substr(1, 17), Token);
 }
 
+// The source gives the same token every time, as the clock does within one millisecond.
+TEST_F(SendingSequencesTest, ANewTokenNeverEqualsTheOneItReplacesNorTheOtherLiveOne) {
+    std::string scan;
+    std::string detail;
+    sequences.KeepTokensApart(scan, detail);
+
+    sequences.SendScanBroadcast(scan, 6666);
+    sequences.SendDetailQuery(detail, "10.66.1.20", 6666);
+    EXPECT_EQ(scan, Token);
+    EXPECT_EQ(detail, "20110322095905043") << "the GET carried the SCAN's token";
+
+    // A Refresh, and a detail query right after it, in the same millisecond.
+    const std::string previousScan = scan;
+    sequences.SendScanBroadcast(scan, 6666);
+    EXPECT_NE(scan, previousScan);
+    EXPECT_NE(scan, detail);
+    const std::string previousDetail = detail;
+    sequences.SendDetailQuery(detail, "10.66.1.20", 6666);
+    EXPECT_NE(detail, previousDetail);
+    EXPECT_NE(detail, scan);
+    EXPECT_EQ(scan.size(), 17u);
+    EXPECT_EQ(detail.size(), 17u);
+    EXPECT_EQ(endpoint.sent.back().bytes.substr(1, 17), detail);
+}
+
+// A device is asked on the link its answer came in on: out of that interface, from that address.
+TEST_F(SendingSequencesTest, DetailQueryGoesOutOfTheLinkItIsGiven) {
+    sequences.SendDetailQuery(token, "10.66.1.20", 6666, {}, Link{7, *ParseDottedQuad("10.66.1.1")});
+    sequences.SendDetailQuery(token, "10.66.1.20", 6666);
+
+    ASSERT_EQ(endpoint.sent.size(), 2u);
+    EXPECT_EQ(endpoint.sent[0].link.interfaceIndex, 7);
+    EXPECT_EQ(endpoint.sent[0].from.ip, "10.66.1.1");
+    EXPECT_EQ(endpoint.sent[0].host, "10.66.1.20");
+    EXPECT_FALSE(endpoint.sent[1].link.Known()) << "without a link, routing picks the way";
+    EXPECT_EQ(endpoint.sent[1].from.ip, "");
+}
+
 TEST_F(SendingSequencesTest, ScanToAddressesGoesOnceToEachFromTheListenerWithOneToken) {
     sequences.OpenScan(token);
     sequences.SendScanTo(*ParseDottedQuad("10.66.9.20"));

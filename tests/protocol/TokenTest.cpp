@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "protocol/Token.h"
 
@@ -96,6 +97,61 @@ TEST(Token, IsLocalTimeInAZoneFarFromUtc) {
             EXPECT_NE(token.substr(8, 2), UtcHourNow());
         }
     }
+}
+
+struct TokenAfterCase {
+    const char* name;
+    std::string token;
+    std::string after;
+};
+
+// One millisecond on, with every carry of the calendar; what is no date counts up as a number.
+TEST(Token, AfterIsOneMillisecondLater) {
+    const TokenAfterCase cases[] = {
+        {"a plain millisecond", "20110322095905042", "20110322095905043"},
+        {"the last millisecond of a second", "20110322095905999", "20110322095906000"},
+        {"the last second of an hour", "20110322095959999", "20110322100000000"},
+        {"the last millisecond of a day", "20110322235959999", "20110323000000000"},
+        {"the end of February in a common year", "20110228235959999", "20110301000000000"},
+        {"the end of February in a leap year", "20240228235959999", "20240229000000000"},
+        {"the leap day itself", "20240229235959999", "20240301000000000"},
+        {"the end of a year", "20241231235959999", "20250101000000000"},
+        {"no date: a thirteenth month", "20111322095905999", "20111322095906000"},
+        {"no date: counted up with its carries", "00000000000000099", "00000000000000100"},
+        {"no date: all nines wrap to zeros", "99999999999999999", "00000000000000000"},
+        {"too short: filled to 17 digits first", "123", "12300000000000001"},
+    };
+    for (const TokenAfterCase& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(TokenAfter(item.token), item.after);
+    }
+}
+
+TEST(Token, UnlikeMovesOnPastBothTokensToAvoid) {
+    EXPECT_EQ(TokenUnlike("20110322095905042", "20110322095905001", "20110322095905002"),
+              "20110322095905042");
+    EXPECT_EQ(TokenUnlike("20110322095905042", "20110322095905042", ""), "20110322095905043");
+    // The token one on is the other live one: both are passed.
+    EXPECT_EQ(TokenUnlike("20110322095905042", "20110322095905042", "20110322095905043"),
+              "20110322095905044");
+    EXPECT_EQ(TokenUnlike("20110322095905042", "20110322095905043", "20110322095905042"),
+              "20110322095905044");
+}
+
+// Requests made one right after the other, far more of them than a millisecond holds at this pace:
+// every token is new, and every one is 17 digits.
+TEST(Token, FromTheClockNeverRepeatsWithinOneMillisecond) {
+    std::vector<std::string> tokens;
+    for (int made = 0; made < 12; ++made) {
+        tokens.push_back(MakeToken());
+    }
+    for (const std::string& token : tokens) {
+        EXPECT_EQ(token.size(), 17u);
+        EXPECT_TRUE(std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    }
+    std::vector<std::string> sorted = tokens;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a token was issued twice";
 }
 
 }  // namespace

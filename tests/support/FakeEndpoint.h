@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/Endpoint.h"
+#include "net/HostAddress.h"
 #include "net/SocketError.h"
 
 namespace corvane::testing {
@@ -23,6 +24,7 @@ class FakeEndpoint : public net::Endpoint {
         std::string host;
         std::uint16_t port;
         int ifindex = 0;  // the interface named for it, 0 for none
+        net::Link link;   // the link it was sent out of, when one was named
     };
 
     void AddBinding(const std::string& ip, std::uint16_t port) override { bindings.push_back({ip, port}); }
@@ -51,6 +53,11 @@ class FakeEndpoint : public net::Endpoint {
         Record(0, bytes, host, port);
     }
 
+    void SendOnLink(const net::Link& link, const std::string& bytes, const std::string& host,
+                    std::uint16_t port) override {
+        Record(0, bytes, host, port, net::DottedText(link.localAddress), link.interfaceIndex, link);
+    }
+
     std::size_t SendBufferBytes() const override { return sendBufferBytes; }
     void SetReadHandler(net::ReadHandler h) override { handler = std::move(h); }
     void SetDeliveryHeld(bool h) override {
@@ -69,6 +76,14 @@ class FakeEndpoint : public net::Endpoint {
         }
         if (handler) {
             handler(datagram, binding, sender);
+        }
+    }
+
+    void TakeWaiting(const net::ReadHandler& into) override {
+        auto pending = std::move(queued);
+        queued.clear();
+        for (const auto& [datagram, binding] : pending) {
+            into(datagram, binding, {"10.66.1.20", 6666});
         }
     }
 
@@ -108,7 +123,7 @@ class FakeEndpoint : public net::Endpoint {
   private:
     // A send from a source address leaves as if from a binding at that address and the listener's port.
     void Record(std::size_t index, const std::string& bytes, const std::string& host, std::uint16_t port,
-                const std::string& source = {}, int ifindex = 0) {
+                const std::string& source = {}, int ifindex = 0, const net::Link& link = {}) {
         if (!active || index >= bindings.size()) {
             throw net::SocketError("Endpoint is not active.");
         }
@@ -120,7 +135,7 @@ class FakeEndpoint : public net::Endpoint {
         if (!source.empty()) {
             from.ip = source;
         }
-        sent.push_back({index, from, bytes, host, port, ifindex});
+        sent.push_back({index, from, bytes, host, port, ifindex, link});
         if (onSend) {
             onSend();
         }

@@ -1,6 +1,8 @@
 #include "Simulator.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <queue>
 #include <vector>
@@ -58,7 +61,8 @@ struct Outgoing {
 struct Received {
     std::string bytes;
     sockaddr_in sender;
-    in_addr destination;  // the address the datagram was sent to, a broadcast address included
+    in_addr destination;     // the address the datagram was sent to, a broadcast address included
+    int interfaceIndex = 0;  // the interface it came in by
 };
 
 std::string Text(in_addr address) {
@@ -90,6 +94,7 @@ bool Receive(int fd, Received& received) {
             in_pktinfo info{};
             std::memcpy(&info, CMSG_DATA(header), sizeof info);
             received.destination = info.ipi_addr;
+            received.interfaceIndex = info.ipi_ifindex;
         }
     }
     return true;
@@ -158,6 +163,25 @@ std::uint64_t Mix(std::uint64_t value) {
     return value ^ (value >> 31);
 }
 
+// The interface that holds each local address, as the interface table says now: devices come and go on
+// links while devsim runs.
+std::map<std::string, int> InterfacesOfAddresses() {
+    std::map<std::string, int> interfaces;
+    ifaddrs* table = nullptr;
+    if (getifaddrs(&table) != 0) {
+        return interfaces;
+    }
+    for (const ifaddrs* entry = table; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET) {
+            sockaddr_in address{};
+            std::memcpy(&address, entry->ifa_addr, sizeof address);
+            interfaces[Text(address.sin_addr)] = static_cast<int>(if_nametoindex(entry->ifa_name));
+        }
+    }
+    freeifaddrs(table);
+    return interfaces;
+}
+
 class Simulator {
   public:
     Simulator(const Fixture& fixture, const Options& options, int fd, std::ostream& log)
@@ -200,9 +224,17 @@ class Simulator {
         }
         if (request.kind == RequestKind::Scan) {
             std::vector<std::size_t> lost;
+            // A device hears a search only on its own link, as a real one does: where two links are
+            // served here, the devices of the one link do not answer a broadcast heard on the other.
+            const std::map<std::string, int> links = InterfacesOfAddresses();
             for (std::size_t index = 0; index < fixture_.devices.size(); ++index) {
                 if (!Awake(index) ||
                     (options_.routed && fixture_.devices[index].address != Text(received.destination))) {
+                    continue;
+                }
+                const auto link = links.find(fixture_.devices[index].address);
+                if (!options_.routed && link != links.end() && received.interfaceIndex != 0 &&
+                    link->second != received.interfaceIndex) {
                     continue;
                 }
                 if (Loses(index)) {

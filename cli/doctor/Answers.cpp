@@ -1,0 +1,22 @@
+#include "cli/doctor/Answers.h"
+
+#include "cli/Claims.h"
+#include "cli/Interfaces.h"
+
+namespace corvane::cli::doctor {
+
+void ReportAnswers(Report& report, const Searches& searches,
+                   const std::vector<net::Ipv4Interface>& interfaces) {
+    for (const QString& finding : ClaimFindings(searches.claims)) {
+        report.Line(QStringLiteral("who answered"), Verdict::Warn, finding);
+    }
+    for (const model::TDeviceInfo& device : searches.heard) {
+        const QString mismatch = RoutingMismatch(device, interfaces);
+        if (!mismatch.isEmpty()) {
+            report.Line(QStringLiteral("routing"), Verdict::Warn,
+                        mismatch + QStringLiteral("; details asks it on the link it answered on"));
+        }
+    }
+}
+
+}  // namespace corvane::cli::doctor
