@@ -6,8 +6,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "net/ErrorQueue.h"
+
 namespace corvane::net {
 namespace {
+
+// An error that an ICMP message left pending fails one send in its stead, the datagram unsent: it is
+// sent again. The pending error is gone with that failure (the error queue keeps its report), so only a
+// flood of new ones arriving between the tries, or a failure of this send's own, fails them all.
+constexpr int TriesPastEarlierErrors = 4;
 
 std::string Describe(int number) {
     const char* text = strerrordesc_np(number);
@@ -27,12 +34,14 @@ void SendMessage(int fd, const std::string& bytes, Ipv4 address, std::uint16_t p
     message.msg_control = control;
     message.msg_controllen = controlLength;
     ssize_t sent = 0;
+    int tries = 0;
     // Never waits: a datagram the kernel cannot hold now fails with EAGAIN (SocketError::KernelBusy),
     // and the caller sends it again later. A blocking send to addresses awaiting ARP would hold the
     // thread for seconds once those datagrams fill the socket's send buffer.
     do {
         sent = ::sendmsg(fd, &message, MSG_DONTWAIT);
-    } while (sent < 0 && errno == EINTR);
+    } while (sent < 0 &&
+             (errno == EINTR || (LeftByAnEarlierDatagram(errno) && ++tries < TriesPastEarlierErrors)));
     if (sent < 0) {
         if (errno == EMSGSIZE) {
             throw SocketError::PackageTooBig();

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "net/DatagramSend.h"
 #include "net/Descriptor.h"
+#include "net/ErrorQueue.h"
 #include "net/HostAddress.h"
 #include "net/ReceiveBatch.h"
 #include "net/SocketError.h"
@@ -25,6 +27,10 @@ namespace {
 constexpr int MaxDatagramsPerWakeUp = 1024;
 // Errors that keep coming back on every read would otherwise spin here.
 constexpr int MaxReceiveErrorsPerWakeUp = 16;
+// A sweep of a range can bring an ICMP error for every address: they are read off in slices, as
+// datagrams are, and a flood of them cannot keep a wake-up going.
+constexpr std::size_t MaxDeliveryErrorsPerRead = 1024;
+constexpr int MaxEarlierErrorsPerWakeUp = 64;
 
 SocketError NotActive() {
     return SocketError("Endpoint is not active.");
@@ -92,6 +98,8 @@ void OpenAndBind(Descriptor& socket, Binding& bound, const Binding& wanted) {
     if (setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
         throw ErrnoError(errno);
     }
+    // A query that gets no answer can then say why; a socket without them only cannot.
+    KeepDeliveryErrors(fd);
     sockaddr_in actual{};
     socklen_t length = sizeof actual;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&actual), &length) != 0) {
@@ -103,7 +111,8 @@ void OpenAndBind(Descriptor& socket, Binding& bound, const Binding& wanted) {
 // The next datagram of one socket, read a batch at a time; one reader per hand-over.
 class SocketReader {
   public:
-    SocketReader(ReceiveBatch& batch, int fd) : batch_(batch), fd_(fd) {}
+    SocketReader(ReceiveBatch& batch, int fd, std::function<void()> readErrors)
+        : batch_(batch), fd_(fd), readErrors_(std::move(readErrors)) {}
 
     // False once none waits, or once errors keep coming back on every read, which would otherwise spin
     // here. A batch that came short emptied the socket: no further call is spent to learn it, and what
@@ -118,8 +127,18 @@ class SocketReader {
                 emptied_ = static_cast<std::size_t>(read) < ReceiveBatch::Capacity;
                 break;
             }
-            if (read == 0 || errno == EAGAIN || errno == EWOULDBLOCK ||
-                ++errors_ >= MaxReceiveErrorsPerWakeUp) {
+            if (read < 0 && LeftByAnEarlierDatagram(errno) && ++earlier_ <= MaxEarlierErrorsPerWakeUp) {
+                // An error queued for an earlier datagram failed this read; the datagrams still wait.
+                readErrors_();
+                continue;
+            }
+            if (read == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+                // Nothing to read: the wake-up may have come of queued errors alone (POLLERR), which would
+                // wake it again at once until they are read.
+                readErrors_();
+                return false;
+            }
+            if (++errors_ >= MaxReceiveErrorsPerWakeUp) {
                 return false;
             }
         }
@@ -131,7 +150,9 @@ class SocketReader {
   private:
     ReceiveBatch& batch_;
     int fd_;
+    std::function<void()> readErrors_;
     int errors_ = 0;
+    int earlier_ = 0;
     bool emptied_ = false;
 };
 
@@ -222,7 +243,10 @@ void UdpEndpoint::Activate() {
         socket->notifier = std::make_unique<QSocketNotifier>(socket->fd.Get(), QSocketNotifier::Read);
         socket->notifier->setEnabled(false);
         Socket* raw = socket.get();
-        connect(socket->notifier.get(), &QSocketNotifier::activated, this, [this, raw] { Drain(*raw); });
+        connect(socket->notifier.get(), &QSocketNotifier::activated, this, [this, raw] {
+            ++wakeUps_;
+            Drain(*raw);
+        });
     }
     sockets_ = std::move(opened);
     ++generation_;
@@ -338,11 +362,24 @@ void UdpEndpoint::Oversized(const Sender& sender, std::size_t length) const {
     }
 }
 
+void UdpEndpoint::ReadErrors(int fd) const {
+    ReadErrorQueue(fd, MaxDeliveryErrorsPerRead, [this](const DeliveryError& error) {
+        if (deliveryErrors_) {
+            try {
+                deliveryErrors_(error);
+            } catch (...) {
+                // Telling of an error must not end the receiving.
+            }
+        }
+    });
+}
+
 void UdpEndpoint::TakeWaiting(const ReadHandler& into) {
     std::string copy;
     SenderText senders;
     for (const auto& socket : sockets_) {
-        SocketReader reader(socket->batch, socket->fd.Get());
+        const int fd = socket->fd.Get();
+        SocketReader reader(socket->batch, fd, [this, fd] { ReadErrors(fd); });
         ReceiveBatch::Datagram datagram;
         // Bounded, so a flood cannot keep the caller here: what is left waits for the next call. A batch
         // is finished first, so nothing read waits where no notifier would tell of it.
@@ -357,6 +394,8 @@ void UdpEndpoint::TakeWaiting(const ReadHandler& into) {
             copy.assign(datagram.bytes);
             into(copy, socket->binding, senders.Of(datagram));
         }
+        // No notifier tells of errors while delivery is held, and unread ones take the room of answers.
+        ReadErrors(fd);
     }
 }
 
@@ -412,7 +451,7 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(Socket& socket, const Binding&
     // datagram and is used again, so a burst costs no allocation per datagram.
     std::string copy;
     SenderText senders;
-    SocketReader reader(socket.batch, fd);
+    SocketReader reader(socket.batch, fd, [this, fd] { ReadErrors(fd); });
     ReceiveBatch::Datagram datagram;
     // A batch begun is finished (at most a batch beyond the bound), so nothing read is left waiting
     // where no notifier would tell of it.
