@@ -1,7 +1,5 @@
 #include "cli/UndeliveredGet.h"
 
-#include <netinet/in.h>
-
 #include <cstring>
 
 #include "net/HostAddress.h"
@@ -47,7 +45,7 @@ QString UndeliveredGet(const net::DeliveryError& error, const std::vector<net::I
     if (const net::Ipv4Interface* own = OwnInterfaceWith(error.reporter, interfaces)) {
         // The kernel tells itself so when the neighbour it would hand the GET to never answered ARP.
         if (unreachable && error.code == HostUnreachable) {
-            const QString neighbour = own->subnet.Contains(ntohl(error.destination))
+            const QString neighbour = own->subnet.Contains(error.destination)
                                           ? destination
                                           : QStringLiteral("the gateway towards %1").arg(destination);
             return QStringLiteral(

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/HostAddress.h"
+#include "net/Ipv4.h"
 
 namespace corvane::net {
 
@@ -13,13 +13,13 @@ namespace corvane::net {
 // on the way or from the destination itself, or this host's own finding (it sends itself a "host
 // unreachable" when no neighbour answers ARP for the next hop).
 struct DeliveryError {
-    Ipv4 destination = 0;  // where the datagram was going
+    Ipv4 destination;  // where the datagram was going
     std::uint16_t port = 0;
     int error = 0;      // the errno the kernel gives it: EHOSTUNREACH, ENETUNREACH, ECONNREFUSED, ...
     bool icmp = false;  // told by an ICMP message; otherwise an error of this host's own sending
     std::uint8_t type = 0;
     std::uint8_t code = 0;
-    Ipv4 reporter = 0;  // the ICMP message's sender: a router, the destination or this host; 0 for none
+    Ipv4 reporter;  // the ICMP message's sender: a router, the destination or this host; 0.0.0.0 for none
     // The start of the datagram as the message quotes it: a request's token where the quote is long
     // enough (a router may quote no more than the UDP header).
     std::string quote;

@@ -19,7 +19,7 @@ using Control = std::array<char, CMSG_SPACE(sizeof(in_pktinfo)) +
 
 DeliveryError ErrorOf(const msghdr& message, const sockaddr_in& destination, std::string_view quote) {
     DeliveryError error;
-    error.destination = destination.sin_addr.s_addr;
+    error.destination = Ipv4::FromNetwork(destination.sin_addr.s_addr);
     error.port = ntohs(destination.sin_port);
     error.quote.assign(quote.substr(0, DeliveryError::QuoteKept));
     for (const cmsghdr* item = CMSG_FIRSTHDR(&message); item != nullptr;
@@ -39,7 +39,7 @@ DeliveryError ErrorOf(const msghdr& message, const sockaddr_in& destination, std
             sockaddr_in offender{};
             std::memcpy(&offender, CMSG_DATA(item) + sizeof extended, sizeof offender);
             if (offender.sin_family == AF_INET) {
-                error.reporter = offender.sin_addr.s_addr;
+                error.reporter = Ipv4::FromNetwork(offender.sin_addr.s_addr);
             }
         }
         break;

@@ -32,11 +32,11 @@ std::vector<net::Ipv4Interface> Interfaces() {
     net::Ipv4Interface cv1;
     cv1.name = "cv1";
     cv1.address = "10.66.1.1";
-    cv1.subnet = {0x0A420101, 24};
+    cv1.subnet = {net::Ipv4::FromOctets(10, 66, 1, 1), 24};
     net::Ipv4Interface cvw;
     cvw.name = "cvw";
     cvw.address = "10.66.1.77";
-    cvw.subnet = {0x0A42014D, 24};
+    cvw.subnet = {net::Ipv4::FromOctets(10, 66, 1, 77), 24};
     return {cv1, cvw};
 }
 
@@ -51,7 +51,7 @@ TEST_P(UndeliveredGetTest, SaysWhoAnsweredAndWhatItMeans) {
     error.error = given.error;
     error.type = given.type;
     error.code = given.code;
-    error.reporter = given.icmp ? Address(given.reporter) : 0;
+    error.reporter = given.icmp ? Address(given.reporter) : net::Ipv4();
     EXPECT_EQ(UndeliveredGet(error, Interfaces()).toStdString(), given.line);
 }
 
