@@ -93,7 +93,8 @@ int RunDoctor(const QCommandLineParser& parser) {
         reachable, heard, silent, geteuid() == 0, NeighbourWait,
         [&](std::uint32_t address) -> std::optional<bool> {
             // Where the firewall drops the answers to GET, a lost GET tells nothing of the route.
-            return doctor::Drops(firewall, false) ? std::nullopt : doctor::AnswersGet(address);
+            return doctor::Drops(firewall, false) ? std::nullopt
+                                                  : doctor::AnswersGet(searches.heard, address);
         });
     progress.Clear();
     ReportFirewall(report, firewall);

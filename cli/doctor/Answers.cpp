@@ -14,7 +14,8 @@ void ReportAnswers(Report& report, const Searches& searches,
         const QString mismatch = RoutingMismatch(device, interfaces);
         if (!mismatch.isEmpty()) {
             report.Line(QStringLiteral("routing"), Verdict::Warn,
-                        mismatch + QStringLiteral("; details asks it on the link it answered on"));
+                        mismatch + QStringLiteral("; details asks it on the link it answered on, but its "
+                                                  "management page and shares follow the routing table"));
         }
     }
 }

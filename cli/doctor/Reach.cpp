@@ -62,9 +62,17 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
     std::vector<std::string> heardMacs;
     for (const model::TDeviceInfo& device : searches.heard) {
         const std::uint32_t address = HostOrder(device.Address);
-        const std::string routed = InterfaceTowards(device.Address, interfaces).interfaceName.toStdString();
+        // Where its answer came in, as Corvane asks it there; the neighbour table tells where that is
+        // not known, or was no searched interface.
+        std::string on = device.Heard.InterfaceName;
+        if (std::none_of(searched.begin(), searched.end(),
+                         [&](const reach::Interface& each) { return each.name == on; })) {
+            const std::string routed =
+                InterfaceTowards(device.Address, interfaces).interfaceName.toStdString();
+            on = reach::HeardOn(address, neighbours, searched, routed);
+        }
         heard.push_back(
-            {address, reach::HeardOn(address, neighbours, searched, routed), device.Name, device.LanMac});
+            {address, on, device.Name, device.LanMac, !RoutingMismatch(device, interfaces).isEmpty()});
         heardMacs.push_back(device.LanMac);
     }
     for (const memory::KnownDevice& entry : known.Entries()) {
@@ -85,12 +93,18 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
     return {heard, silent};
 }
 
-std::optional<bool> AnswersGet(std::uint32_t address) {
+std::optional<bool> AnswersGet(const std::vector<model::TDeviceInfo>& heard, std::uint32_t address) {
     try {
         net::UdpEndpoint endpoint;
-        // No link of its own: the GET goes where the routing table sends it, which is what is asked here.
+        // Out of the link its answer came in on, from the local address it was sent to, as details
+        // asks it; where that is not known, where the routing table sends.
         model::TDeviceInfo device;
         device.Address = device.LanIP = net::DottedText(htonl(address));
+        for (const model::TDeviceInfo& each : heard) {
+            if (each.Address == device.Address) {
+                device.Heard = each.Heard;
+            }
+        }
         DetailQuery query(endpoint, device);
         return query.Run(DetailProbeWait);
     } catch (const net::SocketError&) {

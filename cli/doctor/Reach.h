@@ -25,8 +25,9 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
     const Searches& searches, const std::vector<net::Ipv4Interface>& interfaces,
     const std::vector<reach::Interface>& searched, const memory::KnownDevices& known);
 
-// Whether a device answers a GET of its details now; none when the port cannot be had.
-std::optional<bool> AnswersGet(std::uint32_t address);
+// Whether a device answers a GET of its details now, sent as details sends it (out of the link the
+// device was heard on, when heard); none when the port cannot be had.
+std::optional<bool> AnswersGet(const std::vector<model::TDeviceInfo>& heard, std::uint32_t address);
 
 // A line for each searched interface: what keeps a device heard or remembered there from being
 // reached, with the proven fix; ok where nothing does.

@@ -128,6 +128,40 @@ void Prove(const HostRouting& host, Group& group, bool root) {
     }
 }
 
+// Whether a GET of a group's details is answered, asking its devices one after another: a device
+// that is silent to every GET of its own must not make its route look lost. None when that cannot be
+// tried.
+std::optional<bool> FirstAnswer(const Group& group, const GetProbe& answersGet) {
+    constexpr std::size_t Asked = 3;  // each silent one costs the probe's whole wait
+    if (!group.heard || !answersGet) {
+        return std::nullopt;
+    }
+    std::optional<bool> answered;
+    for (std::size_t k = 0; k < std::min(Asked, group.addresses.size()); ++k) {
+        answered = answersGet(group.addresses[k]);
+        if (!answered || *answered) {
+            break;
+        }
+    }
+    return answered;
+}
+
+// The group's devices whose routing the report has not told yet.
+QStringList Untold(const Group& group, const std::vector<Device>& heard) {
+    QStringList untold;
+    for (const std::uint32_t address : group.addresses) {
+        const auto device = std::find_if(heard.begin(), heard.end(),
+                                         [&](const Device& each) { return each.address == address; });
+        if (device == heard.end()) {
+            untold << Q(Dotted(address));
+        } else if (!device->routingTold) {
+            untold << Subject(*device);
+        }
+    }
+    untold.removeDuplicates();
+    return untold;
+}
+
 }  // namespace
 
 std::string HeardOn(std::uint32_t address,
@@ -274,11 +308,27 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
     }
     for (Group& group : groups) {
         group.item.subjects.removeDuplicates();
-        const std::optional<bool> answered =
-            group.heard && answersGet ? answersGet(group.addresses.front()) : std::nullopt;
+        const std::optional<bool> answered = FirstAnswer(group, answersGet);
+        if (answered && *answered && group.item.kind == Item::Kind::RoutedAway) {
+            // Corvane asks it out of the link it answered on, and is answered; a browser, the shares
+            // and a search sent to its address follow the routing table, which the fix mends.
+            group.item.subjects = Untold(group, heard);
+            if (!group.item.subjects.isEmpty()) {
+                group.item.fails = false;
+                group.item.text.replace(QStringLiteral(", but its details, management page and shares go"),
+                                        QStringLiteral(", and its details answer there, but its management "
+                                                       "page and shares go"));
+                Prove(host, group, root);
+                check.items.push_back(group.item);
+            }
+            continue;
+        }
         if (answered && *answered) {
-            check.notes << QStringLiteral("%1: %2, and yet its details answer, so it is reached")
-                               .arg(group.item.subjects.join(QStringLiteral(", ")), group.item.route);
+            const QStringList untold = Untold(group, heard);
+            if (!untold.isEmpty()) {
+                check.notes << QStringLiteral("%1: %2, and yet its details answer, so it is reached")
+                                   .arg(untold.join(QStringLiteral(", ")), group.item.route);
+            }
             continue;
         }
         if (group.item.kind == Item::Kind::OutsideSubnet) {

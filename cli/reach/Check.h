@@ -19,6 +19,9 @@ struct Device {
     std::string interface;  // the searched interface it was heard on, or remembered on
     std::string name;
     std::string mac;  // when known
+    // The report already tells that the routing table sends elsewhere than the link it answered on,
+    // out of which Corvane asks it.
+    bool routingTold = false;
 };
 
 // One cause, for one device or several that share it.
@@ -42,8 +45,9 @@ struct ReachCheck {
 // Whether a device answers a GET now, as details asks it; none when that cannot be tried.
 using GetProbe = std::function<std::optional<bool>(std::uint32_t address)>;
 
-// A heard device whose route looks wrong is asked once for its details (one of each route's devices):
-// one that answers all the same (a gateway that sends it back to the LAN) is reached.
+// A heard device whose route looks wrong is asked for its details as Corvane asks them (one GET, to one
+// of each route's devices after another until one answers): a route whose device answers all the same
+// (out of the link it answered on, or through a gateway that sends it back to the LAN) reaches them.
 ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<Device>& heard,
                       const std::vector<Device>& silent, bool root, std::chrono::milliseconds neighbourWait,
                       const GetProbe& answersGet);

@@ -2254,7 +2254,13 @@ def two_links_one_subnet():
         check("doctor on the two links", sorted(line.split(None, 1)[1] for line in result.stdout.splitlines()
                                                 if line.startswith("routing ")),
               ["warn  the routing table sends to 10.66.1.%d out of cv1 (10.66.1.1), not out of cvw (10.66.1.77), "
-               "where its answer came in; details asks it on the link it answered on" % host for host in (90, 91)])
+               "where its answer came in; details asks it on the link it answered on, but its management page "
+               "and shares follow the routing table" % host for host in (90, 91)])
+        # Corvane reaches both out of cvw, so the routing table's other way is no failure, and is told once.
+        check("doctor's status on the two links", result.returncode, 0)
+        check("reach on the second link", [entry[0] for entry in reach_lines(result)
+                                           if "10.66.1.90" in entry[0] or "10.66.1.91" in entry[0]], [])
+        check("the closing line", result.stdout.splitlines()[-1].startswith("All is well"), True)
 
 
 def impostors_and_conflicts():
