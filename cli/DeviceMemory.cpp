@@ -92,6 +92,11 @@ memory::Recognition DeviceMemory::Heard(const model::TDeviceInfo& device,
     heard.linkMac = LinkMac(device.Address, heard.interfaceName, up);
     const auto reported = protocol::ParseMacAddress(device.LanMac);
     heard.mac = reported ? protocol::MacText(*reported) : heard.linkMac;
+    if (reported) {
+        // Only a details answer reports a LAN MAC; the neighbour table's would not do, as a host on the
+        // link can give it to as many addresses as it answers from.
+        answered_.insert(heard.mac);
+    }
     heard.firstSeen = heard.lastSeen = static_cast<std::int64_t>(std::time(nullptr));
     heard_.push_back(heard);
     return known_.Merge(heard);
@@ -127,25 +132,35 @@ bool DeviceMemory::Save(const std::function<void(memory::KnownDevices&)>& change
     try {
         std::size_t leftOut = 0;
         bool full = false;
+        std::size_t madeRoom = 0;
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
         known_ = store_.Update(
             [&](memory::KnownDevices& devices) {
-                const std::size_t addedBefore = added_;
+                const std::size_t addedBefore = allowance_.Added(now);
                 for (const memory::KnownDevice& device : heard_) {
-                    const bool mayAdd = added_ < memory::KnownDevices::NewPerRun;
+                    const bool mayAdd = allowance_.MayAdd(now);
                     if (devices.Merge(device, mayAdd).kind == memory::Recognition::Kind::New) {
-                        ++(mayAdd ? added_ : leftOut);
+                        if (mayAdd) {
+                            allowance_.Take();
+                        } else {
+                            ++leftOut;
+                        }
                     }
                 }
                 change(devices);
-                const std::size_t trimmed = devices.Trim();
-                full = trimmed > 0;
-                leftOut += trimmed;
-                added_ -= std::min(trimmed, added_ - addedBefore);
+                const memory::KnownDevices::Trimmed trimmed =
+                    devices.Trim(memory::KnownDevices::Bound, answered_);
+                full = trimmed.added > 0;
+                leftOut += trimmed.added;
+                madeRoom = trimmed.remembered;
+                allowance_.GiveBack(std::min(trimmed.added, allowance_.Added(now) - addedBefore));
             },
             warnings);
         heard_.clear();
+        answered_.clear();
         Warn(warnings);
-        TellLeftOut(leftOut, full);
+        TellLeftOut(leftOut, full, now);
+        TellMadeRoom(madeRoom);
         return true;
     } catch (const memory::KnownStoreError& error) {
         warnings.push_back(std::string(error.what()) + "; devices heard now are not remembered");
@@ -154,23 +169,33 @@ bool DeviceMemory::Save(const std::function<void(memory::KnownDevices&)>& change
     }
 }
 
-void DeviceMemory::TellLeftOut(std::size_t leftOut, bool full) {
-    if (leftOut == 0 || toldLeftOut_) {
+void DeviceMemory::TellLeftOut(std::size_t leftOut, bool full, std::int64_t now) {
+    if (leftOut == 0 || !allowance_.FirstTelling(now)) {
         return;
     }
-    toldLeftOut_ = true;
     const QString why =
         full ? QStringLiteral(
                    "the memory holds its most, %1 devices, and keeps the ones it knows (corvane-cli "
                    "forget makes room)")
                    .arg(memory::KnownDevices::Bound)
-             : QStringLiteral("one run adds at most %1 (a host may be answering as invented devices)")
+             : QStringLiteral("one run adds at most %1 an hour (a host may be answering as invented devices)")
                    .arg(memory::KnownDevices::NewPerRun);
     Write(stderr,
           QStringLiteral("corvane-cli: warning: %1 new %2 not remembered: %3\n")
               .arg(leftOut)
               .arg(leftOut == 1 ? QStringLiteral("device heard is") : QStringLiteral("devices heard are"),
                    why));
+}
+
+void DeviceMemory::TellMadeRoom(std::size_t gone) {
+    if (gone == 0) {
+        return;
+    }
+    Write(stderr,
+          QStringLiteral("corvane-cli: warning: the memory is full: %1 remembered %2 without a MAC and "
+                         "heard in one run only made room for devices whose details answered\n")
+              .arg(gone)
+              .arg(gone == 1 ? QStringLiteral("device") : QStringLiteral("devices")));
 }
 
 void DeviceMemory::Warn(const std::vector<std::string>& warnings) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/Interfaces.h"
 #include "cli/memory/KnownStore.h"
+#include "cli/memory/NewcomerAllowance.h"
 #include "model/DeviceInfo.h"
 #include "net/LocalAddresses.h"
 #include "net/NeighbourTable.h"
@@ -39,14 +41,17 @@ class DeviceMemory {
                         const std::vector<net::Ipv4Interface>& up);
 
     // Adds what was heard to the file, or applies change to it (forget); false, after the one warning,
-    // when it could not be written. A run adds at most KnownDevices::NewPerRun devices, and none that
-    // would push out one remembered before; a warning tells once how many were left out.
+    // when it could not be written. A run adds at most KnownDevices::NewPerRun devices an hour; a new
+    // device pushes out one remembered before only when its details answered and the memory is full,
+    // and then only one without a MAC heard in one run only. Warnings tell how many were left out (once
+    // an hour) and how many made room.
     bool Save();
     bool Save(const std::function<void(memory::KnownDevices&)>& change);
 
   private:
     void Warn(const std::vector<std::string>& warnings);
-    void TellLeftOut(std::size_t leftOut, bool full);
+    void TellLeftOut(std::size_t leftOut, bool full, std::int64_t now);
+    void TellMadeRoom(std::size_t gone);
 
     memory::KnownStore store_;
     memory::KnownDevices known_;
@@ -54,9 +59,9 @@ class DeviceMemory {
     std::vector<net::Neighbour> neighbours_;
     bool neighboursRead_ = false;
     bool warned_ = false;
-    bool unread_ = false;    // the file was there and could not be read
-    std::size_t added_ = 0;  // devices this run added to the file
-    bool toldLeftOut_ = false;
+    bool unread_ = false;  // the file was there and could not be read
+    memory::NewcomerAllowance allowance_;
+    std::set<std::string> answered_;  // the LAN MACs details answers reported this run
 };
 
 // Remembers the device whose details were asked, with the LAN MAC its answer gave.

@@ -1,5 +1,6 @@
 #include "net/UdpEndpoint.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QtGlobal>
@@ -8,13 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstring>
 
 #include "net/DatagramSend.h"
 #include "net/Descriptor.h"
 #include "net/HostAddress.h"
+#include "net/ReceiveBatch.h"
 #include "net/SocketError.h"
 #include "protocol/ControlBytes.h"
 
@@ -53,6 +53,8 @@ void EnlargeSendBuffer(int fd) {
 struct UdpEndpoint::Socket {
     Descriptor fd;
     Binding binding;  // as bound: the address text and the port the kernel gave
+    // Read from the socket and not yet handed over; goes with the socket, as what waits in the kernel does.
+    ReceiveBatch batch;
     std::unique_ptr<QSocketNotifier> notifier;
 };
 
@@ -98,38 +100,62 @@ void OpenAndBind(Descriptor& socket, Binding& bound, const Binding& wanted) {
     bound = {DottedText(actual.sin_addr.s_addr), ntohs(actual.sin_port)};
 }
 
-// One datagram with its sender and the link it came in on; the length as recvmsg gives it, the datagram's
-// own with MSG_TRUNC, so that one longer than the buffer is seen as such.
-ssize_t ReceiveOne(int fd, std::array<char, protocol::MaxDatagramSize>& buffer, sockaddr_in& from,
-                   Link& arrival) {
-    iovec piece{buffer.data(), buffer.size()};
-    union {
-        cmsghdr header;
-        std::array<char, CMSG_SPACE(sizeof(in_pktinfo))> space;
-    } control{};
-    msghdr message{};
-    message.msg_name = &from;
-    message.msg_namelen = sizeof from;
-    message.msg_iov = &piece;
-    message.msg_iovlen = 1;
-    message.msg_control = &control;
-    message.msg_controllen = sizeof control.space;
-    const ssize_t length = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_TRUNC);
-    if (length < 0) {
-        return length;
-    }
-    for (cmsghdr* item = CMSG_FIRSTHDR(&message); item != nullptr; item = CMSG_NXTHDR(&message, item)) {
-        if (item->cmsg_level == IPPROTO_IP && item->cmsg_type == IP_PKTINFO) {
-            in_pktinfo info{};
-            std::memcpy(&info, CMSG_DATA(item), sizeof info);
-            arrival.interfaceIndex = info.ipi_ifindex;
-            // The address a reply to it leaves from: the one it was sent to, or for a broadcast the
-            // interface's own.
-            arrival.localAddress = info.ipi_spec_dst.s_addr;
+// The next datagram of one socket, read a batch at a time; one reader per hand-over.
+class SocketReader {
+  public:
+    SocketReader(ReceiveBatch& batch, int fd) : batch_(batch), fd_(fd) {}
+
+    // False once none waits, or once errors keep coming back on every read, which would otherwise spin
+    // here. A batch that came short emptied the socket: no further call is spent to learn it, and what
+    // arrives after it wakes the notifier again.
+    bool Next(ReceiveBatch::Datagram& next) {
+        while (batch_.Empty()) {
+            if (emptied_) {
+                return false;
+            }
+            const int read = batch_.Refill(fd_);
+            if (read > 0) {
+                emptied_ = static_cast<std::size_t>(read) < ReceiveBatch::Capacity;
+                break;
+            }
+            if (read == 0 || errno == EAGAIN || errno == EWOULDBLOCK ||
+                ++errors_ >= MaxReceiveErrorsPerWakeUp) {
+                return false;
+            }
         }
+        next = batch_.Take();
+        return true;
     }
-    return length;
-}
+    bool Reading() const { return !batch_.Empty(); }
+
+  private:
+    ReceiveBatch& batch_;
+    int fd_;
+    int errors_ = 0;
+    bool emptied_ = false;
+};
+
+// The sender of each datagram in turn. Its address is written out only when it differs from the one
+// before: a burst mostly comes from few senders, and the text is the dearest part of a datagram here.
+class SenderText {
+  public:
+    const Sender& Of(const ReceiveBatch::Datagram& datagram) {
+        const Ipv4 address = datagram.from.sin_addr.s_addr;
+        if (!written_ || address != address_) {
+            sender_.ip = DottedText(address);
+            address_ = address;
+            written_ = true;
+        }
+        sender_.port = ntohs(datagram.from.sin_port);
+        sender_.arrival = datagram.arrival;
+        return sender_;
+    }
+
+  private:
+    Sender sender_;
+    Ipv4 address_ = 0;
+    bool written_ = false;
+};
 
 }  // namespace
 
@@ -225,7 +251,7 @@ void UdpEndpoint::Close(bool handOverWaiting) {
         // sockets meanwhile, whose notifiers it turns on.
         const DeliveryRun run(*this);
         for (const auto& socket : closing) {
-            const DrainEnd end = DeliverWaiting(socket->fd.Get(), socket->binding);
+            const DrainEnd end = DeliverWaiting(*socket, socket->binding);
             if (end == DrainEnd::Destroyed) {
                 return;  // the sockets close as `closing` goes
             }
@@ -296,6 +322,10 @@ void UdpEndpoint::SetReadHandler(ReadHandler handler) {
 void UdpEndpoint::SetDeliveryHeld(bool held) {
     held_ = held;
     UpdateNotifiers();
+    if (!held) {
+        // Queued, so that a release from inside the handler does not re-enter it.
+        QMetaObject::invokeMethod(this, &UdpEndpoint::DrainLeftOvers, Qt::QueuedConnection);
+    }
 }
 
 void UdpEndpoint::Oversized(const Sender& sender, std::size_t length) const {
@@ -309,30 +339,23 @@ void UdpEndpoint::Oversized(const Sender& sender, std::size_t length) const {
 }
 
 void UdpEndpoint::TakeWaiting(const ReadHandler& into) {
-    std::array<char, protocol::MaxDatagramSize> buffer;
     std::string copy;
+    SenderText senders;
     for (const auto& socket : sockets_) {
-        int errors = 0;
-        // Bounded, so a flood cannot keep the caller here: what is left waits for the next call.
-        for (int taken = 0; taken < MaxDatagramsPerWakeUp;) {
-            sockaddr_in from{};
-            Link arrival;
-            const ssize_t length = ReceiveOne(socket->fd.Get(), buffer, from, arrival);
-            if (length < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK || ++errors >= MaxReceiveErrorsPerWakeUp) {
-                    break;
-                }
+        SocketReader reader(socket->batch, socket->fd.Get());
+        ReceiveBatch::Datagram datagram;
+        // Bounded, so a flood cannot keep the caller here: what is left waits for the next call. A batch
+        // is finished first, so nothing read waits where no notifier would tell of it.
+        for (int taken = 0; taken < MaxDatagramsPerWakeUp || reader.Reading(); ++taken) {
+            if (!reader.Next(datagram)) {
+                break;
+            }
+            if (datagram.Oversized()) {
+                Oversized(senders.Of(datagram), datagram.length);
                 continue;
             }
-            ++taken;
-            if (static_cast<std::size_t>(length) > buffer.size()) {
-                Oversized({DottedText(from.sin_addr.s_addr), ntohs(from.sin_port)},
-                          static_cast<std::size_t>(length));
-                continue;
-            }
-            copy.assign(buffer.data(), static_cast<std::size_t>(length));
-            into(copy, socket->binding,
-                 {DottedText(from.sin_addr.s_addr), ntohs(from.sin_port), std::move(arrival)});
+            copy.assign(datagram.bytes);
+            into(copy, socket->binding, senders.Of(datagram));
         }
     }
 }
@@ -351,47 +374,63 @@ void UdpEndpoint::Drain(Socket& socket) {
         return;
     }
     // The socket may be gone when the handler returns; what is needed of it is copied first.
-    const int fd = socket.fd.Get();
     const Binding binding = socket.binding;
     const DeliveryRun run(*this);
     try {
-        DeliverWaiting(fd, binding);
+        DeliverWaiting(socket, binding);
     } catch (...) {
         // Receiving fails without a message and goes on at the next wake-up; nothing crosses the
         // event loop.
     }
 }
 
-// The handler may open a modal box, rebind or deactivate the endpoint, hold delivery, or destroy the
-// endpoint; each but the first interrupts the hand-over.
-UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(int fd, const Binding& binding) {
+// What a hold left read and not handed over gets no wake-up from its socket, so it is asked for here.
+void UdpEndpoint::DrainLeftOvers() {
     const std::uint64_t generation = generation_;
     const QPointer<UdpEndpoint> alive(this);
-    std::array<char, protocol::MaxDatagramSize> buffer;
+    for (std::size_t index = 0; index < sockets_.size(); ++index) {
+        if (!sockets_[index]->batch.Empty()) {
+            Drain(*sockets_[index]);
+            if (alive.isNull() || generation != generation_) {
+                return;
+            }
+        }
+    }
+}
+
+// The handler may open a modal box, rebind or deactivate the endpoint, hold delivery, or destroy the
+// endpoint; each but the first interrupts the hand-over. After the handler returns, the socket is
+// touched only once the endpoint is known to be alive and its sockets the same.
+UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(Socket& socket, const Binding& binding) {
+    const std::uint64_t generation = generation_;
+    const QPointer<UdpEndpoint> alive(this);
+    const int fd = socket.fd.Get();
+    // One reference to the handler for the whole drain, taken again only when the handler is replaced:
+    // a handler that replaces itself keeps running until it returns, at no atomic count per datagram.
+    std::shared_ptr<const ReadHandler> handler = handler_;
     // The handler's copy of each datagram, kept for the whole drain: its room grows to the largest
     // datagram and is used again, so a burst costs no allocation per datagram.
     std::string copy;
-    int errors = 0;
-    for (int taken = 0; taken < MaxDatagramsPerWakeUp;) {
-        // MSG_TRUNC makes recv report the datagram's real length, so a longer one is dropped whole
-        // rather than handed over cut short.
-        sockaddr_in from{};
-        Link arrival;
-        const ssize_t length = ReceiveOne(fd, buffer, from, arrival);
-        if (length < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || ++errors >= MaxReceiveErrorsPerWakeUp) {
-                break;
-            }
+    SenderText senders;
+    SocketReader reader(socket.batch, fd);
+    ReceiveBatch::Datagram datagram;
+    // A batch begun is finished (at most a batch beyond the bound), so nothing read is left waiting
+    // where no notifier would tell of it.
+    for (int taken = 0; taken < MaxDatagramsPerWakeUp || reader.Reading(); ++taken) {
+        if (!reader.Next(datagram)) {
+            break;
+        }
+        if (datagram.Oversized()) {
+            Oversized(senders.Of(datagram), datagram.length);
             continue;
         }
-        ++taken;
-        if (static_cast<std::size_t>(length) > buffer.size()) {
-            Oversized({DottedText(from.sin_addr.s_addr), ntohs(from.sin_port)},
-                      static_cast<std::size_t>(length));
+        if (handler != handler_) {
+            handler = handler_;
+        }
+        if (!handler) {
             continue;
         }
-        Deliver(copy, {buffer.data(), static_cast<std::size_t>(length)}, binding,
-                {DottedText(from.sin_addr.s_addr), ntohs(from.sin_port), std::move(arrival)});
+        Deliver(*handler, copy, datagram.bytes, binding, senders.Of(datagram));
         if (alive.isNull()) {
             return DrainEnd::Destroyed;
         }
@@ -402,15 +441,14 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(int fd, const Binding& binding
     return DrainEnd::Emptied;
 }
 
-void UdpEndpoint::Deliver(std::string& copy, std::string_view datagram, const Binding& binding,
-                          const Sender& sender) {
-    const std::shared_ptr<const ReadHandler> handler = handler_;
-    if (!handler || !*handler) {
+void UdpEndpoint::Deliver(const ReadHandler& handler, std::string& copy, std::string_view datagram,
+                          const Binding& binding, const Sender& sender) {
+    if (!handler) {
         return;
     }
     try {
         copy.assign(datagram);
-        (*handler)(copy, binding, sender);
+        handler(copy, binding, sender);
     } catch (...) {
         // A failure while handling a datagram, its copy included, ends that datagram's handling,
         // without a message.

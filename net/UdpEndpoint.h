@@ -56,8 +56,10 @@ class UdpEndpoint : public QObject, public Endpoint {
     void Close(bool handOverWaiting);
     void Drain(Socket& socket);
     enum class DrainEnd { Emptied, Interrupted, Destroyed };
-    DrainEnd DeliverWaiting(int fd, const Binding& binding);
-    void Deliver(std::string& copy, std::string_view datagram, const Binding& binding, const Sender& sender);
+    DrainEnd DeliverWaiting(Socket& socket, const Binding& binding);
+    void DrainLeftOvers();
+    static void Deliver(const ReadHandler& handler, std::string& copy, std::string_view datagram,
+                        const Binding& binding, const Sender& sender);
     // Notifiers listen only while nothing is being delivered and delivery is not held.
     void UpdateNotifiers();
     Socket& SocketAt(std::size_t index);

@@ -481,11 +481,14 @@ ProbeOutcome PrivateCopy::ProbeAlone(Answer answer, std::size_t mirror, std::uin
     return Round(answer, {{mirror, address}}, answer == Answer::ToGet).front();
 }
 
-void PrivateCopy::Pace() {
-    if (lastRound_) {
-        std::this_thread::sleep_until(*lastRound_ + RoundGap);
+// The gap is between requests of one kind: the search's SCANs come half a second apart, and a GET
+// goes whenever details are asked, also right after the SCAN that heard the device.
+void PrivateCopy::Pace(Answer answer) {
+    auto& last = lastRound_[answer == Answer::ToGet ? 1 : 0];
+    if (last) {
+        std::this_thread::sleep_until(*last + RoundGap);
     }
-    lastRound_ = std::chrono::steady_clock::now();
+    last = std::chrono::steady_clock::now();
 }
 
 std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
@@ -495,7 +498,7 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
     Drain(trace_.Get());
     Drain(listener_.Get());
     Drain(deviceSocket_.Get());
-    Pace();
+    Pace(answer);
     std::vector<ProbeOutcome> outcomes;
     const std::string bytes = protocol::BuildRequest(
         Token, answer == Answer::ToScan ? protocol::CommandScan : protocol::CommandGet);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <sys/types.h>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -99,7 +100,7 @@ class PrivateCopy {
     void OpenSockets(Sender sender);
     void TearDown();
     void ForgetConnections() const;
-    void Pace();
+    void Pace(Answer answer);
     std::vector<TraceEvent> ReadTraceUntilMarker() const;
     std::vector<ProbeOutcome> Round(Answer answer,
                                     const std::vector<std::pair<std::size_t, std::uint32_t>>& probes,
@@ -111,7 +112,8 @@ class PrivateCopy {
     std::map<std::pair<std::size_t, std::uint32_t>, int> deviceIndex_;  // whence each probed device sends
     net::Descriptor listener_, trace_, tracking_;                       // in the copy
     net::Descriptor deviceSocket_, marker_;                             // in the devices' namespace
-    std::optional<std::chrono::steady_clock::time_point> lastRound_;
+    // The last SCAN round and the last GET round: each kind is paced on its own.
+    std::array<std::optional<std::chrono::steady_clock::time_point>, 2> lastRound_;
 };
 
 }  // namespace corvane::cli::firewall

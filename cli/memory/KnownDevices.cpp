@@ -102,23 +102,40 @@ void KnownDevices::ReleaseLinkMac(std::size_t owner) {
     }
 }
 
-std::size_t KnownDevices::Trim(std::size_t bound) {
+KnownDevices::Trimmed KnownDevices::Trim(std::size_t bound, const std::set<std::string>& answered) {
     if (entries_.size() <= bound) {
-        return 0;
+        return {};
     }
     std::vector<std::size_t> order(entries_.size());
     for (std::size_t index = 0; index < order.size(); ++index) {
         order[index] = index;
     }
-    const auto rank = [this](std::size_t index) {
+    // Lower ranks are kept first. A flood's invented devices have no details answer, so a newcomer
+    // that has one only takes the place of what a flood may have left: no MAC, heard in one run.
+    enum Standing { Kept, Answered, HeardOnce, Newcomer };
+    bool makingRoom = false;
+    for (std::size_t index = remembered_; index < entries_.size(); ++index) {
+        makingRoom = makingRoom || (!entries_[index].mac.empty() && answered.contains(entries_[index].mac));
+    }
+    const auto rank = [&](std::size_t index) {
         const KnownDevice& entry = entries_[index];
-        return std::make_tuple(index >= remembered_, entry.mac.empty(), -entry.lastSeen);
+        Standing standing = Kept;
+        if (index >= remembered_) {
+            standing = !entry.mac.empty() && answered.contains(entry.mac) ? Answered : Newcomer;
+        } else if (entry.mac.empty() && entry.lastSeen - entry.firstSeen < OneRunSpan) {
+            standing = HeardOnce;
+        }
+        // Making room for an answered newcomer, the newest of those heard once go first: a flood's are
+        // the newest, and a device long unheard is more likely a real one that is away. Else the ones
+        // unheard longest go.
+        const bool newestFirst = standing == HeardOnce && makingRoom;
+        return std::make_tuple(standing, entry.mac.empty(), newestFirst ? entry.lastSeen : -entry.lastSeen);
     };
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
-    std::size_t addedGone = 0;
-    for (std::size_t kept = bound; kept < order.size(); ++kept) {
-        addedGone += order[kept] >= remembered_ ? 1 : 0;
+    Trimmed trimmed;
+    for (std::size_t gone = bound; gone < order.size(); ++gone) {
+        ++(order[gone] >= remembered_ ? trimmed.added : trimmed.remembered);
     }
     order.resize(bound);
     std::vector<KnownDevice> kept;
@@ -129,7 +146,7 @@ std::size_t KnownDevices::Trim(std::size_t bound) {
     }
     entries_ = std::move(kept);
     remembered_ = rememberedKept;
-    return addedGone;
+    return trimmed;
 }
 
 std::vector<const KnownDevice*> KnownDevices::Named(const std::string& typed, const NameMatch& nameMatches,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,8 @@ class KnownDevices {
   public:
     static constexpr std::size_t Bound = 4096;
     // Anyone who reads a search's token can answer it as thousands of invented devices: one run adds at
-    // most this many, and never pushes out a device remembered before it.
+    // most this many (a watch, this many an hour), and only a device whose details answered may push
+    // out one remembered before it (see Trim).
     static constexpr std::size_t NewPerRun = 1024;
 
     KnownDevices() = default;
@@ -37,9 +40,19 @@ class KnownDevices {
     // device reports, and the entries of one device become one. A sighting without a name (the details
     // of an address) keeps the name remembered. Without mayAdd a new device is told but not added.
     Recognition Merge(const KnownDevice& heard, bool mayAdd = true);
-    // Keeps the bound: the entries added since the ones remembered before go first, then those without a
-    // MAC, then those heard longest ago. Returns how many of the added ones went.
-    std::size_t Trim(std::size_t bound = Bound);
+    // An entry heard over less than this many seconds was heard in one run only, as a flood's are.
+    static constexpr std::int64_t OneRunSpan = 600;
+    // What a Trim took out: of the entries added since the ones remembered before, and of those.
+    struct Trimmed {
+        std::size_t added = 0;
+        std::size_t remembered = 0;
+    };
+    // Keeps the bound. The entries added since the ones remembered before go first, except those whose
+    // MAC is in answered (a details answer gave it): those go only after the remembered entries without
+    // a MAC heard in one run only, the newest of which go first (a flood's are the newest). A remembered
+    // entry with a MAC, or heard in more than one run, goes only when those before it are not enough, the
+    // ones without a MAC and heard longest ago first.
+    Trimmed Trim(std::size_t bound = Bound, const std::set<std::string>& answered = {});
 
     // Tells whether a remembered name is the one typed; the front end knows how it shows names.
     using NameMatch = std::function<bool(const std::string& name)>;

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "CaseName.h"
 #include "cli/memory/KnownDevices.h"
 #include "cli/memory/KnownText.h"
+#include "cli/memory/NewcomerAllowance.h"
 
 namespace corvane::cli::memory {
 namespace {
@@ -175,7 +177,7 @@ TEST(KnownDevicesTest, NewcomersNeverPushOutTheDevicesRememberedBefore) {
         devices.Merge(Heard(n < 2 ? "00:11:22:33:46:1" + std::to_string(n) : "",
                             "11.0.0." + std::to_string(n), "Invented-" + std::to_string(n), 1000 + n));
     }
-    EXPECT_EQ(devices.Trim(), 8U);
+    EXPECT_EQ(devices.Trim().added, 8U);
     ASSERT_EQ(devices.Entries().size(), KnownDevices::Bound);
     std::vector<std::string> newcomers;
     std::size_t old = 0;
@@ -188,6 +190,104 @@ TEST(KnownDevicesTest, NewcomersNeverPushOutTheDevicesRememberedBefore) {
     EXPECT_EQ(old, remembered.size());
     std::sort(newcomers.begin(), newcomers.end());
     EXPECT_EQ(newcomers, (std::vector<std::string>{"Invented-0", "Invented-1"}));  // those with a MAC
+}
+
+// A device remembered with no MAC, heard from first to last.
+KnownDevice Spanned(const std::string& name, std::int64_t first, std::int64_t last) {
+    return {"", "10.2.0." + name.substr(name.size() - 1), "cv1", "", name, first, last, ""};
+}
+
+struct FullCase {
+    const char* what;
+    std::vector<KnownDevice> remembered;
+    std::vector<KnownDevice> newcomers;
+    std::set<std::string> answered;  // the MACs details answers reported
+    std::vector<std::string> kept;   // names, sorted
+    std::size_t addedGone;
+    std::size_t rememberedGone;
+};
+
+class FullMemoryTest : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(FullMemoryTest, OnlyANewcomerWhoseDetailsAnsweredTakesThePlaceOfOneHeardOnce) {
+    KnownDevices devices(GetParam().remembered);
+    for (const KnownDevice& newcomer : GetParam().newcomers) {
+        devices.Merge(newcomer);
+    }
+    const KnownDevices::Trimmed trimmed = devices.Trim(GetParam().remembered.size(), GetParam().answered);
+    std::vector<std::string> kept;
+    for (const KnownDevice& entry : devices.Entries()) {
+        kept.push_back(entry.name);
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, GetParam().kept);
+    EXPECT_EQ(trimmed.added, GetParam().addedGone);
+    EXPECT_EQ(trimmed.remembered, GetParam().rememberedGone);
+}
+
+const std::int64_t Run = KnownDevices::OneRunSpan;
+
+INSTANTIATE_TEST_SUITE_P(
+    KnownDevicesTest, FullMemoryTest,
+    ::testing::Values(
+        FullCase{
+            "the newest heard once makes room for an answered newcomer",
+            {Spanned("Once1", 10, 10), Spanned("Once2", 50, 50 + Run - 1), Heard(MacA, "10.2.1.1", "Mac", 5)},
+            {Heard(MacB, "10.3.0.1", "New", 1000)},
+            {MacB},
+            {"Mac", "New", "Once1"},
+            0,
+            1},
+        FullCase{"a device with a MAC is never pushed out",
+                 {Heard(MacA, "10.2.1.1", "Mac", 5), Heard(LinkA, "10.2.1.2", "Link", 6, LinkA)},
+                 {Heard(MacB, "10.3.0.1", "New", 1000)},
+                 {MacB},
+                 {"Link", "Mac"},
+                 1,
+                 0},
+        FullCase{"a device heard in more than one run is never pushed out",
+                 {Spanned("Runs1", 0, Run), Spanned("Runs2", 100, 100 + 10 * Run)},
+                 {Heard(MacB, "10.3.0.1", "New", 1000)},
+                 {MacB},
+                 {"Runs1", "Runs2"},
+                 1,
+                 0},
+        FullCase{"a newcomer without a details answer pushes out nothing",
+                 {Spanned("Once1", 10, 10), Spanned("Once2", 50, 50)},
+                 {Heard("", "10.3.0.1", "Nameless", 1000), Heard(LinkB, "10.3.0.2", "Linked", 1000, LinkB),
+                  Heard(MacB, "10.3.0.3", "Unasked", 1000)},
+                 {MacA},
+                 {"Once1", "Once2"},
+                 3,
+                 0},
+        FullCase{"answered newcomers beyond the room heard-once devices leave are left out",
+                 {Spanned("Once1", 10, 10), Heard(MacA, "10.2.1.1", "Mac", 5)},
+                 {Heard(MacB, "10.3.0.1", "New1", 1000), Heard(LinkB, "10.3.0.2", "New2", 1001)},
+                 {MacB, LinkB},
+                 {"Mac", "New2"},
+                 1,
+                 1}),
+    testing::CaseName());
+
+TEST(KnownDevicesTest, NewcomersAreAllowedSoManyAnHour) {
+    NewcomerAllowance allowance(2);
+    EXPECT_TRUE(allowance.MayAdd(1000));
+    allowance.Take();
+    allowance.Take();
+    EXPECT_FALSE(allowance.MayAdd(1000 + NewcomerAllowance::Window - 1));
+    EXPECT_TRUE(allowance.FirstTelling(1000));
+    EXPECT_FALSE(allowance.FirstTelling(1001));  // told once a window
+    allowance.GiveBack(1);
+    EXPECT_EQ(allowance.Added(1001), 1U);
+    allowance.Take();
+    // An hour on, a watch remembers the devices that came since.
+    EXPECT_TRUE(allowance.MayAdd(1000 + NewcomerAllowance::Window));
+    EXPECT_EQ(allowance.Added(1000 + NewcomerAllowance::Window), 0U);
+    EXPECT_TRUE(allowance.FirstTelling(1000 + NewcomerAllowance::Window));
+    allowance.Take();
+    allowance.Take();
+    EXPECT_FALSE(allowance.MayAdd(1000 + NewcomerAllowance::Window));
+    EXPECT_TRUE(allowance.MayAdd(500));  // a clock set back begins a window
 }
 
 TEST(KnownDevicesTest, ANewDeviceNotToBeAddedIsToldNewAndLeftOut) {

@@ -2041,7 +2041,8 @@ def wake_behind_a_bridge():
 
 def flood_of_invented_devices():
     """A host that echoes the scan token with thousands of invented devices: every remembered device, offline
-    now, is kept; a run adds at most 1024 new ones, and never past the bound, each told in a warning."""
+    now, is kept; a run adds at most 1024 new ones, and never past the bound, each told in a warning. Once the
+    memory is full, a real device whose details answer takes the place of an invented one."""
     offline = [("00:11:22:%02x:%02x:01" % (n // 256, n % 256) if n % 2 else "", "10.77.%d.%d" % (n // 250, n % 250 + 1),
                 "Offline-%d" % n) for n in range(2500)]
     remember(*offline)
@@ -2057,7 +2058,7 @@ def flood_of_invented_devices():
         check("the flooder ready", sniffer.stdout.readline(), "ready\n")
         # Only the first SCAN of each search is answered so: the sniffer floods once and reads on.
         for run, warning in [(1, "corvane-cli: warning: %d new devices heard are not remembered: one run adds at most "
-                                 "1024 (a host may be answering as invented devices)"),
+                                 "1024 an hour (a host may be answering as invented devices)"),
                              (2, "corvane-cli: warning: %d new devices heard are not remembered: the memory holds "
                                  "its most, 4096 devices, and keeps the ones it knows (corvane-cli forget makes room)")]:
             result = cli("scan", "--wait", "3", "--json")
@@ -2072,6 +2073,23 @@ def flood_of_invented_devices():
     finally:
         sniffer.terminate()
         sniffer.wait(timeout=10)
+    add_device_address("10.66.1.90")
+    devsim = Devsim([SLEEPER])
+    try:
+        result = cli("details", "Sleeper", "--wait", WAIT)
+        check("details of a real device", result.returncode, 0)
+        check("it made room", [line for line in result.stderr.splitlines() if "made room" in line],
+              ["corvane-cli: warning: the memory is full: 1 remembered device without a MAC and heard in one run only "
+               "made room for devices whose details answered"])
+        remembered = known()
+        names = {d["name"] for d in remembered}
+        check("the real device remembered with its MAC",
+              [d["mac"] for d in remembered if d["name"] == "Sleeper"], ["00:11:22:33:44:c0"])
+        check("still every offline device kept", sum(name in names for _, _, name in offline), len(offline))
+        check("an invented one gave way", (len(remembered), sum(name.startswith("Invented-") for name in names)),
+              (4096, 4096 - len(offline) - 1))
+    finally:
+        devsim.stop()
 
 
 def remembered_beyond_router():

@@ -5,10 +5,12 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -303,6 +305,96 @@ class UdpEndpointTest : public QObject {
         TurnEventLoop();
         QVERIFY(recorder.Bytes() == (std::vector<std::string>{"rebind", "on the new socket"}));
         QCOMPARE(recorder.deepest, 1);
+    }
+
+    // Datagrams are read many at a time; a handler that ends the hand-over halfway through a read
+    // gets none after it, and a hold loses none of what was read.
+    void aHandlerEndsTheHandOverWhereverItStands_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("deliveredAtOnce");
+        QTest::addColumn<int>("deliveredInTheEnd");
+        for (const int at : {1, 3, 40, 99}) {
+            const QByteArray row = QByteArray::number(at);
+            QTest::newRow("destroyed at " + row) << "destroy" << at << at << at;
+            QTest::newRow("deactivated at " + row) << "deactivate" << at << at << at;
+            QTest::newRow("held at " + row) << "hold" << at << at << 100;
+            QTest::newRow("handler replaced at " + row) << "replace" << at << 100 << 100;
+        }
+    }
+
+    void aHandlerEndsTheHandOverWhereverItStands() {
+        QFETCH(QString, action);
+        QFETCH(int, at);
+        QFETCH(int, deliveredAtOnce);
+        QFETCH(int, deliveredInTheEnd);
+        Recorder recorder;
+        auto endpoint = ListeningOn({"127.0.0.1"}, recorder);
+        std::vector<std::string> sent;
+        std::vector<std::string> toTheNewHandler;
+        recorder.whileHandling = [&](const std::string&) {
+            if (static_cast<int>(recorder.deliveries.size()) != at) {
+                return;
+            }
+            if (action == "destroy") {
+                endpoint.reset();
+            } else if (action == "deactivate") {
+                endpoint->Deactivate();
+            } else if (action == "hold") {
+                endpoint->SetDeliveryHeld(true);
+            } else {
+                endpoint->SetReadHandler(
+                    [&](const std::string& bytes, const Binding&, const corvane::net::Sender&) {
+                        toTheNewHandler.push_back(bytes);
+                    });
+            }
+        };
+        const LoopbackPeer peer;
+        // All in the socket before the event loop turns, so that one wake-up reads them in batches.
+        for (int index = 0; index < 100; ++index) {
+            sent.push_back("datagram " + std::to_string(index));
+            peer.SendTo("127.0.0.1", Port, sent.back());
+        }
+        TurnEventLoop();
+        const auto all = [&] {
+            std::vector<std::string> bytes = recorder.Bytes();
+            bytes.insert(bytes.end(), toTheNewHandler.begin(), toTheNewHandler.end());
+            return bytes;
+        };
+        QCOMPARE(static_cast<int>(all().size()), deliveredAtOnce);
+        if (action == "hold") {
+            endpoint->SetDeliveryHeld(false);
+        }
+        TurnEventLoop();
+        QCOMPARE(static_cast<int>(all().size()), deliveredInTheEnd);
+        QVERIFY(all() == std::vector<std::string>(sent.begin(), sent.begin() + deliveredInTheEnd));
+        QCOMPARE(static_cast<int>(recorder.deliveries.size()),
+                 std::min(at, deliveredInTheEnd) + (action == "hold" ? 100 - at : 0));
+        QCOMPARE(recorder.deepest, 1);
+    }
+
+    // Each datagram of a read keeps its own arrival: the local address it was sent to, the interface.
+    void eachDatagramOfABatchKeepsItsOrderAndLink() {
+        Recorder recorder;
+        const auto endpoint = ListeningOn({""}, recorder);
+        const LoopbackPeer peer;
+        std::vector<std::string> sent;
+        std::vector<std::string> sentTo;
+        for (int index = 0; index < 150; ++index) {
+            sentTo.push_back(index % 3 == 0 ? "127.0.0.2" : "127.0.0.1");
+            sent.push_back(std::to_string(index) + Pattern(static_cast<std::size_t>(index * 37 % 1200), 'l'));
+            peer.SendTo(sentTo.back(), Port, sent.back());
+        }
+        QTRY_COMPARE(recorder.deliveries.size(), sent.size());
+        QVERIFY(recorder.Bytes() == sent);
+        const int loopback = static_cast<int>(if_nametoindex("lo"));
+        QVERIFY(loopback != 0);
+        for (std::size_t index = 0; index < sent.size(); ++index) {
+            const corvane::net::Link& arrival = recorder.deliveries[index].sender.arrival;
+            QCOMPARE(arrival.interfaceIndex, loopback);
+            QCOMPARE(arrival.localAddress, inet_addr(sentTo[index].c_str()));
+            QCOMPARE(recorder.deliveries[index].sender.ip, std::string("127.0.0.1"));
+        }
     }
 
     void handlerMayDestroyTheEndpoint() {
