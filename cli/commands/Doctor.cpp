@@ -99,7 +99,7 @@ int RunDoctor(const QCommandLineParser& parser) {
     progress.Clear();
     ReportFirewall(report, firewall);
     ReportSearches(report, searches);
-    doctor::ReportAnswers(report, searches, interfaces);
+    doctor::ReportAnswers(report, searches, interfaces, reach);
     doctor::ReportReach(report, reachable, reach, searches);
     if (!targets.empty()) {
         ReportTargetSearch(report, targeted);

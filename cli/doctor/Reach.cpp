@@ -71,8 +71,7 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
                 InterfaceTowards(device.Address, interfaces).interfaceName.toStdString();
             on = reach::HeardOn(address, neighbours, searched, routed);
         }
-        heard.push_back(
-            {address, on, device.Name, device.LanMac, !RoutingMismatch(device, interfaces).isEmpty()});
+        heard.push_back({address, on, device.Name, device.LanMac});
         heardMacs.push_back(device.LanMac);
     }
     for (const memory::KnownDevice& entry : known.Entries()) {
@@ -90,6 +89,9 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
             silent.push_back({address, entry.interfaceName, entry.name, entry.mac});
         }
     }
+    // In the order of their addresses, as a line names them, however their answers came in.
+    std::stable_sort(heard.begin(), heard.end(),
+                     [](const reach::Device& a, const reach::Device& b) { return a.address < b.address; });
     return {heard, silent};
 }
 
@@ -180,6 +182,10 @@ QString ReachSentence(Cause cause, const reach::ReachCheck& check) {
         default:
             return first({Kind::Asleep, Kind::ServiceSilent}, false);
     }
+}
+
+bool ReachTells(const reach::ReachCheck& check, const std::string& address) {
+    return std::find(check.told.begin(), check.told.end(), HostOrder(address)) != check.told.end();
 }
 
 bool ReachFails(const reach::ReachCheck& check) {

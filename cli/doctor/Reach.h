@@ -37,6 +37,9 @@ void ReportReach(Report& report, const std::vector<reach::Interface>& searched,
 // What the choice of cause takes from the check, and the closing line for the causes it found.
 void AddReachFindings(Findings& findings, const reach::ReachCheck& check);
 QString ReachSentence(Cause cause, const reach::ReachCheck& check);
+// Whether a reach line tells of the device at address that the routing table sends to it out of another
+// interface than the one it answered on.
+bool ReachTells(const reach::ReachCheck& check, const std::string& address);
 // Whether some device cannot be reached, for the exit status.
 bool ReachFails(const reach::ReachCheck& check);
 

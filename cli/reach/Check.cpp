@@ -59,7 +59,8 @@ struct Group {
     const Interface* interface = nullptr;
     std::vector<std::uint32_t> addresses;
     QStringList commands;
-    bool heard = false;  // of devices that answered the search
+    bool heard = false;    // of devices that answered the search
+    std::string leavesBy;  // RoutedAway: the interface the routing table sends them out of
 };
 
 void AddOnce(QStringList& list, const QString& entry) {
@@ -128,38 +129,15 @@ void Prove(const HostRouting& host, Group& group, bool root) {
     }
 }
 
-// Whether a GET of a group's details is answered, asking its devices one after another: a device
-// that is silent to every GET of its own must not make its route look lost. None when that cannot be
-// tried.
-std::optional<bool> FirstAnswer(const Group& group, const GetProbe& answersGet) {
-    constexpr std::size_t Asked = 3;  // each silent one costs the probe's whole wait
-    if (!group.heard || !answersGet) {
-        return std::nullopt;
-    }
-    std::optional<bool> answered;
-    for (std::size_t k = 0; k < std::min(Asked, group.addresses.size()); ++k) {
-        answered = answersGet(group.addresses[k]);
-        if (!answered || *answered) {
-            break;
-        }
-    }
-    return answered;
-}
-
-// The group's devices whose routing the report has not told yet.
-QStringList Untold(const Group& group, const std::vector<Device>& heard) {
-    QStringList untold;
+// The subjects of a group's devices, in the order of its addresses.
+std::vector<QString> SubjectsOf(const Group& group, const std::vector<Device>& heard) {
+    std::vector<QString> subjects;
     for (const std::uint32_t address : group.addresses) {
-        const auto device = std::find_if(heard.begin(), heard.end(),
-                                         [&](const Device& each) { return each.address == address; });
-        if (device == heard.end()) {
-            untold << Q(Dotted(address));
-        } else if (!device->routingTold) {
-            untold << Subject(*device);
-        }
+        const auto device =
+            std::find_if(heard.begin(), heard.end(), [&](const Device& d) { return d.address == address; });
+        subjects.push_back(device != heard.end() ? Subject(*device) : Q(Dotted(address)));
     }
-    untold.removeDuplicates();
-    return untold;
+    return subjects;
 }
 
 }  // namespace
@@ -187,6 +165,50 @@ std::string HeardOn(std::uint32_t address,
         }
     }
     return routed;
+}
+
+std::vector<std::optional<bool>> AskEach(const std::vector<std::uint32_t>& addresses,
+                                         const GetProbe& answersGet, bool each) {
+    constexpr std::size_t Silent = 3, Asked = 16;
+    std::vector<std::optional<bool>> answers(addresses.size());
+    std::size_t silent = 0;
+    for (std::size_t k = 0; answersGet && k < std::min(Asked, answers.size()) && silent < Silent; ++k) {
+        answers[k] = answersGet(addresses[k]);
+        if (!answers[k] || (*answers[k] && !each)) {
+            break;
+        }
+        silent += *answers[k] ? 0 : 1;
+    }
+    return answers;
+}
+
+QString HeardElsewhereText(const std::string& interface, const std::string& leavesBy,
+                           const std::string& route, const std::vector<QString>& subjects,
+                           const std::vector<std::optional<bool>>& gets) {
+    QStringList answered, silent, unasked;
+    for (std::size_t k = 0; k < subjects.size(); ++k) {
+        const std::optional<bool> get = k < gets.size() ? gets[k] : std::nullopt;
+        AddOnce(!get ? unasked : *get ? answered : silent, subjects[k]);
+    }
+    std::optional<bool> all;  // what every device got, when they got the same
+    if (unasked.isEmpty() && (answered.isEmpty() || silent.isEmpty())) {
+        all = silent.isEmpty();
+    }
+    const QString text = Q(HeardElsewhereWhat(interface, all, leavesBy, route));
+    if (all || (answered.isEmpty() && silent.isEmpty())) {
+        return text;
+    }
+    QStringList fared;
+    if (!answered.isEmpty()) {
+        fared << QStringLiteral("answered by ") + SubjectsText(answered, 5);
+    }
+    if (!silent.isEmpty()) {
+        fared << QStringLiteral("not by ") + SubjectsText(silent, 5);
+    }
+    if (!unasked.isEmpty()) {
+        fared << QStringLiteral("not asked of ") + SubjectsText(unasked, 5);
+    }
+    return text + QStringLiteral("; a GET of its details there is ") + fared.join(QStringLiteral(", "));
 }
 
 QString SubjectsText(const QStringList& subjects, qsizetype named) {
@@ -244,7 +266,13 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
             parts.push_back(last != interface.address ? last : last - 1);
         }
         for (const std::uint32_t address : parts) {
-            add({address, interface.name, {}, {}}, false, true);
+            // A heard device's own address is judged for the device itself: a host route that sends it
+            // out of the link it answered on (the fix told for it) takes nothing from this one.
+            const bool aDevice = std::any_of(heard.begin(), heard.end(),
+                                             [&](const Device& device) { return device.address == address; });
+            if (!aDevice) {
+                add({address, interface.name, {}, {}}, false, true);
+            }
         }
     }
     const std::vector<Lookup> answers = AskHost(questions);
@@ -286,6 +314,7 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
             created.item.interface = Q(interface.name);
             created.item.route = route;
             created.item.text = Q(judgement.what);
+            created.leavesBy = judgement.leavesBy;
             if (each.part && created.item.text.startsWith(QLatin1String("heard on"))) {
                 created.item.text.replace(0, 5, QStringLiteral("a device there would be heard"));
             }
@@ -308,27 +337,29 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
     }
     for (Group& group : groups) {
         group.item.subjects.removeDuplicates();
-        const std::optional<bool> answered = FirstAnswer(group, answersGet);
-        if (answered && *answered && group.item.kind == Item::Kind::RoutedAway) {
-            // Corvane asks it out of the link it answered on, and is answered; a browser, the shares
-            // and a search sent to its address follow the routing table, which the fix mends.
-            group.item.subjects = Untold(group, heard);
-            if (!group.item.subjects.isEmpty()) {
-                group.item.fails = false;
-                group.item.text.replace(QStringLiteral(", but its details, management page and shares go"),
-                                        QStringLiteral(", and its details answer there, but its management "
-                                                       "page and shares go"));
-                Prove(host, group, root);
-                check.items.push_back(group.item);
-            }
+        const bool heardElsewhere = group.heard && group.item.kind == Item::Kind::RoutedAway;
+        const std::vector<std::optional<bool>> gets =
+            group.heard ? AskEach(group.addresses, answersGet, heardElsewhere)
+                        : std::vector<std::optional<bool>>(group.addresses.size());
+        if (heardElsewhere) {
+            // Corvane asks them out of the link they answered on, however that goes; a browser and a file
+            // manager follow the routing table, which the fix mends. This line tells it for them.
+            group.item.text =
+                HeardElsewhereText(group.interface->name, group.leavesBy, group.item.route.toStdString(),
+                                   SubjectsOf(group, heard), gets);
+            check.told.insert(check.told.end(), group.addresses.begin(), group.addresses.end());
+            Prove(host, group, root);
+            check.items.push_back(group.item);
             continue;
         }
+        const bool tried = std::any_of(gets.begin(), gets.end(), [](auto get) { return get.has_value(); });
+        const std::optional<bool> answered =
+            tried ? std::optional<bool>(
+                        std::any_of(gets.begin(), gets.end(), [](auto get) { return get.value_or(false); }))
+                  : std::nullopt;
         if (answered && *answered) {
-            const QStringList untold = Untold(group, heard);
-            if (!untold.isEmpty()) {
-                check.notes << QStringLiteral("%1: %2, and yet its details answer, so it is reached")
-                                   .arg(untold.join(QStringLiteral(", ")), group.item.route);
-            }
+            check.notes << QStringLiteral("%1: %2, and yet its details answer, so it is reached")
+                               .arg(group.item.subjects.join(QStringLiteral(", ")), group.item.route);
             continue;
         }
         if (group.item.kind == Item::Kind::OutsideSubnet) {

@@ -19,9 +19,6 @@ struct Device {
     std::string interface;  // the searched interface it was heard on, or remembered on
     std::string name;
     std::string mac;  // when known
-    // The report already tells that the routing table sends elsewhere than the link it answered on,
-    // out of which Corvane asks it.
-    bool routingTold = false;
 };
 
 // One cause, for one device or several that share it.
@@ -40,14 +37,19 @@ struct Item {
 struct ReachCheck {
     std::vector<Item> items;
     QStringList notes;
+    // The heard devices whose routing table's other way an item tells, with the link they answered on.
+    std::vector<std::uint32_t> told;
 };
 
 // Whether a device answers a GET now, as details asks it; none when that cannot be tried.
 using GetProbe = std::function<std::optional<bool>(std::uint32_t address)>;
 
-// A heard device whose route looks wrong is asked for its details as Corvane asks them (one GET, to one
-// of each route's devices after another until one answers): a route whose device answers all the same
-// (out of the link it answered on, or through a gateway that sends it back to the LAN) reaches them.
+// A heard device whose route looks wrong is asked for its details as Corvane asks them, out of the link
+// it answered on: one GET to one of each route's devices after another until one answers, so a route
+// whose device answers all the same (through a gateway that sends it back to the LAN) reaches them. Where
+// the routing table sends to a heard device out of another interface, each device is asked (until 3 are
+// silent), and the item tells how its details fared there beside its management page and shares, which
+// follow the routing table.
 ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<Device>& heard,
                       const std::vector<Device>& silent, bool root, std::chrono::milliseconds neighbourWait,
                       const GetProbe& answersGet);
@@ -57,6 +59,19 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
 std::string HeardOn(std::uint32_t address,
                     const std::vector<std::pair<std::uint32_t, std::string>>& neighbours,
                     const std::vector<Interface>& searched, const std::string& routed);
+
+// Each device's answer to a GET of its details, asked one after another (none: not asked). The first
+// answer ends the asking unless each is to be asked; a silent device costs the probe's whole wait, so
+// the asking ends at the third, and each asking costs a socket, so 16 devices are asked at most. A probe
+// that cannot be tried ends it.
+std::vector<std::optional<bool>> AskEach(const std::vector<std::uint32_t>& addresses,
+                                         const GetProbe& answersGet, bool each);
+
+// What the devices of one route get that the routing table sends out of leavesBy, though they answered
+// on interface: the subject of each, with its answer to a GET of its details there (none: not asked).
+QString HeardElsewhereText(const std::string& interface, const std::string& leavesBy,
+                           const std::string& route, const std::vector<QString>& subjects,
+                           const std::vector<std::optional<bool>>& gets);
 
 // The devices an item names, shown as a terminal may show them: the first named ones, then how many
 // more.

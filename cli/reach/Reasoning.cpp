@@ -136,6 +136,15 @@ std::string RouteText(const Route& route) {
     return route.table == "main" ? text : text + " table " + route.table;
 }
 
+std::string HeardElsewhereWhat(const std::string& interface, std::optional<bool> detailsAnswer,
+                               const std::string& leavesBy, const std::string& route) {
+    const std::string details = !detailsAnswer   ? ", where details asks it, but "
+                                : *detailsAnswer ? ", and its details answer there, but "
+                                                 : ", but its details get no answer there, and ";
+    return "heard on " + interface + details + "its management page and shares go out of " + leavesBy +
+           " by " + route;
+}
+
 Judgement JudgeGet(const Interface& interface, std::uint32_t address, const Lookup& get,
                    const RoutingFacts& facts) {
     Judgement judgement;
@@ -154,9 +163,8 @@ Judgement JudgeGet(const Interface& interface, std::uint32_t address, const Look
         judgement.cause = Cause::RoutedAway;
         judgement.route = RouteOf(facts, address, get);
         MendRoute(judgement, interface, address, get, facts);
-        judgement.what = "heard on " + interface.name +
-                         ", but its details, management page and shares go out of " + get.dev + " by " +
-                         judgement.route;
+        judgement.leavesBy = get.dev;
+        judgement.what = HeardElsewhereWhat(interface.name, std::nullopt, get.dev, judgement.route);
         return judgement;
     }
     if (!OnSubnet(interface, address) && get.gateway != 0) {

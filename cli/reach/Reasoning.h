@@ -2,6 +2,7 @@
 // Whether a device can be reached the way Corvane reaches it, from what the kernel's routing says:
 // plain functions over plain facts, so every judgement is tested without a network.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,9 @@ enum class Cause {
 // them (without sudo); the caller proves them before it tells them.
 struct Judgement {
     Cause cause = Cause::Reachable;
-    std::string route;  // the route or rule that decides it, in ip's words
-    std::string what;   // what fails, in a sentence without its subject
+    std::string route;     // the route or rule that decides it, in ip's words
+    std::string what;      // what fails, in a sentence without its subject
+    std::string leavesBy;  // RoutedAway: the interface the routing table sends to it out of
     std::vector<std::string> fix;
     std::vector<std::string> keep;  // how the fix stays after a reboot
 };
@@ -79,6 +81,12 @@ const Route* MatchingRoute(const RoutingFacts& facts, const std::string& table, 
 const Rule* RuleInto(const RoutingFacts& facts, const std::string& table);
 // "172.17.0.0/16 dev docker0", "default via 192.168.1.1 dev eth0", "default dev wg0 table 51820".
 std::string RouteText(const Route& route);
+
+// What Corvane's requests to a device heard on interface get where the routing table sends to it out of
+// leavesBy: details asks it on the link it answered on, and detailsAnswer tells how that went (none: not
+// asked); a browser and a file manager follow the routing table to its management page and shares.
+std::string HeardElsewhereWhat(const std::string& interface, std::optional<bool> detailsAnswer,
+                               const std::string& leavesBy, const std::string& route);
 
 // A device at address, heard on interface, whose GET the kernel routes as get says.
 Judgement JudgeGet(const Interface& interface, std::uint32_t address, const Lookup& get,

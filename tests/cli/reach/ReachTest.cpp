@@ -50,6 +50,14 @@ TEST_P(JudgeGetTest, NamesTheCauseTheRouteAndTheFix) {
     EXPECT_EQ(judgement.route, row.route);
     EXPECT_EQ(judgement.fix, row.fix);
     EXPECT_EQ(judgement.cause == Cause::Reachable, judgement.what.empty());
+    if (row.cause == Cause::RoutedAway) {
+        // details asks it out of the link it answered on: only its page and shares follow the route.
+        EXPECT_EQ(judgement.leavesBy, row.get.dev);
+        EXPECT_EQ(judgement.what,
+                  "heard on eth0, where details asks it, but its management page and shares go "
+                  "out of " +
+                      row.get.dev + " by " + row.route);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -226,6 +234,118 @@ TEST(HeardOn, TheNeighbourEntryThenTheSubnetThenTheRoute) {
     const std::vector<std::pair<std::uint32_t, std::string>> twice{{Address(10, 0, 0, 7), "eth0"},
                                                                    {Address(10, 0, 0, 7), "wlan0"}};
     EXPECT_EQ(HeardOn(Address(10, 0, 0, 7), twice, searched, "eth0"), "wlan0");
+}
+
+// A probe that answers as its table says; an address it does not hold cannot be tried.
+struct ProbeCase {
+    const char* what;
+    std::vector<std::optional<bool>> answers;  // each device's answer when asked
+    bool each;
+    std::vector<std::optional<bool>> asked;  // what AskEach gives
+};
+
+class AskEachTest : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(AskEachTest, AsksAsFarAsTheAnswersAndTheBoundsLet) {
+    const ProbeCase& row = GetParam();
+    std::vector<std::uint32_t> addresses;
+    for (std::size_t k = 0; k < row.answers.size(); ++k) {
+        addresses.push_back(Address(192, 168, 1, static_cast<int>(20 + k)));
+    }
+    std::vector<std::uint32_t> probed;
+    const GetProbe probe = [&](std::uint32_t address) {
+        probed.push_back(address);
+        return row.answers[address - Address(192, 168, 1, 20)];
+    };
+    EXPECT_EQ(AskEach(addresses, probe, row.each), row.asked);
+    // Each device is asked once at most, in order.
+    EXPECT_EQ(probed, std::vector<std::uint32_t>(addresses.begin(),
+                                                 addresses.begin() + static_cast<long>(probed.size())));
+}
+
+constexpr std::optional<bool> Yes = true, No = false, Untried = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AskEachTest,
+    ::testing::Values(
+        ProbeCase{"a route's first answer ends the asking", {No, Yes, Yes}, false, {No, Yes, Untried}},
+        ProbeCase{"a route whose three first devices are silent is asked no further",
+                  {No, No, No, Yes},
+                  false,
+                  {No, No, No, Untried}},
+        ProbeCase{"each device asked, the silent ones among them", {Yes, No, Yes}, true, {Yes, No, Yes}},
+        ProbeCase{"each device asked until the third silent one",
+                  {No, Yes, No, No, Yes},
+                  true,
+                  {No, Yes, No, No, Untried}},
+        ProbeCase{"a probe that cannot be tried ends it", {Yes, Untried, Yes}, true, {Yes, Untried, Untried}},
+        ProbeCase{"sixteen devices asked at most", std::vector<std::optional<bool>>(18, Yes), true,
+                  [] {
+                      std::vector<std::optional<bool>> asked(18, Yes);
+                      asked[16] = asked[17] = Untried;
+                      return asked;
+                  }()},
+        ProbeCase{"no device, nothing asked", {}, true, {}}),
+    testing::CaseName{});
+
+TEST(AskEach, WithoutAProbeNothingIsAsked) {
+    EXPECT_EQ(AskEach({Address(192, 168, 1, 20)}, {}, true), std::vector<std::optional<bool>>{Untried});
+}
+
+struct ElsewhereCase {
+    const char* what;
+    std::vector<std::optional<bool>> gets;
+    std::string text;  // after "heard on eth0"
+};
+
+class HeardElsewhereTextTest : public ::testing::TestWithParam<ElsewhereCase> {};
+
+TEST_P(HeardElsewhereTextTest, SaysWhatDetailsGotOnTheLinkAndWherePageAndSharesGo) {
+    const ElsewhereCase& row = GetParam();
+    const std::vector<QString> subjects{QStringLiteral("Box (192.168.1.20)"),
+                                        QStringLiteral("Quiet (192.168.1.21)"),
+                                        QStringLiteral("Late (192.168.1.22)")};
+    const std::vector<QString> named(subjects.begin(), subjects.begin() + static_cast<long>(row.gets.size()));
+    EXPECT_EQ(
+        HeardElsewhereText("eth0", "docker0", "192.168.1.128/25 dev docker0", named, row.gets).toStdString(),
+        "heard on eth0" + row.text);
+}
+
+const std::string PageAndShares =
+    "its management page and shares go out of docker0 by 192.168.1.128/25 dev docker0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeardElsewhereTextTest,
+    ::testing::Values(
+        ElsewhereCase{
+            "every device answers there", {Yes, Yes}, ", and its details answer there, but " + PageAndShares},
+        ElsewhereCase{
+            "no device answers there", {No}, ", but its details get no answer there, and " + PageAndShares},
+        ElsewhereCase{
+            "none could be asked", {Untried, Untried}, ", where details asks it, but " + PageAndShares},
+        ElsewhereCase{"one answers and one is silent",
+                      {Yes, No},
+                      ", where details asks it, but " + PageAndShares +
+                          "; a GET of its details there is answered by Box (192.168.1.20), not by Quiet "
+                          "(192.168.1.21)"},
+        ElsewhereCase{"some were not asked",
+                      {No, Yes, Untried},
+                      ", where details asks it, but " + PageAndShares +
+                          "; a GET of its details there is answered by Quiet (192.168.1.21), not by Box "
+                          "(192.168.1.20), not asked of Late (192.168.1.22)"},
+        ElsewhereCase{
+            "the ones asked answered, the others were not asked",
+            {Yes, Untried},
+            ", where details asks it, but " + PageAndShares +
+                "; a GET of its details there is answered by Box (192.168.1.20), not asked of Quiet "
+                "(192.168.1.21)"}),
+    testing::CaseName{});
+
+TEST(HeardElsewhereText, ANameIsShownAsATerminalMayShowIt) {
+    const QString text = HeardElsewhereText(
+        "eth0", "wg0", "default dev wg0 table 51820",
+        {QStringLiteral("Box (1.2.3.4)"), QStringLiteral("Evil\x1b[31m (1.2.3.5)")}, {Yes, No});
+    EXPECT_TRUE(text.endsWith(QStringLiteral("not by Evil\\x1b[31m (1.2.3.5)"))) << text.toStdString();
 }
 
 TEST(WakeName, APlainUniqueNameElseTheMac) {
