@@ -59,8 +59,8 @@ struct Group {
     const Interface* interface = nullptr;
     std::vector<std::uint32_t> addresses;
     QStringList commands;
-    bool heard = false;    // of devices that answered the search
-    std::string leavesBy;  // RoutedAway: the interface the routing table sends them out of
+    bool heard = false;         // of devices that answered the search
+    std::string pageAndShares;  // RoutedAway, NoRoute: where the routing table sends them
 };
 
 void AddOnce(QStringList& list, const QString& entry) {
@@ -182,8 +182,8 @@ std::vector<std::optional<bool>> AskEach(const std::vector<std::uint32_t>& addre
     return answers;
 }
 
-QString HeardElsewhereText(const std::string& interface, const std::string& leavesBy,
-                           const std::string& route, const std::vector<QString>& subjects,
+QString HeardElsewhereText(const std::string& interface, const std::string& pageAndShares,
+                           const std::vector<QString>& subjects,
                            const std::vector<std::optional<bool>>& gets) {
     QStringList answered, silent, unasked;
     for (std::size_t k = 0; k < subjects.size(); ++k) {
@@ -194,7 +194,7 @@ QString HeardElsewhereText(const std::string& interface, const std::string& leav
     if (unasked.isEmpty() && (answered.isEmpty() || silent.isEmpty())) {
         all = silent.isEmpty();
     }
-    const QString text = Q(HeardElsewhereWhat(interface, all, leavesBy, route));
+    const QString text = Q(HeardElsewhereWhat(interface, all, pageAndShares));
     if (all || (answered.isEmpty() && silent.isEmpty())) {
         return text;
     }
@@ -314,7 +314,7 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
             created.item.interface = Q(interface.name);
             created.item.route = route;
             created.item.text = Q(judgement.what);
-            created.leavesBy = judgement.leavesBy;
+            created.pageAndShares = judgement.pageAndShares;
             if (each.part && created.item.text.startsWith(QLatin1String("heard on"))) {
                 created.item.text.replace(0, 5, QStringLiteral("a device there would be heard"));
             }
@@ -337,16 +337,18 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
     }
     for (Group& group : groups) {
         group.item.subjects.removeDuplicates();
-        const bool heardElsewhere = group.heard && group.item.kind == Item::Kind::RoutedAway;
+        // Its GET escapes the routing table, going out of the link it answered on; its page and shares do
+        // not.
+        const bool heardElsewhere = group.heard && (group.item.kind == Item::Kind::RoutedAway ||
+                                                    group.item.kind == Item::Kind::NoRoute);
         const std::vector<std::optional<bool>> gets =
             group.heard ? AskEach(group.addresses, answersGet, heardElsewhere)
                         : std::vector<std::optional<bool>>(group.addresses.size());
         if (heardElsewhere) {
             // Corvane asks them out of the link they answered on, however that goes; a browser and a file
             // manager follow the routing table, which the fix mends. This line tells it for them.
-            group.item.text =
-                HeardElsewhereText(group.interface->name, group.leavesBy, group.item.route.toStdString(),
-                                   SubjectsOf(group, heard), gets);
+            group.item.text = HeardElsewhereText(group.interface->name, group.pageAndShares,
+                                                 SubjectsOf(group, heard), gets);
             check.told.insert(check.told.end(), group.addresses.begin(), group.addresses.end());
             Prove(host, group, root);
             check.items.push_back(group.item);

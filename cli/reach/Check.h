@@ -47,9 +47,9 @@ using GetProbe = std::function<std::optional<bool>(std::uint32_t address)>;
 // A heard device whose route looks wrong is asked for its details as Corvane asks them, out of the link
 // it answered on: one GET to one of each route's devices after another until one answers, so a route
 // whose device answers all the same (through a gateway that sends it back to the LAN) reaches them. Where
-// the routing table sends to a heard device out of another interface, each device is asked (until 3 are
-// silent), and the item tells how its details fared there beside its management page and shares, which
-// follow the routing table.
+// the routing table sends a heard device out of another interface, or has no route to it, each device is
+// asked (until 3 are silent), and the item tells how its details fared on its link beside its management
+// page and shares, which follow the routing table.
 ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<Device>& heard,
                       const std::vector<Device>& silent, bool root, std::chrono::milliseconds neighbourWait,
                       const GetProbe& answersGet);
@@ -67,10 +67,11 @@ std::string HeardOn(std::uint32_t address,
 std::vector<std::optional<bool>> AskEach(const std::vector<std::uint32_t>& addresses,
                                          const GetProbe& answersGet, bool each);
 
-// What the devices of one route get that the routing table sends out of leavesBy, though they answered
-// on interface: the subject of each, with its answer to a GET of its details there (none: not asked).
-QString HeardElsewhereText(const std::string& interface, const std::string& leavesBy,
-                           const std::string& route, const std::vector<QString>& subjects,
+// What the devices of one route get that the routing table sends elsewhere (pageAndShares), though they
+// answered on interface: the subject of each, with its answer to a GET of its details there (none: not
+// asked).
+QString HeardElsewhereText(const std::string& interface, const std::string& pageAndShares,
+                           const std::vector<QString>& subjects,
                            const std::vector<std::optional<bool>>& gets);
 
 // The devices an item names, shown as a terminal may show them: the first named ones, then how many

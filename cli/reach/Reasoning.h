@@ -62,9 +62,11 @@ enum class Cause {
 // them (without sudo); the caller proves them before it tells them.
 struct Judgement {
     Cause cause = Cause::Reachable;
-    std::string route;     // the route or rule that decides it, in ip's words
-    std::string what;      // what fails, in a sentence without its subject
-    std::string leavesBy;  // RoutedAway: the interface the routing table sends to it out of
+    std::string route;  // the route or rule that decides it, in ip's words
+    std::string what;   // what fails, in a sentence without its subject
+    // RoutedAway and NoRoute: where the routing table sends the device's management page and shares,
+    // which a browser and a file manager follow; its GET, sent out of the link it answered on, does not.
+    std::string pageAndShares;
     std::vector<std::string> fix;
     std::vector<std::string> keep;  // how the fix stays after a reboot
 };
@@ -82,11 +84,12 @@ const Rule* RuleInto(const RoutingFacts& facts, const std::string& table);
 // "172.17.0.0/16 dev docker0", "default via 192.168.1.1 dev eth0", "default dev wg0 table 51820".
 std::string RouteText(const Route& route);
 
-// What Corvane's requests to a device heard on interface get where the routing table sends to it out of
-// leavesBy: details asks it on the link it answered on, and detailsAnswer tells how that went (none: not
+// What Corvane's requests to a device heard on interface get where the routing table sends them
+// elsewhere, as pageAndShares tells: details asks it on the link it answered on (the kernel takes that
+// link as the device's, whatever route it holds), and detailsAnswer tells how that went (none: not
 // asked); a browser and a file manager follow the routing table to its management page and shares.
 std::string HeardElsewhereWhat(const std::string& interface, std::optional<bool> detailsAnswer,
-                               const std::string& leavesBy, const std::string& route);
+                               const std::string& pageAndShares);
 
 // A device at address, heard on interface, whose GET the kernel routes as get says.
 Judgement JudgeGet(const Interface& interface, std::uint32_t address, const Lookup& get,

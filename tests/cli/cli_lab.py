@@ -1195,9 +1195,10 @@ def kept(before, after):
 
 def routed_out_of(address):
     """The interface the kernel's routing table sends to address out of, as a browser's and a file
-    manager's connections go."""
-    route = subprocess.run(["ip", "-j", "route", "get", address], stdout=subprocess.PIPE, text=True, check=True)
-    return json.loads(route.stdout)[0]["dev"]
+    manager's connections go; None where the kernel refuses (a blackhole, an unreachable route)."""
+    route = subprocess.run(["ip", "-j", "route", "get", address], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           text=True)
+    return json.loads(route.stdout)[0]["dev"] if route.returncode == 0 else None
 
 
 def reach_case(setup, address, expected, status, name=None):
@@ -1254,6 +1255,14 @@ def doctor_reach_bridge():
         lab_ip("route", "add", "10.66.1.64/26", "dev", "br-lab")
     reach_case(setup, "10.66.1.80", "FAIL  Bridged (10.66.1.80): heard on cv1, and its details answer there, but "
                "its management page and shares go out of br-lab by 10.66.1.64/26 dev br-lab", 1, name="Bridged")
+
+
+def doctor_reach_blackhole():
+    """A blackhole over part of the LAN: the kernel sends the GET out of the link the device answered on
+    all the same, but a browser and a file manager get no route to it."""
+    reach_case(lambda: lab_ip("route", "add", "blackhole", "10.66.1.64/27"), "10.66.1.80",
+               "FAIL  Bridged (10.66.1.80): heard on cv1, and its details answer there, but the kernel has no route "
+               "to its management page and shares", 1, name="Bridged")
 
 
 def doctor_reach_strict_rp_filter():

@@ -36,6 +36,7 @@ struct GetCase {
     Cause cause;
     std::string route;
     std::vector<std::string> fix;
+    std::string pageAndShares = {};  // where a browser and a file manager go, when not where the GET goes
 };
 
 class JudgeGetTest : public ::testing::TestWithParam<GetCase> {};
@@ -50,13 +51,10 @@ TEST_P(JudgeGetTest, NamesTheCauseTheRouteAndTheFix) {
     EXPECT_EQ(judgement.route, row.route);
     EXPECT_EQ(judgement.fix, row.fix);
     EXPECT_EQ(judgement.cause == Cause::Reachable, judgement.what.empty());
-    if (row.cause == Cause::RoutedAway) {
-        // details asks it out of the link it answered on: only its page and shares follow the route.
-        EXPECT_EQ(judgement.leavesBy, row.get.dev);
-        EXPECT_EQ(judgement.what,
-                  "heard on eth0, where details asks it, but its management page and shares go "
-                  "out of " +
-                      row.get.dev + " by " + row.route);
+    // details asks it out of the link it answered on: only its page and shares follow the routing table.
+    EXPECT_EQ(judgement.pageAndShares, row.pageAndShares);
+    if (!row.pageAndShares.empty()) {
+        EXPECT_EQ(judgement.what, "heard on eth0, where details asks it, but " + row.pageAndShares);
     }
 }
 
@@ -94,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 Cause::RoutedAway,
                 "192.168.1.128/25 dev docker0",
-                {"ip route add 192.168.1.200 dev eth0"}},
+                {"ip route add 192.168.1.200 dev eth0"},
+                "its management page and shares go out of docker0 by 192.168.1.128/25 dev docker0"},
         GetCase{"a VPN's rule takes it, and main leads there once the LAN is exempt",
                 Address(192, 168, 1, 20),
                 Out("wg0", 0, "51820"),
@@ -102,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {FullTunnel},
                 Cause::RoutedAway,
                 "rule 32765 (not from all fwmark 0xca6c lookup 51820), then default dev wg0 table 51820",
-                {"ip rule add to 192.168.1.0/24 lookup main priority 32764"}},
+                {"ip rule add to 192.168.1.0/24 lookup main priority 32764"},
+                "its management page and shares go out of wg0 by rule 32765 (not from all fwmark 0xca6c "
+                "lookup 51820), then default dev wg0 table 51820"},
         GetCase{
             "a VPN's rule takes an address of another network: the rule and a host route",
             Address(192, 168, 5, 20),
@@ -111,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
             {FullTunnel},
             Cause::RoutedAway,
             "rule 32765 (not from all fwmark 0xca6c lookup 51820), then default dev wg0 table 51820",
-            {"ip rule add to 192.168.5.20 lookup main priority 32764", "ip route add 192.168.5.20 dev eth0"}},
+            {"ip rule add to 192.168.5.20 lookup main priority 32764", "ip route add 192.168.5.20 dev eth0"},
+            "its management page and shares go out of wg0 by rule 32765 (not from all fwmark 0xca6c lookup "
+            "51820), then default dev wg0 table 51820"},
         GetCase{"a VPN's rule and a bridge in main: the rule alone would not do",
                 Address(192, 168, 1, 200),
                 Out("wg0", 0, "51820"),
@@ -120,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                 Cause::RoutedAway,
                 "rule 32765 (not from all fwmark 0xca6c lookup 51820), then default dev wg0 table 51820",
                 {"ip rule add to 192.168.1.0/24 lookup main priority 32764",
-                 "ip route add 192.168.1.200 dev eth0"}},
+                 "ip route add 192.168.1.200 dev eth0"},
+                "its management page and shares go out of wg0 by rule 32765 (not from all fwmark 0xca6c "
+                "lookup 51820), then default dev wg0 table 51820"},
         GetCase{"a blackhole over part of the LAN",
                 Address(192, 168, 1, 20),
                 Out("", 0, "main", "blackhole"),
@@ -128,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 Cause::NoRoute,
                 "blackhole 192.168.1.0/27",
-                {"ip route add 192.168.1.20 dev eth0"}},
+                {"ip route add 192.168.1.20 dev eth0"},
+                "no route leads to its management page and shares (blackhole 192.168.1.0/27)"},
         GetCase{"no route at all",
                 Address(192, 168, 1, 20),
                 Lookup{},
@@ -136,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 Cause::NoRoute,
                 "",
-                {"ip route add 192.168.1.20 dev eth0"}}),
+                {"ip route add 192.168.1.20 dev eth0"},
+                "the kernel has no route to its management page and shares"}),
     testing::CaseName{});
 
 struct AnswerCase {
@@ -298,6 +305,9 @@ struct ElsewhereCase {
     std::string text;  // after "heard on eth0"
 };
 
+const std::string PageAndShares =
+    "its management page and shares go out of docker0 by 192.168.1.128/25 dev docker0";
+
 class HeardElsewhereTextTest : public ::testing::TestWithParam<ElsewhereCase> {};
 
 TEST_P(HeardElsewhereTextTest, SaysWhatDetailsGotOnTheLinkAndWherePageAndSharesGo) {
@@ -306,13 +316,9 @@ TEST_P(HeardElsewhereTextTest, SaysWhatDetailsGotOnTheLinkAndWherePageAndSharesG
                                         QStringLiteral("Quiet (192.168.1.21)"),
                                         QStringLiteral("Late (192.168.1.22)")};
     const std::vector<QString> named(subjects.begin(), subjects.begin() + static_cast<long>(row.gets.size()));
-    EXPECT_EQ(
-        HeardElsewhereText("eth0", "docker0", "192.168.1.128/25 dev docker0", named, row.gets).toStdString(),
-        "heard on eth0" + row.text);
+    EXPECT_EQ(HeardElsewhereText("eth0", PageAndShares, named, row.gets).toStdString(),
+              "heard on eth0" + row.text);
 }
-
-const std::string PageAndShares =
-    "its management page and shares go out of docker0 by 192.168.1.128/25 dev docker0";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, HeardElsewhereTextTest,
@@ -343,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HeardElsewhereText, ANameIsShownAsATerminalMayShowIt) {
     const QString text = HeardElsewhereText(
-        "eth0", "wg0", "default dev wg0 table 51820",
+        "eth0", "its management page and shares go out of wg0 by default dev wg0 table 51820",
         {QStringLiteral("Box (1.2.3.4)"), QStringLiteral("Evil\x1b[31m (1.2.3.5)")}, {Yes, No});
     EXPECT_TRUE(text.endsWith(QStringLiteral("not by Evil\\x1b[31m (1.2.3.5)"))) << text.toStdString();
 }
