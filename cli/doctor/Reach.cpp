@@ -1,7 +1,5 @@
 #include "cli/doctor/Reach.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -24,9 +22,9 @@ constexpr std::chrono::milliseconds DetailProbeWait{2000};
 // A line names this many devices, and how many more share their cause.
 constexpr qsizetype NamedDevices = 5;
 
-std::uint32_t HostOrder(const std::string& dotted) {
-    const auto address = net::ParseDottedQuad(dotted);
-    return address ? ntohl(*address) : 0;
+// 0.0.0.0 for a text that is no address, which no device holds.
+net::Ipv4 AddressOf(const std::string& dotted) {
+    return net::ParseDottedQuad(dotted).value_or(net::Ipv4());
 }
 
 QString Subjects(const reach::Item& item) {
@@ -54,14 +52,14 @@ std::vector<reach::Interface> ReachInterfaces(const Searches& searches) {
 std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
     const Searches& searches, const std::vector<net::Ipv4Interface>& interfaces,
     const std::vector<reach::Interface>& searched, const memory::KnownDevices& known) {
-    std::vector<std::pair<std::uint32_t, std::string>> neighbours;
+    std::vector<std::pair<net::Ipv4, std::string>> neighbours;
     for (const net::Neighbour& neighbour : net::ReadNeighbourTable()) {
-        neighbours.emplace_back(HostOrder(neighbour.address), neighbour.device);
+        neighbours.emplace_back(AddressOf(neighbour.address), neighbour.device);
     }
     std::vector<reach::Device> heard, silent;
     std::vector<std::string> heardMacs;
     for (const model::TDeviceInfo& device : searches.heard) {
-        const std::uint32_t address = HostOrder(device.Address);
+        const net::Ipv4 address = AddressOf(device.Address);
         // Where its answer came in, as Corvane asks it there; the neighbour table tells where that is
         // not known, or was no searched interface.
         std::string on = device.Heard.InterfaceName;
@@ -75,7 +73,7 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
         heardMacs.push_back(device.LanMac);
     }
     for (const memory::KnownDevice& entry : known.Entries()) {
-        const std::uint32_t address = HostOrder(entry.address);
+        const net::Ipv4 address = AddressOf(entry.address);
         const bool searchedThere =
             std::any_of(searched.begin(), searched.end(),
                         [&](const reach::Interface& each) { return each.name == entry.interfaceName; });
@@ -85,7 +83,7 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
             (!entry.mac.empty() &&
              std::find(heardMacs.begin(), heardMacs.end(), entry.mac) != heardMacs.end());
         // A device beyond a router is reached through it, which is no question of this host's routing.
-        if (searchedThere && entry.target.empty() && address != 0 && !answered) {
+        if (searchedThere && entry.target.empty() && !address.IsAny() && !answered) {
             silent.push_back({address, entry.interfaceName, entry.name, entry.mac});
         }
     }
@@ -95,13 +93,13 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
     return {heard, silent};
 }
 
-std::optional<bool> AnswersGet(const std::vector<model::TDeviceInfo>& heard, std::uint32_t address) {
+std::optional<bool> AnswersGet(const std::vector<model::TDeviceInfo>& heard, net::Ipv4 address) {
     try {
         net::UdpEndpoint endpoint;
         // Out of the link its answer came in on, from the local address it was sent to, as details
         // asks it; where that is not known, where the routing table sends.
         model::TDeviceInfo device;
-        device.Address = device.LanIP = net::DottedText(htonl(address));
+        device.Address = device.LanIP = net::DottedText(address);
         for (const model::TDeviceInfo& each : heard) {
             if (each.Address == device.Address) {
                 device.Heard = each.Heard;
@@ -185,7 +183,7 @@ QString ReachSentence(Cause cause, const reach::ReachCheck& check) {
 }
 
 bool ReachTells(const reach::ReachCheck& check, const std::string& address) {
-    return std::find(check.told.begin(), check.told.end(), HostOrder(address)) != check.told.end();
+    return std::find(check.told.begin(), check.told.end(), AddressOf(address)) != check.told.end();
 }
 
 bool ReachFails(const reach::ReachCheck& check) {

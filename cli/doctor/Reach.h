@@ -27,7 +27,7 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
 
 // Whether a device answers a GET of its details now, sent as details sends it (out of the link the
 // device was heard on, when heard); none when the port cannot be had.
-std::optional<bool> AnswersGet(const std::vector<model::TDeviceInfo>& heard, std::uint32_t address);
+std::optional<bool> AnswersGet(const std::vector<model::TDeviceInfo>& heard, net::Ipv4 address);
 
 // A line for each searched interface: what keeps a device heard or remembered there from being
 // reached, with the proven fix; ok where nothing does.

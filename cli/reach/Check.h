@@ -15,7 +15,7 @@
 namespace corvane::cli::reach {
 
 struct Device {
-    std::uint32_t address = 0;
+    net::Ipv4 address;
     std::string interface;  // the searched interface it was heard on, or remembered on
     std::string name;
     std::string mac;  // when known
@@ -38,11 +38,11 @@ struct ReachCheck {
     std::vector<Item> items;
     QStringList notes;
     // The heard devices whose routing table's other way an item tells, with the link they answered on.
-    std::vector<std::uint32_t> told;
+    std::vector<net::Ipv4> told;
 };
 
 // Whether a device answers a GET now, as details asks it; none when that cannot be tried.
-using GetProbe = std::function<std::optional<bool>(std::uint32_t address)>;
+using GetProbe = std::function<std::optional<bool>(net::Ipv4 address)>;
 
 // A heard device whose route looks wrong is asked for its details as Corvane asks them, out of the link
 // it answered on: one GET to one of each route's devices after another until one answers, so a route
@@ -56,16 +56,15 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
 
 // The searched interface that heard a device: the one whose neighbour entry holds its address (its
 // answer came after it asked for ours there), else the one whose subnet holds it, else routed.
-std::string HeardOn(std::uint32_t address,
-                    const std::vector<std::pair<std::uint32_t, std::string>>& neighbours,
+std::string HeardOn(net::Ipv4 address, const std::vector<std::pair<net::Ipv4, std::string>>& neighbours,
                     const std::vector<Interface>& searched, const std::string& routed);
 
 // Each device's answer to a GET of its details, asked one after another (none: not asked). The first
 // answer ends the asking unless each is to be asked; a silent device costs the probe's whole wait, so
 // the asking ends at the third, and each asking costs a socket, so 16 devices are asked at most. A probe
 // that cannot be tried ends it.
-std::vector<std::optional<bool>> AskEach(const std::vector<std::uint32_t>& addresses,
-                                         const GetProbe& answersGet, bool each);
+std::vector<std::optional<bool>> AskEach(const std::vector<net::Ipv4>& addresses, const GetProbe& answersGet,
+                                         bool each);
 
 // What the devices of one route get that the routing table sends elsewhere (pageAndShares), though they
 // answered on interface: the subject of each, with its answer to a GET of its details there (none: not
