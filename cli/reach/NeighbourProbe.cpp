@@ -15,6 +15,8 @@
 #include <cstring>
 #include <map>
 
+#include "net/Descriptor.h"
+
 namespace corvane::cli::reach {
 namespace {
 
@@ -71,11 +73,13 @@ std::optional<std::vector<bool>> ProbeNeighbours(const std::vector<NeighbourQues
     }
     // One socket for every interface: each packet socket's bind and close waits for the kernel's
     // readers to move on, tens of milliseconds each.
-    const int fd = socket(AF_PACKET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_ARP));
-    if (fd < 0) {
+    const net::Descriptor probe(
+        socket(AF_PACKET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_ARP)));
+    if (!probe.Valid()) {
         why = std::string("cannot send a neighbour probe: ") + std::strerror(errno);
         return std::nullopt;
     }
+    const int fd = probe.Get();
     std::map<std::string, Link> links;
     for (const NeighbourQuestion& question : questions) {
         auto [link, added] = links.try_emplace(question.interface);
@@ -111,7 +115,6 @@ std::optional<std::vector<bool>> ProbeNeighbours(const std::vector<NeighbourQues
             length = sizeof from;
         }
     }
-    close(fd);
     return answered;
 }
 
