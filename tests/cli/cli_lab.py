@@ -2365,8 +2365,8 @@ def macvlan_shim():
     """A device in a container on a macvlan of cv1, and the host's macvlan shim cvm on the same parent,
     holding an address of cv1's subnet and no route of its own to the device. The routing table sends to
     the device out of cv1, which never reaches its own macvlans: arping through cv1 gets no answer, through
-    cvm one. The device is told on cvm, where its answer came in, and its details answer there: tcpdump
-    sees the GET leave by cvm."""
+    cvm one. The device is told on cvm, where its answer came in, and its details answer there, by name
+    and by address: tcpdump sees the GET leave by cvm."""
     lab_ip("link", "add", "cvm", "link", "cv1", "type", "macvlan", "mode", "bridge")
     lab_ip("addr", "add", "10.66.1.78/24", "dev", "cvm")
     lab_ip("link", "set", "cvm", "up")
@@ -2399,6 +2399,9 @@ def macvlan_shim():
                   (0, "", box["lan"]))
             check("the GET out of cvm", [re.sub(r"^\S+ ", "", line).split(":")[0] for line in seen],
                   ["IP 10.66.1.78.6666 > 10.66.1.95.6666"])
+            result = cli("details", "10.66.1.95", "--wait", WAIT, "--json")
+            check("its details by address", (result.returncode, result.stderr,
+                                             json.loads(result.stdout or "{}").get("name")), (0, "", "Macvlan-Box"))
 
 
 def vpn_full_tunnel():
