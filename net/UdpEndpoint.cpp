@@ -309,7 +309,8 @@ void UdpEndpoint::SendFromAddress(const std::string& source, const std::string& 
         throw ErrnoError(EINVAL);
     }
     Socket& socket = SocketAt(0);
-    SendFromSource(socket.fd.Get(), bytes, *from, ResolveHost(ip), port, ifindex);
+    const int fd = socket.fd.Get();
+    SendFromSource(fd, bytes, *from, ResolveHost(ip), port, ifindex, [this, fd] { return ReadErrors(fd); });
 }
 
 std::size_t UdpEndpoint::SendBufferBytes() const {
@@ -326,7 +327,8 @@ std::size_t UdpEndpoint::SendBufferBytes() const {
 
 void UdpEndpoint::Send(const std::string& bytes, const std::string& host, std::uint16_t port) {
     const Ipv4 address = ResolveHost(host);
-    SendTo(SocketAt(0).fd.Get(), bytes, address, port);
+    const int fd = SocketAt(0).fd.Get();
+    SendTo(fd, bytes, address, port, [this, fd] { return ReadErrors(fd); });
 }
 
 void UdpEndpoint::SendOnLink(const Link& link, const std::string& bytes, const std::string& host,
@@ -336,7 +338,9 @@ void UdpEndpoint::SendOnLink(const Link& link, const std::string& bytes, const s
         return;
     }
     Socket& socket = SocketAt(0);
-    SendFromSource(socket.fd.Get(), bytes, link.localAddress, ResolveHost(host), port, link.interfaceIndex);
+    const int fd = socket.fd.Get();
+    SendFromSource(fd, bytes, link.localAddress, ResolveHost(host), port, link.interfaceIndex,
+                   [this, fd] { return ReadErrors(fd); });
 }
 
 void UdpEndpoint::SetReadHandler(ReadHandler handler) {
@@ -362,8 +366,8 @@ void UdpEndpoint::Oversized(const Sender& sender, std::size_t length) const {
     }
 }
 
-void UdpEndpoint::ReadErrors(int fd) const {
-    ReadErrorQueue(fd, MaxDeliveryErrorsPerRead, [this](const DeliveryError& error) {
+std::size_t UdpEndpoint::ReadErrors(int fd) const {
+    return ReadErrorQueue(fd, MaxDeliveryErrorsPerRead, [this](const DeliveryError& error) {
         if (deliveryErrors_) {
             try {
                 deliveryErrors_(error);

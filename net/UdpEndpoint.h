@@ -70,8 +70,9 @@ class UdpEndpoint : public QObject, public Endpoint {
     void UpdateNotifiers();
     Socket& SocketAt(std::size_t index);
     void Oversized(const Sender& sender, std::size_t length) const;
-    // Reads the socket's error queue, telling the watcher of each error; see ErrorQueue.h.
-    void ReadErrors(int fd) const;
+    // Reads the socket's error queue, telling the watcher of each error, and says how many; see
+    // ErrorQueue.h.
+    std::size_t ReadErrors(int fd) const;
 
     std::uint16_t defaultPort_;
     std::vector<Binding> bindings_;

@@ -4,8 +4,12 @@
 #include <QProcess>
 #include <QTest>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -97,6 +101,62 @@ bool LeftAnErrorPending(UdpEndpoint& endpoint, std::uint16_t closedPort) {
     endpoint.Send(Get, "127.0.0.1", closedPort);
     return IcmpArrivedSince(before);
 }
+
+// ICMP "port unreachable" messages for datagrams that the endpoint's port 6666 never sent, as fast as the
+// kernel takes them, from a thread of their own while the test sends: every one the kernel matches to the
+// endpoint's socket leaves an error pending there, as a router's flood of them does on another CPU.
+class ForgedUnreachables {
+  public:
+    ForgedUnreachables() : fd_(socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP)) {
+        if (fd_ >= 0) {
+            thread_ = std::thread([this] { Send(); });
+        }
+    }
+    ~ForgedUnreachables() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    bool Sending() const { return fd_ >= 0; }
+    long Sent() const { return sent_; }
+
+  private:
+    void Send() {
+        // ICMP header, then the quoted IP header (127.0.0.1 to 127.0.0.9, UDP) and UDP header (6666 to 9).
+        std::array<unsigned char, 8 + 20 + 8> message{3, 3};
+        const std::array<unsigned char, 20> quotedIp{0x45, 0, 0,   36, 0, 0, 0,   0, 64, IPPROTO_UDP,
+                                                     0,    0, 127, 0,  0, 1, 127, 0, 0,  9};
+        std::copy(quotedIp.begin(), quotedIp.end(), message.begin() + 8);
+        const std::array<unsigned char, 8> quotedUdp{6666 >> 8, 6666 & 0xFF, 0, 9, 0, 16, 0, 0};
+        std::copy(quotedUdp.begin(), quotedUdp.end(), message.begin() + 28);
+        std::uint32_t sum = 0;
+        for (std::size_t index = 0; index < message.size(); index += 2) {
+            sum += static_cast<std::uint32_t>(message[index] << 8 | message[index + 1]);
+        }
+        sum = (sum & 0xFFFF) + (sum >> 16);
+        const auto checksum = static_cast<std::uint16_t>(~(sum + (sum >> 16)));
+        message[2] = static_cast<unsigned char>(checksum >> 8);
+        message[3] = static_cast<unsigned char>(checksum & 0xFF);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        while (!stop_) {
+            if (sendto(fd_, message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                       sizeof to) > 0) {
+                ++sent_;
+            }
+        }
+    }
+
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> sent_{0};
+    std::thread thread_;
+};
 
 std::string Dotted(corvane::net::Ipv4 address) {
     return corvane::net::DottedText(address);
@@ -244,6 +304,31 @@ class ErrorQueueTest : public QObject {
         TurnEventLoop(50);
         QCOMPARE(listener.endpoint.WakeUps(), wakeUps);
         std::printf("%zu wake-ups for %d answers and %d errors\n", wakeUps, Count, Count);
+    }
+
+    // ICMP errors arriving without pause while the endpoint sends, as from a router's flood handled on
+    // another CPU: a send may find a new error pending at every try, and is not failed for them. Every
+    // datagram reaches the device.
+    void noSendFailsWhileErrorsArriveWithoutPause() {
+        Listener listener;
+        const LoopbackPeer device("127.0.0.1", 7020);
+        constexpr int Count = 2000;
+        {
+            const ForgedUnreachables flood;
+            QVERIFY(flood.Sending());
+            QVERIFY(IcmpArrivedSince(DestinationUnreachablesReceived() + 100));
+            for (int index = 0; index < Count; ++index) {
+                const std::string datagram = "datagram " + std::to_string(index);
+                listener.endpoint.Send(datagram, "127.0.0.1", 7020);
+                const auto received = device.Receive();
+                QVERIFY(received.has_value());
+                QCOMPARE(received->bytes, datagram);
+            }
+            std::printf("%ld ICMP errors forged during the sends\n", flood.Sent());
+        }
+        TurnEventLoop(20);
+        QVERIFY(!listener.errors.empty());
+        QVERIFY(listener.endpoint.Active());
     }
 
     // While delivery is held (the Refresh wait) no notifier runs: what the wait reads off takes the
