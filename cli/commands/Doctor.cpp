@@ -93,12 +93,13 @@ int RunDoctor(const QCommandLineParser& parser) {
         reachable, heard, silent, geteuid() == 0, NeighbourWait,
         [&](net::Ipv4 address) -> std::optional<bool> {
             // Where the firewall drops the answers to GET, a lost GET tells nothing of the route.
-            return doctor::Drops(firewall, false) ? std::nullopt : doctor::AnswersGet(address);
+            return doctor::Drops(firewall, false) ? std::nullopt
+                                                  : doctor::AnswersGet(searches.heard, address);
         });
     progress.Clear();
     ReportFirewall(report, firewall);
     ReportSearches(report, searches);
-    doctor::ReportAnswers(report, searches, interfaces);
+    doctor::ReportAnswers(report, searches, interfaces, reach);
     doctor::ReportReach(report, reachable, reach, searches);
     if (!targets.empty()) {
         ReportTargetSearch(report, targeted);
