@@ -114,7 +114,7 @@ int RunDoctor(const QCommandLineParser& parser) {
     // Answers to GET that the firewall drops make details fail, even where a search finds devices; so
     // do devices that the routing keeps from being reached. A target told FAIL fails the run, whatever
     // else answered.
-    return searches.devices > 0 && searches.silentTargets.isEmpty() && !doctor::Drops(firewall, true) &&
+    return searches.devices > 0 && searches.silentTargets.empty() && !doctor::Drops(firewall, true) &&
                    !doctor::Drops(firewall, false) && !doctor::ReachFails(reach)
                ? Done
                : NothingAnswered;

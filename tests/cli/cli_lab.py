@@ -338,6 +338,15 @@ def doctor_targets_beyond_router():
           [line for line in lines if line.startswith(("target 10.66.9.", "fix: search the subnet"))],
           ["target 10.66.9.255 FAIL no answer: routers do not forward directed broadcasts unless set to",
            "fix: search the subnet as a range instead: --to 10.66.9.0/24"])
+    check("the cause of a directed broadcast", lines[-1],
+          "Most likely cause: Nothing answered within 10.66.9.255: routers do not forward directed broadcasts "
+          "unless set to; search the subnet as a range instead: --to 10.66.9.0/24.")
+    # Beside a silent address, each is told its own cause.
+    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.255", "--to", "10.66.9.99")
+    check("the causes of a directed broadcast and a silent address", result.stdout.splitlines()[-1],
+          "Most likely cause: Nothing answered within 10.66.9.99: no device is there, or a router or its firewall "
+          "stops unicast to UDP port 6666. Nothing answered within 10.66.9.255 either: routers do not forward "
+          "directed broadcasts unless set to; search the subnet as a range instead: --to 10.66.9.0/24.")
 
 
 def details_text(stdout):
