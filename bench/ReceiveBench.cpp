@@ -88,9 +88,10 @@ void BareRecvfromLoop(benchmark::State& state) {
     close(fd);
 }
 
+// The endpoint as a search leaves it: no binding added, so the one listening binding on all interfaces
+// at port 6666, which asks every datagram for its link.
 void UdpEndpointToEmptyHandler(benchmark::State& state) {
-    corvane::net::UdpEndpoint endpoint;
-    endpoint.AddBinding("127.0.0.1", Port);
+    corvane::net::UdpEndpoint endpoint(Port);
     int delivered = 0;
     endpoint.SetReadHandler(
         [&](const std::string&, const corvane::net::Binding&, const corvane::net::Sender&) { ++delivered; });
