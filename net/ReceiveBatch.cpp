@@ -21,21 +21,27 @@ ReceiveBatch::ReceiveBatch()
         message.msg_iov = &pieces_[index];
         message.msg_iovlen = 1;
         message.msg_control = controls_[index].data();
+        Reset(message);
     }
+}
+
+void ReceiveBatch::Reset(msghdr& message) {
+    message.msg_namelen = sizeof(sockaddr_in);
+    message.msg_controllen = sizeof(Control);
+    message.msg_flags = 0;
 }
 
 int ReceiveBatch::Refill(int fd) {
     if (!Empty()) {
         return static_cast<int>(count_ - next_);
     }
+    // The kernel writes the lengths back into the headers it filled, and only those; each call starts
+    // from the full room.
+    for (std::size_t index = 0; index < count_; ++index) {
+        Reset(headers_[index].msg_hdr);
+    }
     next_ = 0;
     count_ = 0;
-    // The kernel writes the lengths back; each call starts from the full room.
-    for (mmsghdr& header : headers_) {
-        header.msg_hdr.msg_namelen = sizeof(sockaddr_in);
-        header.msg_hdr.msg_controllen = sizeof(Control);
-        header.msg_hdr.msg_flags = 0;
-    }
     // MSG_TRUNC makes each length the datagram's own, so a longer one is dropped whole rather than
     // handed over cut short.
     const int read = ::recvmmsg(fd, headers_.data(), Capacity, MSG_DONTWAIT | MSG_TRUNC, nullptr);

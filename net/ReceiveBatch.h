@@ -76,6 +76,7 @@ class ReceiveBatch {
         return {info.ipi_ifindex, info.ipi_spec_dst.s_addr};
     }
     static Link ArrivalAfterOthers(const msghdr& message);
+    static void Reset(msghdr& message);
 
     using Control = std::array<char, CMSG_SPACE(sizeof(in_pktinfo))>;
 
