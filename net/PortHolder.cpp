@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "net/DatagramSend.h"
 #include "net/Descriptor.h"
 #include "net/EscapedText.h"
 #include "net/HostAddress.h"
@@ -24,11 +25,11 @@ namespace corvane::net {
 
 namespace {
 
-// The local address of /proc/net/udp (eight hex digits of the address in host byte order) or of
-// /proc/net/udp6 (four such words, 32 digits), as text: "10.66.1.1", "[::]".
+// The local address of /proc/net/udp (eight hex digits: the kernel prints the address's four bytes as
+// one word of this machine) or of /proc/net/udp6 (four such words, 32 digits), as text: "10.66.1.1", "[::]".
 std::optional<std::string> AddressOfTable(const std::string& hex) {
     if (hex.size() == 8) {
-        return DottedText(static_cast<Ipv4>(std::stoul(hex, nullptr, 16)));
+        return DottedText(Ipv4::FromNetwork(static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16))));
     }
     if (hex.size() != 32) {
         return std::nullopt;
@@ -86,10 +87,7 @@ bool PortIsFree(std::uint16_t port) {
     if (!probe.Valid()) {
         return true;  // cannot tell from here; the live search will say what is wrong
     }
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    const sockaddr_in local = MakeAddress(Ipv4::Any(), port);
     return ::bind(probe.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 ||
            errno != EADDRINUSE;
 }

@@ -73,7 +73,7 @@ class ReceiveBatch {
         std::memcpy(&info, CMSG_DATA(&item), sizeof info);
         // The local address is the one a reply to it leaves from: the one it was sent to, or for a
         // broadcast the interface's own.
-        return {info.ipi_ifindex, info.ipi_spec_dst.s_addr};
+        return {info.ipi_ifindex, Ipv4::FromNetwork(info.ipi_spec_dst.s_addr)};
     }
     static Link ArrivalAfterOthers(const msghdr& message);
     static void Reset(msghdr& message);

@@ -63,7 +63,7 @@ namespace {
 
 // No address reuse: a port that another socket holds makes the bind fail, as the user must be told.
 void OpenAndBind(Descriptor& socket, Binding& bound, const Binding& wanted) {
-    Ipv4 address = htonl(INADDR_ANY);
+    Ipv4 address = Ipv4::Any();
     if (!wanted.ip.empty()) {
         const auto parsed = ParseDottedQuad(wanted.ip);
         if (!parsed) {
@@ -98,7 +98,7 @@ void OpenAndBind(Descriptor& socket, Binding& bound, const Binding& wanted) {
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&actual), &length) != 0) {
         throw ErrnoError(errno);
     }
-    bound = {DottedText(actual.sin_addr.s_addr), ntohs(actual.sin_port)};
+    bound = {DottedText(Ipv4::FromNetwork(actual.sin_addr.s_addr)), ntohs(actual.sin_port)};
 }
 
 // Keeps a datagram waiting in one socket's batch, reading the next batch when it is empty; one reader
@@ -159,7 +159,7 @@ inline void CopyInto(std::string& copy, std::string_view bytes) {
 class SenderText {
   public:
     const Sender& Of(const ReceiveBatch::Datagram& datagram) {
-        const Ipv4 address = datagram.from->sin_addr.s_addr;
+        const Ipv4 address = Ipv4::FromNetwork(datagram.from->sin_addr.s_addr);
         if (!written_ || address != address_) {
             sender_.ip = DottedText(address);
             address_ = address;
@@ -172,7 +172,7 @@ class SenderText {
 
   private:
     Sender sender_;
-    Ipv4 address_ = 0;
+    Ipv4 address_;
     bool written_ = false;
 };
 
