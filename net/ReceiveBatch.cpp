@@ -25,12 +25,6 @@ ReceiveBatch::ReceiveBatch()
     }
 }
 
-void ReceiveBatch::Reset(msghdr& message) {
-    message.msg_namelen = sizeof(sockaddr_in);
-    message.msg_controllen = sizeof(Control);
-    message.msg_flags = 0;
-}
-
 int ReceiveBatch::Refill(int fd) {
     if (!Empty()) {
         return static_cast<int>(count_ - next_);

@@ -76,7 +76,12 @@ class ReceiveBatch {
         return {info.ipi_ifindex, Ipv4::FromNetwork(info.ipi_spec_dst.s_addr)};
     }
     static Link ArrivalAfterOthers(const msghdr& message);
-    static void Reset(msghdr& message);
+    // The room a read may fill, as the kernel takes it.
+    static void Reset(msghdr& message) {
+        message.msg_namelen = sizeof(sockaddr_in);
+        message.msg_controllen = sizeof(Control);
+        message.msg_flags = 0;
+    }
 
     using Control = std::array<char, CMSG_SPACE(sizeof(in_pktinfo))>;
 
