@@ -28,19 +28,6 @@ struct InterfaceSearch {
     QString failure;  // the endpoint's error, when the search could not go out of it
 };
 
-// One search out of every interface at once, as scan makes it: all of them within one wait.
-struct Searches {
-    std::vector<InterfaceSearch> interfaces;
-    IntakeTally tally;
-    std::size_t devices = 0;
-    std::vector<model::TDeviceInfo> heard;
-    std::vector<Claim> claims;  // every device as each answer claimed it
-    QStringList silentTargets;  // the targets of --to that nothing answered within, as typed
-};
-
-// One search out of every interface that carries a broadcast, all of them within one wait.
-Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait);
-
 // What the targets of --to answered, one by one.
 struct TargetReply {
     QString typed;
@@ -50,6 +37,19 @@ struct TargetReply {
     // For another subnet's broadcast address, which routers do not forward: the range to search instead.
     QString rangeInstead;
 };
+
+// One search out of every interface at once, as scan makes it: all of them within one wait.
+struct Searches {
+    std::vector<InterfaceSearch> interfaces;
+    IntakeTally tally;
+    std::size_t devices = 0;
+    std::vector<model::TDeviceInfo> heard;
+    std::vector<Claim> claims;               // every device as each answer claimed it
+    std::vector<TargetReply> silentTargets;  // the targets of --to that nothing answered within
+};
+
+// One search out of every interface that carries a broadcast, all of them within one wait.
+Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait);
 
 // What the search to the targets of --to brought.
 struct TargetSearch {
