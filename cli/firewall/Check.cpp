@@ -662,7 +662,7 @@ QString UnmirroredLink(const QString& rules, const QString& name, const HostLink
     return {};
 }
 
-FirewallCheck CheckFirewall(const std::vector<Searched>& searched) {
+FirewallCheck CheckFirewall(const std::vector<Searched>& searched, const Asker& asker) {
     if (geteuid() != 0) {
         return CannotTell(QStringLiteral("cannot tell: root can read the rules: sudo corvane-cli doctor"));
     }
@@ -707,9 +707,8 @@ FirewallCheck CheckFirewall(const std::vector<Searched>& searched) {
     for (const Mirror& mirror : plan.mirrors) {
         others.removeAll(mirror.name);
     }
-    const Asker asker = CurrentAsker();
     try {
-        PrivateCopy copy(plan.mirrors, others, Sender{asker.uid, asker.gid});
+        PrivateCopy copy(plan.mirrors, others, asker.Sockets());
         try {
             copy.Load(rules);
         } catch (const CopyError& error) {

@@ -968,6 +968,13 @@ DOCTOR_RULESETS = {
                              "ok", [], None, {"user": 65534}),
     "nft_owner_drops_user_as_root": (None, OUTPUT_CHAIN + " && nft add rule inet filter output meta skgid 65534 udp dport "
                                      "6666 drop", "ok", [], None),
+    # A rule on root's own requests: the asker's search and verdict pass, root's fail alike.
+    "nft_owner_drops_root": (None, OUTPUT_CHAIN + " && nft add rule inet filter output meta skuid 0 udp dport 6666 drop",
+                             "ok", [], None, {"user": 65534}),
+    "iptables_owner_drops_root": (None, "iptables-nft -A OUTPUT -m owner --uid-owner 0 -p udp --dport 6666 -j DROP",
+                                  "SCAN and GET: never asked for: the requests are dropped on their way out by iptables-nft: "
+                                  "rule 1 of chain OUTPUT (-A OUTPUT -p udp -m owner --uid-owner 0 -m udp --dport 6666 "
+                                  "-j DROP)", [], None),
     "iptables_owner_drops_user": (None, "iptables-nft -A OUTPUT -m owner --uid-owner 65534 -p udp --dport 6666 -j DROP",
                                   "SCAN and GET: never asked for: the requests are dropped on their way out by iptables-nft: "
                                   "rule 1 of chain OUTPUT (-A OUTPUT -p udp -m owner --uid-owner 65534 -m udp --dport 6666 "
@@ -1099,9 +1106,10 @@ def doctor_rules(row):
     warn = options.get("warn")
     check("the warning on new devices", [line[:len(warn)] if warn else line for line in lines if line.startswith("warn")],
           [warn] if warn else [])
-    check("for whom it judged", any(line.strip().startswith("judged for the requests of " +
-                                                             ("nobody (uid 65534" if user else "root (uid 0"))
-                                    for line in result.stdout.splitlines()), True)
+    whom = "nobody (uid 65534" if user else "root (uid 0"
+    for what, told in (("judged", "judged for"), ("searched", "searched with")):
+        check(f"for whom it {what}", any(line.strip().startswith(f"{told} the requests of {whom}")
+                                         for line in result.stdout.splitlines()), True)
     if "keep" in options:
         check("how the fix is kept", [line for fix in fixes(result, "firewall") for line in fix.split("\n")][1:2],
               [options["keep"]])
@@ -1111,6 +1119,11 @@ def doctor_rules(row):
     check("doctor's status", result.returncode, 0 if verdict == "ok" else 1)
     found, answered = ground_truth("10.66.1.40", user)
     check("scan hears the devices as doctor says", any(a.startswith("10.66.1.") for a in found), "SCAN" not in kinds)
+    # doctor's own search is the asker's too: it hears what the asker's scan hears.
+    searched = doctor_lines(result).get("search cv1", "")
+    heard = re.search(r"(\d+) devices?$", searched)  # none where the search could not go out
+    check("doctor's search hears what scan hears", (searched[:4], int(heard[1]) if heard else 0),
+          ("ok  " if found else "FAIL", len(found)))
     check("details answers as doctor says", answered, "GET" not in kinds)
     if not commands:
         return

@@ -1,13 +1,24 @@
-// What doctor's private copy takes from the host beside its rules: whom it judges for, the MACs of the
-// devices heard, the links it cannot mirror, and a tool's failure in one message.
+// What doctor's private copy takes from the host beside its rules: whom it judges for and whose its
+// sockets are, the MACs of the devices heard, the links it cannot mirror, and a tool's failure in one
+// message.
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "cli/CaseName.h"
 #include "cli/firewall/Asker.h"
 #include "cli/firewall/Check.h"
 #include "cli/firewall/HostLink.h"
 #include "cli/firewall/HostRules.h"
+#include "cli/firewall/SocketOwner.h"
 #include "cli/firewall/Tools.h"
+#include "net/Descriptor.h"
 
 namespace corvane::cli::firewall {
 namespace {
@@ -55,6 +66,38 @@ TEST_P(Askers, JudgedForTheUserWhoAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Firewall, Askers, ::testing::ValuesIn(AskerCases()), corvane::testing::CaseName{});
+
+// The owner a socket's inode has is what rules on the owner see.
+std::pair<uid_t, gid_t> OwnerOfNewSocket() {
+    const net::Descriptor fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    struct stat status {};
+    if (fd.Get() < 0 || fstat(fd.Get(), &status) != 0) {
+        ADD_FAILURE() << "no socket: " << std::strerror(errno);
+        return {};
+    }
+    return {status.st_uid, status.st_gid};
+}
+
+TEST(OpeningAs, SocketsOpenedMeanwhileAreTheOwnersAndLaterOnesRootsAgain) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can open sockets as another user";
+    }
+    {
+        const OpeningAs asNobody(SocketOwner{65534, 65533});
+        ASSERT_TRUE(asNobody.Held());
+        EXPECT_EQ(OwnerOfNewSocket(), (std::pair<uid_t, gid_t>{65534, 65533}));
+    }
+    EXPECT_EQ(OwnerOfNewSocket(), (std::pair<uid_t, gid_t>{0, 0}));
+}
+
+TEST(OpeningAs, AUserCannotOpenSocketsAsAnother) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may open them as anyone";
+    }
+    const OpeningAs asRoot(SocketOwner{0, 0});
+    EXPECT_FALSE(asRoot.Held());
+    EXPECT_EQ(OwnerOfNewSocket().first, geteuid());
+}
 
 TEST(NeighbourTable, OnlyResolvedEntriesOfTheInterfaceGiveAMac) {
     const QString table = QStringLiteral(
