@@ -845,6 +845,8 @@ DV1_MAC = "$(ip -n \"$LAB_DEVICES_NS\" -br link show dv1 | awk '{{print $3}}')"
 # device of a real LAN does, and the host's neighbour table then holds every device's MAC.
 NEIGHBOURS = "for a in 20 40 60 70 80; do ip neigh replace 10.66.1.$a lladdr " + DV1_MAC + " dev cv1; done && "
 NEW_DEVICES = "warn  the answers to {} from new devices of 10.66.1.0/24 (tried from 10.66.1.254) are dropped by "
+CGROUP_NOTE = ("no fix is offered: the rules choose by the cgroup of the program ({}), and an allow for the subnet "
+               "would let the answers in for every program; run Corvane in a cgroup they let in")
 DOCTOR_RULESETS = {
     "nft_accepts": (None, "nft -f {fixtures}/stateful-open.nft", "ok", [], None),
     "nft_catch_all_drop": (None, "nft -f {fixtures}/catch-all-drop.nft",
@@ -979,6 +981,43 @@ DOCTOR_RULESETS = {
                                   "SCAN and GET: never asked for: the requests are dropped on their way out by iptables-nft: "
                                   "rule 1 of chain OUTPUT (-A OUTPUT -p udp -m owner --uid-owner 65534 -m udp --dport 6666 "
                                   "-j DROP)", [], None, {"user": 65534}),
+    # Who receives: rules on the cgroup of the socket see the asker's, which doctor shares (the case runs in
+    # a cgroup of its own, and a child cgroup "other" stands for one the asker is not in). No fix lets
+    # answers in past such a rule for every program.
+    "nft_cgroup_allows": ("cgroup", "nft -f {fixtures}/stateful-closed.nft && nft add rule inet filter input udp sport "
+                          "6666 socket cgroupv2 level 1 '\"{cgroup}\"' accept", "ok", [], None),
+    "nft_cgroup_allows_user": ("cgroup", "nft -f {fixtures}/stateful-closed.nft && nft add rule inet filter input udp "
+                               "sport 6666 socket cgroupv2 level 1 '\"{cgroup}\"' accept", "ok", [], None,
+                               {"user": 65534}),
+    "nft_cgroup_allows_another": ("cgroup", "mkdir /sys/fs/cgroup/{cgroup}/other && nft -f {fixtures}/stateful-closed.nft "
+                                  "&& nft add rule inet filter input udp sport 6666 socket cgroupv2 level 2 "
+                                  "'\"{cgroup}/other\"' accept",
+                                  "SCAN: nftables: the policy of chain inet filter input", [], None,
+                                  {"user": 65534, "note": CGROUP_NOTE.format("socket cgroupv2 level 2 \"{cgroup}/other\"")}),
+    "nft_cgroup_drops": ("cgroup", OUTPUT_CHAIN + " && nft add rule inet filter output socket cgroupv2 level 1 "
+                         "'\"{cgroup}\"' udp dport 6666 drop",
+                         "SCAN and GET: never asked for: the requests are dropped on their way out by nftables: rule "
+                         "inet filter output handle 2 (socket cgroupv2 level 1 \"{cgroup}\" udp dport 6666 drop)",
+                         [], None, {"user": 65534}),
+    # A cgroup gone since the rule was made: nft names it by number only, which the copy cannot load.
+    "nft_cgroup_gone": ("cgroup", "mkdir /sys/fs/cgroup/{cgroup}/gone && nft -f {fixtures}/stateful-closed.nft && nft add "
+                        "rule inet filter input udp sport 6666 socket cgroupv2 level 2 '\"{cgroup}/gone\"' accept && "
+                        "rmdir /sys/fs/cgroup/{cgroup}/gone",
+                        r"?: re:cannot tell: a rule matches a cgroup that nft names only by its number \(socket cgroupv2 "
+                        r"level 2 \d+\): the cgroup is gone, or this host has no cgroup v2 hierarchy at /sys/fs/cgroup, so "
+                        r"the private copy cannot be given the rule", [], None),
+    # iptables' cgroup match looks at the socket a packet carries: a new answer coming in carries none yet,
+    # so an allow of it keyed on the cgroup lets nothing in, on the host as in the copy.
+    "iptables_cgroup_allows_input": ("cgroup", "iptables-nft -A INPUT -m state --state RELATED,ESTABLISHED -j ACCEPT && "
+                                     "iptables-nft -A INPUT -p udp --sport 6666 -m cgroup --path {cgroup} -j ACCEPT && "
+                                     "iptables-nft -P INPUT DROP", "SCAN: iptables-nft: the policy of chain INPUT", [],
+                                     None, {"user": 65534, "note": CGROUP_NOTE.format("-m cgroup --path {cgroup}")}),
+    "iptables_cgroup_drops": ("cgroup", "iptables-nft -A OUTPUT -p udp --dport 6666 -m cgroup --path {cgroup} -j DROP",
+                              "SCAN and GET: never asked for: the requests are dropped on their way out by iptables-nft: "
+                              "rule 1 of chain OUTPUT (-A OUTPUT -p udp -m udp --dport 6666 -m cgroup --path {cgroup} "
+                              "-j DROP)", [], None, {"user": 65534}),
+    "iptables_cgroup_drops_another": ("cgroup", "mkdir /sys/fs/cgroup/{cgroup}/other && iptables-nft -A OUTPUT -p udp "
+                                      "--dport 6666 -m cgroup --path {cgroup}/other -j DROP", "ok", [], None),
     # Which host: an allow-list passes the devices it lists; others are told apart, and no fix lets them in.
     "nft_allow_list": (None, "nft -f {fixtures}/stateful-closed.nft && nft add rule inet filter input " + ALLOW_LISTED +
                        " accept", "ok", [], None,
@@ -1046,6 +1085,16 @@ DOCTOR_RULESETS = {
 }
 
 
+PRIVATE_CGROUP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "private_cgroup.sh")
+def under_private_cgroup(case):
+    """Runs this case again in a cgroup of its own (cgroup v2, in a private mount namespace), so that it,
+    doctor and the scan it is checked against are all that cgroup's; returns at once when it runs there."""
+    if os.environ.get("PRIVATE_CGROUP"):
+        return
+    result = subprocess.run([PRIVATE_CGROUP, "--", sys.executable, os.path.abspath(__file__), CLI, case], timeout=300)
+    sys.exit(result.returncode)
+
+
 def under_private_firewall(kind, setup, case):
     """Runs this case again under a private ufw or firewalld set up by setup, and ends with its status;
     returns at once when it runs there already."""
@@ -1082,6 +1131,12 @@ def doctor_rules(row):
     kind, setup, verdict, commands, quarantined, *more = DOCTOR_RULESETS[row]
     options = more[0] if more else {}
     user = options.get("user")
+    if kind == "cgroup":
+        under_private_cgroup("doctor_rules_" + row)
+        named = os.environ["PRIVATE_CGROUP"]
+        kind, setup, verdict = None, setup.replace("{cgroup}", named), verdict.replace("{cgroup}", named)
+        options = {key: value.replace("{cgroup}", named) if isinstance(value, str) else value
+                   for key, value in options.items()}
     setup = setup.format(fixtures=FIREWALL_FIXTURES)
     if kind:
         under_private_firewall(kind, setup, "doctor_rules_" + row)
@@ -1095,7 +1150,11 @@ def doctor_rules(row):
     kinds, _, where = verdict.partition(": ")
     kinds, _, scope = kinds.partition(" from ")
     if kinds == "?":
-        check("the verdict", doctor_lines(result).get("firewall"), "?     " + where)
+        told = doctor_lines(result).get("firewall", "")
+        if where.startswith("re:"):  # where it names what changes from run to run
+            check("the verdict", re.fullmatch(r"\?     " + where[3:], told) is not None, True)
+        else:
+            check("the verdict", told, "?     " + where)
         return
     if verdict == "ok":
         check("the verdict", shown[:4], "ok  ")
@@ -1110,6 +1169,9 @@ def doctor_rules(row):
     for what, told in (("judged", "judged for"), ("searched", "searched with")):
         check(f"for whom it {what}", any(line.strip().startswith(f"{told} the requests of {whom}")
                                          for line in result.stdout.splitlines()), True)
+    if "note" in options:
+        check("why no fix is offered", any(line.strip() == options["note"] for line in result.stdout.splitlines()),
+              True)
     if "keep" in options:
         check("how the fix is kept", [line for fix in fixes(result, "firewall") for line in fix.split("\n")][1:2],
               [options["keep"]])

@@ -1,6 +1,6 @@
 // What doctor's private copy takes from the host beside its rules: whom it judges for and whose its
-// sockets are, the MACs of the devices heard, the links it cannot mirror, and a tool's failure in one
-// message.
+// sockets are, the rules on a cgroup, the MACs of the devices heard, the links it cannot mirror, and a
+// tool's failure in one message.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -13,6 +13,7 @@
 
 #include "cli/CaseName.h"
 #include "cli/firewall/Asker.h"
+#include "cli/firewall/Cgroups.h"
 #include "cli/firewall/Check.h"
 #include "cli/firewall/HostLink.h"
 #include "cli/firewall/HostRules.h"
@@ -98,6 +99,40 @@ TEST(OpeningAs, AUserCannotOpenSocketsAsAnother) {
     EXPECT_FALSE(asRoot.Held());
     EXPECT_EQ(OwnerOfNewSocket().first, geteuid());
 }
+
+struct CgroupCase {
+    const char* what;
+    const char* rules;
+    const char* match;    // the first match on a cgroup, as written
+    const char* unnamed;  // a cgroup v2 match named by number only
+};
+
+std::vector<CgroupCase> CgroupCases() {
+    return {
+        {"rules without a cgroup", "udp dport 6666 accept\n-A INPUT -p udp -j ACCEPT", "", ""},
+        {"a cgroup v2 path in quotes", "udp sport 6666 socket cgroupv2 level 2 \"user.slice/u 1\" accept",
+         "socket cgroupv2 level 2 \"user.slice/u 1\"", ""},
+        {"a cgroup v2 named by its number only", "socket cgroupv2 level 1 44 accept",
+         "socket cgroupv2 level 1 44", "socket cgroupv2 level 1 44"},
+        {"a path of digits in quotes is named", "socket cgroupv2 level 1 \"44\" accept",
+         "socket cgroupv2 level 1 \"44\"", ""},
+        {"iptables' path", "-A OUTPUT -p udp -m cgroup --path user.slice -j DROP",
+         "-m cgroup --path user.slice", ""},
+        {"iptables' net_cls class", "-A OUTPUT -m cgroup --cgroup 0x100001 -j DROP",
+         "-m cgroup --cgroup 0x100001", ""},
+        {"nft's net_cls class", "meta cgroup 1048577 drop", "meta cgroup 1048577", ""},
+    };
+}
+
+class Cgroups : public ::testing::TestWithParam<CgroupCase> {};
+
+TEST_P(Cgroups, MatchesOnACgroupAreFoundAndThoseByNumberTold) {
+    const CgroupCase& wanted = GetParam();
+    EXPECT_EQ(CgroupMatch(QLatin1String(wanted.rules)), QLatin1String(wanted.match));
+    EXPECT_EQ(UnnamedCgroup(QLatin1String(wanted.rules)), QLatin1String(wanted.unnamed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Firewall, Cgroups, ::testing::ValuesIn(CgroupCases()), corvane::testing::CaseName{});
 
 TEST(NeighbourTable, OnlyResolvedEntriesOfTheInterfaceGiveAMac) {
     const QString table = QStringLiteral(
