@@ -89,7 +89,11 @@ memory::Recognition DeviceMemory::Heard(const model::TDeviceInfo& device,
     heard.name = device.Name;
     heard.target = target;
     heard.interfaceName = ArrivalOf(device, up).interfaceName.toStdString();
-    heard.linkMac = LinkMac(device.Address, heard.interfaceName, up);
+    heard.sender = device.Heard.SenderIP;
+    // The neighbour table's MAC for the address is its holder's. An answer from another address is not
+    // the holder's, and with that MAC it would take the holder's entry.
+    const bool fromItsAddress = heard.sender.empty() || heard.sender == heard.address;
+    heard.linkMac = fromItsAddress ? LinkMac(device.Address, heard.interfaceName, up) : std::string();
     const auto reported = protocol::ParseMacAddress(device.LanMac);
     heard.mac = reported ? protocol::MacText(*reported) : heard.linkMac;
     if (reported) {

@@ -32,7 +32,8 @@ class DeviceMemory {
     // A device heard now through the interface that leads to it (of up, the interfaces of this host);
     // target is what reached it when it is beyond a router. Its MAC is the LAN MAC it sent, else the
     // neighbour table's for a device on the interface's own subnet, whose MAC is kept beside the one it
-    // sent as its link MAC. Returns what it was to the memory.
+    // sent as its link MAC; an answer sent from another address than the one it names gets no link MAC.
+    // Returns what it was to the memory.
     memory::Recognition Heard(const model::TDeviceInfo& device, const std::vector<net::Ipv4Interface>& up,
                               const std::string& target = {});
     // The neighbour table's MAC for a device at address on the interface's own subnet; empty when it

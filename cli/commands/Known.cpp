@@ -13,8 +13,9 @@ namespace corvane::cli {
 void DeclareKnown(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
         "Lists the devices that scan, details, watch, doctor and wake have heard, newest first: when each "
-        "was last seen, its address, the interface it was heard on (or the target that reached it beyond "
-        "a router), its LAN MAC when known, and its name. They are remembered in "
+        "was last seen, its address (and the address its answer came from, where that is another), the "
+        "interface it was heard on (or the target that reached it beyond a router), its LAN MAC when known, "
+        "and its name. They are remembered in "
         "$XDG_STATE_HOME/corvane/known-devices (by default ~/.local/state/corvane/known-devices)."));
     parser.addOption({QStringLiteral("json"), QStringLiteral("Print them as a JSON array.")});
 }

@@ -60,6 +60,10 @@ Recognition KnownDevices::Merge(const KnownDevice& heard, bool mayAdd) {
     merged.mac = keepMac ? found->mac : heard.mac;
     merged.linkMac = heard.linkMac.empty() ? found->linkMac : heard.linkMac;
     merged.name = heard.name.empty() ? found->name : heard.name;
+    // A sighting that does not know who sent it keeps the sender remembered for the same address.
+    if (heard.sender.empty() && heard.address == found->address) {
+        merged.sender = found->sender;
+    }
     // Once its MAC is known, its other entries at that place (heard before, without its MAC or under
     // its link MAC alone) are folded in.
     if (!heard.mac.empty()) {

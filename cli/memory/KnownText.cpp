@@ -1,6 +1,8 @@
 #include "cli/memory/KnownText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "protocol/TextRoutines.h"
 #include "protocol/WakePacket.h"
@@ -8,11 +10,13 @@
 namespace corvane::cli::memory {
 namespace {
 
-// Version 1 had no link MAC; its files are read as they are.
-const std::string HeadingV1 = "corvane-cli known devices 1";
-const std::string Heading = "corvane-cli known devices 2";
-constexpr std::size_t FieldCountV1 = 7;
-constexpr std::size_t FieldCount = 8;
+// The heading names the format's version. Version 1 had no link MAC and version 2 no sender; their
+// files are read as they are, and the current version is written.
+const std::string HeadingPrefix = "corvane-cli known devices ";
+constexpr int Version = 3;
+const std::string Heading = HeadingPrefix + std::to_string(Version);
+// The fields of a line in each version, from version 1 on.
+constexpr std::size_t FieldCounts[] = {7, 8, 9};
 
 std::string Escape(const std::string& bytes) {
     static constexpr char Digits[] = "0123456789ABCDEF";
@@ -87,6 +91,23 @@ std::vector<std::string> Fields(const std::string& line) {
     return fields;
 }
 
+// The version a heading names: 0 when it names none, and more than any written so far when its number
+// is too long to hold.
+int VersionOf(const std::string& heading) {
+    if (!heading.starts_with(HeadingPrefix)) {
+        return 0;
+    }
+    const std::string number = heading.substr(HeadingPrefix.size());
+    if (number.empty() || number.front() == '0' ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return 0;
+    }
+    int version = 0;
+    const bool held =
+        std::from_chars(number.data(), number.data() + number.size(), version).ec == std::errc();
+    return held ? version : std::numeric_limits<int>::max();
+}
+
 }  // namespace
 
 std::string WriteKnownText(const std::vector<KnownDevice>& devices) {
@@ -95,7 +116,7 @@ std::string WriteKnownText(const std::vector<KnownDevice>& devices) {
         text += Escape(device.mac) + '\t' + Escape(device.address) + '\t' + Escape(device.interfaceName) +
                 '\t' + Escape(device.target) + '\t' + std::to_string(device.firstSeen) + '\t' +
                 std::to_string(device.lastSeen) + '\t' + Escape(device.name) + '\t' + Escape(device.linkMac) +
-                '\n';
+                '\t' + Escape(device.sender) + '\n';
     }
     return text;
 }
@@ -103,10 +124,15 @@ std::string WriteKnownText(const std::vector<KnownDevice>& devices) {
 std::vector<KnownDevice> ReadKnownText(const std::string& text) {
     const std::size_t headingEnd = text.find('\n');
     const std::string heading = text.substr(0, headingEnd);
-    if (heading != Heading && heading != HeadingV1) {
-        throw KnownTextError("line 1: not \"" + Heading + "\"");
+    const int version = VersionOf(heading);
+    if (version > Version) {
+        // Written by a later corvane-cli, whose fields this one cannot tell.
+        Fail(1, "\"" + Escape(heading) + "\" is of a newer corvane-cli, which this one cannot read");
     }
-    const std::size_t fieldCount = heading == Heading ? FieldCount : FieldCountV1;
+    if (version == 0) {
+        Fail(1, "not \"" + Heading + "\"");
+    }
+    const std::size_t fieldCount = FieldCounts[version - 1];
     std::vector<KnownDevice> devices;
     std::size_t number = 1;
     for (std::size_t start = headingEnd + 1; headingEnd != std::string::npos && start < text.size();) {
@@ -122,8 +148,11 @@ std::vector<KnownDevice> ReadKnownText(const std::string& text) {
         }
         KnownDevice device;
         device.mac = MacField(fields[0], number);
-        if (fieldCount == FieldCount) {
+        if (version >= 2) {
             device.linkMac = MacField(fields[7], number);
+        }
+        if (version >= 3) {
+            device.sender = Unescape(fields[8], number);
         }
         device.address = Unescape(fields[1], number);
         if (device.address.empty()) {

@@ -92,6 +92,7 @@ JsonValue KnownDeviceJson(const memory::KnownDevice& device) {
     };
     return JsonValue::Object({Member{QStringLiteral("name"), Text(device.name)},
                               Member{QStringLiteral("address"), Text(device.address)},
+                              Member{QStringLiteral("sender"), Text(device.sender)},
                               Member{QStringLiteral("interface"), Text(device.interfaceName)},
                               Member{QStringLiteral("target"), Text(device.target)},
                               Member{QStringLiteral("mac"), Text(device.mac)},

@@ -72,10 +72,14 @@ QString KnownTable(const std::vector<memory::KnownDevice>& devices, const Painte
                                       QStringLiteral("INTERFACE"), QStringLiteral("MAC"),
                                       QStringLiteral("NAME")}};
     for (const memory::KnownDevice& device : devices) {
-        // A device beyond a router is told by the target that reached it.
+        // A device beyond a router is told by the target that reached it; a box that answered in
+        // another's name, by who really sent the answer.
+        const bool elsewhere = !device.sender.empty() && device.sender != device.address;
         rows.push_back(
             {QDateTime::fromSecsSinceEpoch(device.lastSeen).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-             ShownOrDash(device.address),
+             ShownOrDash(device.address) +
+                 (elsewhere ? QStringLiteral(" (answered from %1)").arg(ShownOrDash(device.sender))
+                            : QString()),
              ShownOrDash(device.target.empty() ? device.interfaceName : device.target),
              ShownOrDash(device.mac), ShownOrDash(device.name)});
     }

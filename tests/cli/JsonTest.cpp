@@ -121,17 +121,20 @@ TEST(JsonShapeTest, ScanLinesAreADeviceEachThenASummary) {
 }
 
 TEST(JsonTest, ARememberedDeviceHasItsKeysInOrderAndNullWhereNothingIsKnown) {
-    const memory::KnownDevice device{"", "192.168.1.20", "eth0", "", "Storage-1", 0, 86400};
-    const QString line = KnownDeviceJson(device).Line();
+    memory::KnownDevice device{"", "192.168.1.20", "eth0", "", "Storage-1", 0, 86400};
     // The times are local, as watch's are, in whatever zone the test runs.
     const QString time = QStringLiteral(R"("\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d")");
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\{"name": "Storage-1", "address": "192\.168\.1\.20", )"
-                                                  R"("interface": "eth0", "target": null, "mac": null, )"
-                                                  R"("first_seen": %1, "last_seen": %1\}$)")
-                                       .arg(time))
-                    .match(line)
-                    .hasMatch())
-        << line.toStdString();
+    const auto expected = [&](const char* sender) {
+        return QRegularExpression(QStringLiteral(R"(^\{"name": "Storage-1", "address": "192\.168\.1\.20", )"
+                                                 R"("sender": %2, "interface": "eth0", "target": null, )"
+                                                 R"("mac": null, "first_seen": %1, "last_seen": %1\}$)")
+                                      .arg(time, QString::fromLatin1(sender)));
+    };
+    QString line = KnownDeviceJson(device).Line();
+    EXPECT_TRUE(expected("null").match(line).hasMatch()) << line.toStdString();
+    device.sender = "192.168.1.30";
+    line = KnownDeviceJson(device).Line();
+    EXPECT_TRUE(expected(R"("192\.168\.1\.30")").match(line).hasMatch()) << line.toStdString();
 }
 
 }  // namespace

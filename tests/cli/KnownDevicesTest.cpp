@@ -137,6 +137,24 @@ INSTANTIATE_TEST_SUITE_P(
                   Recognition::Kind::New,
                   "",
                   {Heard(MacA, "10.0.0.2", "NAS", 50), Heard(MacB, "10.0.0.2", "NAS", 100, LinkB)}},
+        MergeCase{"a sighting that does not know its sender keeps the one remembered at its address",
+                  {{MacA, "10.0.0.2", "cv1", "", "A", 50, 50, "", "10.0.0.9"}},
+                  Heard(MacA, "10.0.0.2", "A", 100),
+                  Recognition::Kind::Seen,
+                  "",
+                  {{MacA, "10.0.0.2", "cv1", "", "A", 50, 100, "", "10.0.0.9"}}},
+        MergeCase{"a sender known now replaces the one remembered",
+                  {{MacA, "10.0.0.2", "cv1", "", "A", 50, 50, "", "10.0.0.9"}},
+                  {MacA, "10.0.0.2", "cv1", "", "A", 100, 100, "", "10.0.0.2"},
+                  Recognition::Kind::Seen,
+                  "",
+                  {{MacA, "10.0.0.2", "cv1", "", "A", 50, 100, "", "10.0.0.2"}}},
+        MergeCase{"a device that moved keeps no sender of its old address",
+                  {{MacA, "10.0.0.2", "cv1", "", "A", 50, 50, "", "10.0.0.2"}},
+                  Heard(MacA, "10.0.0.7", "A", 100),
+                  Recognition::Kind::Moved,
+                  "10.0.0.2",
+                  {{MacA, "10.0.0.7", "cv1", "", "A", 50, 100}}},
         MergeCase{"a link MAC is the device's that was heard with it last",
                   {Heard(MacA, "10.0.0.2", "A", 50, LinkA)},
                   Heard(MacB, "10.0.0.3", "B", 100, LinkA),
@@ -339,19 +357,46 @@ TEST(KnownDevicesTest, OnlyDevicesBeyondARouterAreSearchedAtTheirAddress) {
 
 TEST(KnownTextTest, EveryFieldAndAnyNameComeBackAsWritten) {
     const std::vector<KnownDevice> devices = {
-        {MacA, "10.0.0.2", "cv1", "", "Storage-1", 1, 2, LinkA},
-        {"", "10.66.9.20", "cv1", "10.66.9.0/24", "tab\there, line\nend, 100% \x7f \x1b[31m", 3, 4},
+        {MacA, "10.0.0.2", "cv1", "", "Storage-1", 1, 2, LinkA, "10.0.0.2"},
+        {"", "10.66.9.20", "cv1", "10.66.9.0/24", "tab\there, line\nend, 100% \x7f \x1b[31m", 3, 4, "",
+         "10.0.0.30"},
         {"", "10.0.0.5", "", "", std::string("\xc9\xe8\xb1\xb8\0x", 6), 5, 6},  // GB18030, a NUL
         {"", "10.0.0.6", "", "", "", 7, 8}};
     const std::string text = WriteKnownText(devices);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "corvane-cli known devices 3");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);  // the heading and one line each
     EXPECT_EQ(ReadKnownText(text), devices);
 }
 
-TEST(KnownTextTest, AFileOfTheFirstVersionIsReadWithoutLinkMacs) {
-    EXPECT_EQ(ReadKnownText("corvane-cli known devices 1\n" + MacA + "\t10.0.0.2\tcv1\t\t1\t2\tStorage-1\n"),
-              (std::vector<KnownDevice>{{MacA, "10.0.0.2", "cv1", "", "Storage-1", 1, 2}}));
+struct VersionCase {
+    const char* what;
+    std::string text;
+    std::vector<KnownDevice> devices;
+};
+
+class KnownTextVersionTest : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(KnownTextVersionTest, IsReadWithWhatItsVersionHolds) {
+    EXPECT_EQ(ReadKnownText(GetParam().text), GetParam().devices);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, KnownTextVersionTest,
+    ::testing::Values(VersionCase{"the first version, without link MACs or senders",
+                                  "corvane-cli known devices 1\n" + MacA +
+                                      "\t10.0.0.2\tcv1\t\t1\t2\tStorage-1\n",
+                                  {{MacA, "10.0.0.2", "cv1", "", "Storage-1", 1, 2}}},
+                      VersionCase{"the second version, without senders",
+                                  "corvane-cli known devices 2\n" + MacA +
+                                      "\t10.0.0.2\tcv1\t\t1\t2\tStorage-1\t" + LinkA + "\n",
+                                  {{MacA, "10.0.0.2", "cv1", "", "Storage-1", 1, 2, LinkA}}},
+                      VersionCase{"the third, a sender beside the address it names and one unknown",
+                                  "corvane-cli known devices 3\n" + MacA + "\t10.0.0.2\tcv1\t\t1\t2\tNAS\t" +
+                                      LinkA + "\t10.0.0.30\n\t10.0.0.3\tcv1\t\t3\t4\tB\t\t\n",
+                                  {{MacA, "10.0.0.2", "cv1", "", "NAS", 1, 2, LinkA, "10.0.0.30"},
+                                   {"", "10.0.0.3", "cv1", "", "B", 3, 4}}},
+                      VersionCase{"a heading alone", "corvane-cli known devices 3\n", {}}),
+    testing::CaseName());
 
 struct DamageCase {
     const char* what;
@@ -370,28 +415,47 @@ TEST_P(DamagedTextTest, IsRefusedNamingTheLine) {
     }
 }
 
-const std::string Heading = "corvane-cli known devices 2\n";
+const std::string Heading = "corvane-cli known devices 3\n";
+const std::string HeadingV2 = "corvane-cli known devices 2\n";
 const std::string HeadingV1 = "corvane-cli known devices 1\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedTextTest,
     ::testing::Values(
-        DamageCase{"an empty file", "", "line 1: not \"corvane-cli known devices 2\""},
-        DamageCase{"another format", "{\"devices\": []}\n", "line 1: not \"corvane-cli known devices 2\""},
-        DamageCase{"a line cut short", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA\t",
+        DamageCase{"an empty file", "", "line 1: not \"corvane-cli known devices 3\""},
+        DamageCase{"another format", "{\"devices\": []}\n", "line 1: not \"corvane-cli known devices 3\""},
+        DamageCase{"a version of no number", "corvane-cli known devices x\n",
+                   "line 1: not \"corvane-cli known devices 3\""},
+        DamageCase{"a version written with a leading zero", "corvane-cli known devices 03\n",
+                   "line 1: not \"corvane-cli known devices 3\""},
+        DamageCase{"version 0", "corvane-cli known devices 0\n",
+                   "line 1: not \"corvane-cli known devices 3\""},
+        DamageCase{
+            "a newer version", "corvane-cli known devices 4\n\t10.0.0.2\tcv1\t\t1\t2\tA\t\t\t\n",
+            "line 1: \"corvane-cli known devices 4\" is of a newer corvane-cli, which this one cannot read"},
+        DamageCase{"a version too large to hold", "corvane-cli known devices 99999999999999999999\n",
+                   "line 1: \"corvane-cli known devices 99999999999999999999\" is of a newer corvane-cli, "
+                   "which this one cannot read"},
+        DamageCase{"a line cut short", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA\t\t",
                    "line 2: cut short: no line end"},
-        DamageCase{"a field missing", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA\n", "line 2: 7 fields, not 8"},
+        DamageCase{"a field missing", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA\t\n", "line 2: 8 fields, not 9"},
+        DamageCase{"a field too many", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA\t\t\t\n",
+                   "line 2: 10 fields, not 9"},
+        DamageCase{"a field missing in the second version", HeadingV2 + "\t10.0.0.2\tcv1\t\t1\t2\tA\n",
+                   "line 2: 7 fields, not 8"},
         DamageCase{"a field missing in the first version", HeadingV1 + "\t10.0.0.2\tcv1\t1\t2\tA\n",
                    "line 2: 6 fields, not 7"},
-        DamageCase{"a time that is no number", Heading + "\t10.0.0.2\tcv1\t\tx\t2\tA\t\n",
+        DamageCase{"a time that is no number", Heading + "\t10.0.0.2\tcv1\t\tx\t2\tA\t\t\n",
                    "line 2: \"x\" is not a time"},
-        DamageCase{"a MAC that is not one", Heading + "00:11\t10.0.0.2\tcv1\t\t1\t2\tA\t\n",
+        DamageCase{"a MAC that is not one", Heading + "00:11\t10.0.0.2\tcv1\t\t1\t2\tA\t\t\n",
                    "line 2: \"00:11\" is not a MAC address"},
-        DamageCase{"a link MAC that is not one", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA\t00-11\n",
+        DamageCase{"a link MAC that is not one", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA\t00-11\t\n",
                    "line 2: \"00-11\" is not a MAC address"},
-        DamageCase{"a broken escape", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA%4\t\n",
+        DamageCase{"a broken escape", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA%4\t\t\n",
                    "line 2: a % that is not followed by two hex digits"},
-        DamageCase{"no address", Heading + "\t\tcv1\t\t1\t2\tA\t\n", "line 2: no address"}),
+        DamageCase{"a broken escape in the sender", Heading + "\t10.0.0.2\tcv1\t\t1\t2\tA\t\t10.0.0.%G0\n",
+                   "line 2: a % that is not followed by two hex digits"},
+        DamageCase{"no address", Heading + "\t\tcv1\t\t1\t2\tA\t\t\n", "line 2: no address"}),
     testing::CaseName());
 
 }  // namespace

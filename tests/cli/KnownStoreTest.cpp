@@ -129,6 +129,17 @@ TEST_F(KnownStoreTest, ADamagedFileIsSetAsideWithAWarningAndKeptAsItWas) {
     EXPECT_TRUE(warnings.empty());
 }
 
+TEST_F(KnownStoreTest, AFileOfAnEarlierVersionIsReadAndWrittenAnewInTheCurrentOne) {
+    KnownStore store(root_.string());
+    std::ofstream(store.Path()) << "corvane-cli known devices 2\n"
+                                   "00:11:22:33:44:55\t10.0.0.2\tcv1\t\t1\t2\tA\t02:00:00:00:00:0a\n";
+    Add(store, "10.0.0.3", 5);
+    EXPECT_EQ(Contents(store.Path()),
+              "corvane-cli known devices 3\n"
+              "00:11:22:33:44:55\t10.0.0.2\tcv1\t\t1\t2\tA\t02:00:00:00:00:0a\t\n"
+              "\t10.0.0.3\tcv1\t\t5\t5\tD\t\t\n");
+}
+
 TEST_F(KnownStoreTest, AFolderThatCannotBeMadeIsAnErrorWithItsReason) {
     std::ofstream(root_ / "a-file") << "x";
     KnownStore store((root_ / "a-file" / "corvane").string());

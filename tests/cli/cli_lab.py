@@ -1836,7 +1836,9 @@ def memory_of_devices():
     check("what is remembered", sorted((d["name"], d["address"], d["interface"], d["target"], d["mac"]) for d in remembered),
           sorted((name, address, "cv1", None, None) for name, address, _ in DEVICES))
     check("each entry's keys", {tuple(d) for d in remembered},
-          {("name", "address", "interface", "target", "mac", "first_seen", "last_seen")})
+          {("name", "address", "sender", "interface", "target", "mac", "first_seen", "last_seen")})
+    check("each one's sender", sorted((d["address"], d["sender"]) for d in remembered),
+          sorted((address, address) for _, address, _ in DEVICES))
     # A detail answer tells the MAC, of the device remembered already.
     check("details' status", cli("details", "10.66.1.20", "--wait", WAIT).returncode, 0)
     detailed = [(d["name"], d["mac"]) for d in known() if d["address"] == "10.66.1.20"]
@@ -2368,6 +2370,35 @@ def impostors_and_conflicts():
             "10.66.1.90 is claimed by 2 senders: 10.66.1.90 (Real-Box) and 10.66.1.95 (NAS-Evil)",
             "address conflict: 10.66.1.90 answers as Real-Box and Other-Box, two devices or more on one address",
         ])
+
+
+def impostor_in_memory():
+    """A box at .95 answering first, as NAS-Evil in the name of .90, where Real-Box (remembered by an earlier
+    version, under the MAC that the neighbour table shows for .90) answers too: the list keeps the first
+    answer, and the memory keeps the impostor's sender and leaves Real-Box's entry, and its MAC, alone."""
+    claimants = os.path.join(os.path.dirname(os.path.abspath(__file__)), "claimants.py")
+    boxes = [{"address": "10.66.1.90"}, {"address": "10.66.1.95"}]
+    with link_of_its_own(boxes, command=[sys.executable, "-u", claimants, "10.66.1.95=NAS-Evil@10.66.1.90",
+                                         "10.66.1.90=Real-Box@10.66.1.90"]):
+        # The neighbour table tells the two boxes apart, as two hosts on one link.
+        for address, mac in (("10.66.1.90", "02:00:00:00:00:90"), ("10.66.1.95", "02:00:00:00:00:95")):
+            subprocess.run(["ip", "neigh", "replace", address, "lladdr", mac, "dev", "cvw", "nud", "permanent"],
+                           check=True)
+        remember(("02:00:00:00:00:90", "10.66.1.90", "Real-Box"))
+        result = cli("scan", "--wait", WAIT, "--json")
+        check("scan's status", result.returncode, 0)
+        check("the first answer listed", [(d["name"], d["sender"]) for d in scanned_devices(result.stdout)
+                                          if d["address"] == "10.66.1.90"], [("NAS-Evil", "10.66.1.95")])
+        check("what is remembered at .90", sorted((d["name"], d["sender"], d["mac"]) for d in known()
+                                                  if d["address"] == "10.66.1.90"),
+              [("NAS-Evil", "10.66.1.95", None), ("Real-Box", None, "02:00:00:00:00:90")])
+        result = cli("known", "--color", "never")
+        check("known's text", (result.returncode, sorted(line.split()[2:] for line in result.stdout.splitlines()[1:]
+                                                         if line.split()[2:3] == ["10.66.1.90"])),
+              (0, [["10.66.1.90", "(answered", "from", "10.66.1.95)", "cvw", "-", "NAS-Evil"],
+                   ["10.66.1.90", "cv1", "02:00:00:00:00:90", "Real-Box"]]))
+        with open(state_file()) as memory:
+            check("written in the current version", memory.readline(), "corvane-cli known devices 3\n")
 
 
 def details_among_forty():
