@@ -845,6 +845,9 @@ DV1_MAC = "$(ip -n \"$LAB_DEVICES_NS\" -br link show dv1 | awk '{{print $3}}')"
 # device of a real LAN does, and the host's neighbour table then holds every device's MAC.
 NEIGHBOURS = "for a in 20 40 60 70 80; do ip neigh replace 10.66.1.$a lladdr " + DV1_MAC + " dev cv1; done && "
 NEW_DEVICES = "warn  the answers to {} from new devices of 10.66.1.0/24 (tried from 10.66.1.254) are dropped by "
+# Echo replies from the devices' side count against a quota on what comes from the subnet: three of 228
+# bytes spend 200.
+SPEND_QUOTA = "(ping -c 3 -i 0.2 -W 1 -s 200 10.66.1.20 >/dev/null || true)"
 CGROUP_NOTE = ("no fix is offered: the rules choose by the cgroup of the program ({}), and an allow for the subnet "
                "would let the answers in for every program; run Corvane in a cgroup they let in")
 DOCTOR_RULESETS = {
@@ -1036,6 +1039,26 @@ DOCTOR_RULESETS = {
                         "1000/second drop", "ok", [], None),
     "nft_meter_guard": (None, "nft -f {fixtures}/stateful-open.nft && nft insert rule inet filter input udp sport 6666 meter "
                         "guard '{{ ip saddr limit rate over 5/second }}' drop", "ok", [], None),
+    # Quotas: the copy gets the host's count of what each has used (after doctor's own search), so a spent
+    # one drops there too, and one with room lets the copy's probes through as it lets a search through.
+    "nft_quota_room": (None, "nft -f {fixtures}/stateful-open.nft && nft insert rule inet filter input ip saddr "
+                       "10.66.1.0/24 quota over 1 mbytes drop", "ok", [], None),
+    "nft_quota_spent": (None, "nft -f {fixtures}/stateful-open.nft && nft insert rule inet filter input ip saddr "
+                        "10.66.1.0/24 quota over 200 bytes drop && " + SPEND_QUOTA,
+                        "SCAN and GET: nftables: rule inet filter input handle 9 (ip saddr 10.66.1.0/24 quota over 200 "
+                        "bytes used 200 bytes drop)",
+                        [f"sudo nft insert rule inet filter input position 9 {NFT_RULE}"], None),
+    "nft_named_quota_spent": (None, "nft -f {fixtures}/stateful-open.nft && nft add quota inet filter cap '{{ over 200 "
+                              "bytes }}' && nft insert rule inet filter input ip saddr 10.66.1.0/24 quota name cap drop "
+                              "&& " + SPEND_QUOTA,
+                              "SCAN and GET: nftables: rule inet filter input handle 10 (ip saddr 10.66.1.0/24 quota name "
+                              "\"cap\" drop)", [f"sudo nft insert rule inet filter input position 10 {NFT_RULE}"], None),
+    "nft_quota_until_room": (None, "nft -f {fixtures}/stateful-closed.nft && nft add rule inet filter input udp sport "
+                             "6666 quota 1 mbytes accept", "ok", [], None),
+    "nft_quota_until_spent": (None, "nft -f {fixtures}/stateful-closed.nft && nft add rule inet filter input udp sport "
+                              "6666 quota 2000 bytes used 2000 bytes accept",
+                              "SCAN: nftables: the policy of chain inet filter input",
+                              [f"sudo nft add rule inet filter input {NFT_RULE}"], None),
     # Which link: the interface's group and the devices' MACs are mirrored.
     "nft_iifgroup_allows": (None, "ip link set cv1 group 7 && nft -f {fixtures}/stateful-closed.nft && nft add rule inet "
                             "filter input iifgroup 7 udp sport 6666 accept", "ok", [], None),
