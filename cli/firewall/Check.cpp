@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 
+#include "cli/firewall/AnswerSize.h"
 #include "cli/firewall/Asker.h"
 #include "cli/firewall/Cgroups.h"
 #include "cli/firewall/Copy.h"
@@ -719,6 +720,9 @@ FirewallCheck CheckFirewall(const std::vector<Searched>& searched, const Asker& 
                 }
             }
         }
+    }
+    if (const QString why = UnmirroredSize(ruleText); !why.isEmpty()) {
+        return CannotTell(QStringLiteral("cannot tell: ") + why);
     }
     if (const QString unnamed = UnnamedCgroup(ruleText); !unnamed.isEmpty()) {
         return CannotTell(

@@ -1059,6 +1059,17 @@ DOCTOR_RULESETS = {
                               "6666 quota 2000 bytes used 2000 bytes accept",
                               "SCAN: nftables: the policy of chain inet filter input",
                               [f"sudo nft add rule inet filter input {NFT_RULE}"], None),
+    # The copy's answers are short: rules on a packet's length or its fragments (which a device's long
+    # answer becomes where the link's MTU is smaller) cannot be judged by them; one on TCP alone is no matter.
+    "nft_length_drops": (None, "nft -f {fixtures}/stateful-open.nft && nft insert rule inet filter input udp sport 6666 "
+                         "meta length '>' 200 drop", "?: cannot tell: a rule matches the length of a packet (meta "
+                         "length), and the private copy's answers are not as long as the devices' own", [], None),
+    "nft_length_of_tcp": (None, "nft -f {fixtures}/stateful-open.nft && nft insert rule inet filter input tcp dport 22 "
+                          "meta length '>' 1000 drop", "ok", [], None),
+    "iptables_fragments_drop": (None, "ip link set cv1 mtu 576 && iptables-nft -A INPUT -f -j DROP",
+                                "?: cannot tell: a rule matches fragments (-f), and the private copy's answers are "
+                                "never long enough to be split, as a device's long answer is where the link's MTU is "
+                                "smaller", [], None),
     # Which link: the interface's group and the devices' MACs are mirrored.
     "nft_iifgroup_allows": (None, "ip link set cv1 group 7 && nft -f {fixtures}/stateful-closed.nft && nft add rule inet "
                             "filter input iifgroup 7 udp sport 6666 accept", "ok", [], None),

@@ -1,6 +1,6 @@
 // What doctor's private copy takes from the host beside its rules: whom it judges for and whose its
-// sockets are, the rules on a cgroup, the MACs of the devices heard, the links it cannot mirror, and a
-// tool's failure in one message.
+// sockets are, the rules on a cgroup or on an answer's size, the MACs of the devices heard, the links it
+// cannot mirror, and a tool's failure in one message.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "cli/CaseName.h"
+#include "cli/firewall/AnswerSize.h"
 #include "cli/firewall/Asker.h"
 #include "cli/firewall/Cgroups.h"
 #include "cli/firewall/Check.h"
@@ -133,6 +134,48 @@ TEST_P(Cgroups, MatchesOnACgroupAreFoundAndThoseByNumberTold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Firewall, Cgroups, ::testing::ValuesIn(CgroupCases()), corvane::testing::CaseName{});
+
+struct SizeCase {
+    const char* what;
+    const char* rules;
+    const char* why;  // the start of the reason, empty when the copy can judge
+};
+
+std::vector<SizeCase> SizeCases() {
+    return {
+        {"rules on neither", "udp sport 6666 accept\n-A INPUT -p udp -j ACCEPT", ""},
+        {"nft's length of a packet", "udp sport 6666 meta length > 200 drop",
+         "a rule matches the length of a packet (meta length)"},
+        {"a length with no protocol named", "ip length 100-65535 counter drop",
+         "a rule matches the length of a packet (ip length)"},
+        {"iptables' length match", "-A INPUT -p udp -m length --length 200:65535 -j DROP",
+         "a rule matches the length of a packet (-m length)"},
+        {"a length on TCP alone never sees an answer",
+         "tcp dport 22 meta length > 1000 drop\n"
+         "-A INPUT -p tcp -m length --length 1000:65535 -j DROP",
+         ""},
+        {"a length on TCP and UDP does", "meta l4proto { tcp, udp } meta length > 1000 drop",
+         "a rule matches the length of a packet (meta length)"},
+        {"nft's fragments", "ip frag-off & 0x1fff != 0 drop", "a rule matches fragments (ip frag-off)"},
+        {"iptables' fragments", "-A INPUT -f -j DROP", "a rule matches fragments (-f)"},
+        {"a word with f in it is no fragment", "-A INPUT -m comment --comment \"-fast\" -j ACCEPT", ""},
+    };
+}
+
+class AnswerSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(AnswerSizes, RulesOnLengthOrFragmentsCannotBeJudgedByShortAnswers) {
+    const SizeCase& wanted = GetParam();
+    const QString why = UnmirroredSize(QLatin1String(wanted.rules));
+    if (*wanted.why == '\0') {
+        EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    } else {
+        EXPECT_TRUE(why.startsWith(QLatin1String(wanted.why))) << why.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Firewall, AnswerSizes, ::testing::ValuesIn(SizeCases()),
+                         corvane::testing::CaseName{});
 
 TEST(NeighbourTable, OnlyResolvedEntriesOfTheInterfaceGiveAMac) {
     const QString table = QStringLiteral(
