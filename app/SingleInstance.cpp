@@ -54,21 +54,17 @@ bool AskToRaise(const sockaddr_un& address, std::chrono::milliseconds wait) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + wait;
     while (true) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
+        const net::Descriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!connection.Valid()) {
             throw Failure("cannot make a local socket");
         }
-        const bool connected =
-            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-        if (connected) {
+        const int fd = connection.Get();
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             char reply = 0;
-            const bool answered = WaitReadable(fd, std::max(left, std::chrono::milliseconds(0))) &&
-                                  ::read(fd, &reply, 1) == 1 && reply == Acknowledged;
-            ::close(fd);
-            return answered;
+            return WaitReadable(fd, std::max(left, std::chrono::milliseconds(0))) &&
+                   ::read(fd, &reply, 1) == 1 && reply == Acknowledged;
         }
-        ::close(fd);
         if (Clock::now() >= deadline) {
             return false;
         }
@@ -82,13 +78,10 @@ SingleInstance::SingleInstance(QString folder) : folder_(std::move(folder)) {}
 
 SingleInstance::~SingleInstance() {
     delete notifier_;
-    if (listenFd_ >= 0) {
-        ::close(listenFd_);
-        // Only the lock holder made the socket, and it still holds the lock here.
+    if (listen_.Valid()) {
+        // Only the lock holder made the socket, and it still holds the lock here: the lock is the
+        // last to close.
         ::unlink(socketPath_.c_str());
-    }
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);
     }
 }
 
@@ -99,54 +92,52 @@ QString SingleInstance::DefaultFolder() {
 SingleInstance::Outcome SingleInstance::Claim(std::chrono::milliseconds wait) {
     const sockaddr_un address = SocketAddress(folder_);
     const QByteArray lockPath = (folder_ + QStringLiteral("/corvane.lock")).toLocal8Bit();
-    lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ < 0) {
+    net::Descriptor lock(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!lock.Valid()) {
         throw Failure("cannot open " + lockPath.toStdString());
     }
-    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) {
             throw Failure("cannot lock " + lockPath.toStdString());
         }
-        ::close(std::exchange(lockFd_, -1));
+        lock.Reset();
         return AskToRaise(address, wait) ? Outcome::HandedOver : Outcome::NoAnswer;
     }
 
     // A socket left behind by a Corvane that was killed belongs to nobody now.
     socketPath_ = address.sun_path;
     ::unlink(address.sun_path);
-    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listenFd_ < 0 ||
-        ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listenFd_, 8) != 0) {
-        const std::runtime_error failure = Failure(std::string("cannot listen on ") + address.sun_path);
-        // An unbound socket always reads as ready: watched, it would spin. And a lock held without a
-        // socket would leave every later start waiting for an answer that cannot come.
-        if (listenFd_ >= 0) {
-            ::close(std::exchange(listenFd_, -1));
-        }
-        ::close(std::exchange(lockFd_, -1));
-        throw failure;
+    net::Descriptor listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listening.Valid() ||
+        ::bind(listening.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(listening.Get(), 8) != 0) {
+        // Both close as this throws: an unbound socket always reads as ready, so watched it would spin,
+        // and a lock held without a socket would leave every later start waiting for an answer that
+        // cannot come.
+        throw Failure(std::string("cannot listen on ") + address.sun_path);
     }
+    lock_ = std::move(lock);
+    listen_ = std::move(listening);
     return Outcome::First;
 }
 
 void SingleInstance::Listen() {
-    if (listenFd_ < 0 || notifier_ != nullptr) {
+    if (!listen_.Valid() || notifier_ != nullptr) {
         return;
     }
-    notifier_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read);
+    notifier_ = new QSocketNotifier(listen_.Get(), QSocketNotifier::Read);
     connect(notifier_, &QSocketNotifier::activated, this, &SingleInstance::AcceptRequests);
 }
 
 void SingleInstance::AcceptRequests() {
     while (true) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) {
+        const net::Descriptor connection(
+            ::accept4(listen_.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!connection.Valid()) {
             return;
         }
         // The connection is the request; the reply tells the other start that it was heard.
-        [[maybe_unused]] const ssize_t sent = ::send(fd, &Acknowledged, 1, MSG_NOSIGNAL);
-        ::close(fd);
+        [[maybe_unused]] const ssize_t sent = ::send(connection.Get(), &Acknowledged, 1, MSG_NOSIGNAL);
         emit RaiseRequested();
     }
 }

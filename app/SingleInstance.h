@@ -6,6 +6,8 @@
 #include <chrono>
 #include <string>
 
+#include "net/Descriptor.h"
+
 class QSocketNotifier;
 
 namespace corvane::app {
@@ -46,8 +48,9 @@ class SingleInstance : public QObject {
 
     QString folder_;
     std::string socketPath_;  // set once this start listens
-    int lockFd_ = -1;
-    int listenFd_ = -1;
+    // The lock first, so that it closes last.
+    net::Descriptor lock_;
+    net::Descriptor listen_;
     QSocketNotifier* notifier_ = nullptr;
 };
 

@@ -26,8 +26,9 @@ std::vector<KnownDevice> Remembered() {
     for (int n = 0; n < Count; ++n) {
         char mac[18];
         std::snprintf(mac, sizeof mac, "00:11:22:33:%02x:%02x", n / 256, n % 256);
-        devices.push_back(
-            {n % 2 == 0 ? mac : "", Address(10, n), "eth0", "", "Device-" + std::to_string(n), 1, 1});
+        // Each answered from the address it names, as every device heard now is remembered.
+        devices.push_back({n % 2 == 0 ? mac : "", Address(10, n), "eth0", "", "Device-" + std::to_string(n),
+                           1, 1, "", Address(10, n)});
     }
     return devices;
 }
@@ -35,7 +36,8 @@ std::vector<KnownDevice> Remembered() {
 std::vector<KnownDevice> Invented() {
     std::vector<KnownDevice> devices;
     for (int n = 0; n < Count; ++n) {
-        devices.push_back({"", Address(11, n), "eth0", "", "Invented-" + std::to_string(n), 2, 2});
+        devices.push_back(
+            {"", Address(11, n), "eth0", "", "Invented-" + std::to_string(n), 2, 2, "", Address(11, n)});
     }
     return devices;
 }

@@ -1,7 +1,5 @@
 #include "cli/DeviceMemory.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +16,7 @@ namespace {
 
 bool InSubnetOf(const std::string& address, const net::Ipv4Interface& entry) {
     const std::optional<net::Ipv4> parsed = net::ParseDottedQuad(address);
-    return parsed && entry.subnet.Contains(ntohl(*parsed));
+    return parsed && entry.subnet.Contains(*parsed);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "cli/TargetRules.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 
 #include "cli/DeviceMemory.h"
@@ -12,8 +10,8 @@
 namespace corvane::cli {
 namespace {
 
-constexpr net::Ipv4Subnet Loopback{0x7F000000, 8};
-constexpr net::Ipv4Subnet ThisNetwork{0, 8};
+constexpr net::Ipv4Subnet Loopback{net::Ipv4::Loopback(), 8};
+constexpr net::Ipv4Subnet ThisNetwork{net::Ipv4::Any(), 8};
 
 // The typed targets of a problem about several of them, which ReadTargets joins with spaces (no target
 // that it takes holds one): "a", "b" and "c".
@@ -35,12 +33,11 @@ std::string QuotedList(const std::string& joined) {
 
 std::optional<std::string> NoDeviceThere(const net::SearchTarget& target) {
     for (const net::Ipv4 address : target.addresses) {
-        const std::uint32_t hostOrder = ntohl(address);
         const std::string dotted = net::DottedText(address);
-        if (Loopback.Contains(hostOrder)) {
+        if (Loopback.Contains(address)) {
             return "leads to this computer's loopback (" + dotted + "): no device answers there";
         }
-        if (ThisNetwork.Contains(hostOrder)) {
+        if (ThisNetwork.Contains(address)) {
             return "leads to this computer (" + dotted + " stands for it): no device answers there";
         }
     }
@@ -66,7 +63,7 @@ std::optional<std::string> RangeInsteadOfBroadcast(const net::SearchTarget& targ
         return std::nullopt;
     }
     const std::string dotted = net::DottedText(target.addresses.front());
-    if ((ntohl(target.addresses.front()) & 0xFFU) != 0xFFU || OnLocalSubnet(dotted, up)) {
+    if ((target.addresses.front().Number() & 0xFFU) != 0xFFU || OnLocalSubnet(dotted, up)) {
         return std::nullopt;
     }
     return dotted.substr(0, dotted.rfind('.')) + ".0/24";
@@ -80,10 +77,10 @@ void WarnOfUnforwardedBroadcasts(const std::vector<net::SearchTarget>& targets,
         if (!range) {
             continue;
         }
-        const net::Ipv4Subnet subnet{ntohl(target.addresses.front()), 24};
+        const net::Ipv4Subnet subnet{target.addresses.front(), 24};
         const bool answered = std::any_of(heard.begin(), heard.end(), [&](const model::TDeviceInfo& device) {
             const std::optional<net::Ipv4> address = net::ParseDottedQuad(device.Address);
-            return address && subnet.Contains(ntohl(*address));
+            return address && subnet.Contains(*address);
         });
         if (!answered) {
             Write(stderr,

@@ -7,11 +7,7 @@
 namespace corvane::cli {
 
 WakeRepeats::WakeRepeats(std::function<void()> sendAgain, net::Clock& clock)
-    : sendAgain_(std::move(sendAgain)), clock_(clock), alarm_(clock.NewAlarm([this] {
-          ++next_;
-          sendAgain_();
-          Arm();
-      })) {}
+    : repeats_(std::move(sendAgain), clock) {}
 
 std::vector<std::chrono::milliseconds> WakeRepeats::Schedule(std::chrono::milliseconds wait) {
     std::vector<std::chrono::milliseconds> times;
@@ -27,19 +23,6 @@ std::vector<std::chrono::milliseconds> WakeRepeats::Schedule(std::chrono::millis
         times.push_back(at);
     }
     return times;
-}
-
-void WakeRepeats::Start(std::chrono::milliseconds wait) {
-    due_ = Schedule(wait);
-    next_ = 0;
-    started_ = clock_.Now();
-    Arm();
-}
-
-void WakeRepeats::Arm() {
-    if (next_ < due_.size()) {
-        alarm_->RingAt(started_ + due_[next_]);
-    }
 }
 
 }  // namespace corvane::cli

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "net/Clock.h"
+#include "net/TimedRepeats.h"
 
 namespace corvane::cli {
 
@@ -23,17 +23,10 @@ class WakeRepeats {
     static std::vector<std::chrono::milliseconds> Schedule(std::chrono::milliseconds wait);
 
     // Starts the repeats of the packet just sent.
-    void Start(std::chrono::milliseconds wait);
+    void Start(std::chrono::milliseconds wait) { repeats_.Start(Schedule(wait)); }
 
   private:
-    void Arm();
-
-    std::function<void()> sendAgain_;
-    net::Clock& clock_;
-    std::unique_ptr<net::Clock::Alarm> alarm_;
-    std::chrono::milliseconds started_{0};
-    std::vector<std::chrono::milliseconds> due_;
-    std::size_t next_ = 0;
+    net::TimedRepeats repeats_;
 };
 
 }  // namespace corvane::cli

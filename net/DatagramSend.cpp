@@ -53,7 +53,7 @@ SocketError ErrnoError(int number) {
 sockaddr_in MakeAddress(Ipv4 address, std::uint16_t port) {
     sockaddr_in result{};
     result.sin_family = AF_INET;
-    result.sin_addr.s_addr = address;
+    result.sin_addr.s_addr = address.Network();
     result.sin_port = htons(port);
     return result;
 }
@@ -73,7 +73,7 @@ void SendFromSource(int fd, const std::string& bytes, Ipv4 source, Ipv4 address,
     control.header.cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
     in_pktinfo info{};
     info.ipi_ifindex = ifindex;
-    info.ipi_spec_dst.s_addr = source;
+    info.ipi_spec_dst.s_addr = source.Network();
     std::memcpy(CMSG_DATA(&control.header), &info, sizeof info);
     SendMessage(fd, bytes, address, port, &control, sizeof control.space);
 }

@@ -13,7 +13,7 @@ namespace corvane::net {
 // "Socket Error # N" with the system's description of errno N, as every socket failure is told.
 SocketError ErrnoError(int number);
 
-// An IPv4 socket address; address in network byte order, as Ipv4 is everywhere.
+// An IPv4 socket address.
 sockaddr_in MakeAddress(Ipv4 address, std::uint16_t port);
 
 // One datagram to address:port, never waiting for room in the send buffer; failures raise SocketError

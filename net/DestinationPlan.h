@@ -24,7 +24,7 @@ class DestinationPlan {
     struct Destination {
         bool broadcast = false;
         std::size_t way = 0;  // a broadcast: which of the search's ways out
-        Ipv4 address = 0;     // a unicast: where to
+        Ipv4 address;         // a unicast: where to
         bool onLink = false;  // a unicast that waits for an ARP answer of its own
         bool firstPass = true;
     };

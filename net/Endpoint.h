@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "net/Ipv4.h"
+
 namespace corvane::net {
 
 // A binding as bound: ip "0.0.0.0" stands for all interfaces.
@@ -18,11 +20,11 @@ struct Binding {
 // it was sent to. An answer belongs to that link, whatever the routing table would pick for its sender.
 struct Link {
     int interfaceIndex = 0;  // 0 when not known
-    // In network byte order, as net::Ipv4 is; 0 when not known. A number, not a text: it comes with every
-    // datagram, and only the few that list a device need it written out.
-    std::uint32_t localAddress = 0;
+    // 0.0.0.0 when not known. An address, not a text: it comes with every datagram, and only the few
+    // that list a device need it written out.
+    Ipv4 localAddress;
 
-    bool Known() const { return interfaceIndex != 0 && localAddress != 0; }
+    bool Known() const { return interfaceIndex != 0 && !localAddress.IsAny(); }
 };
 
 // Where a received datagram came from, and how it reached this host.

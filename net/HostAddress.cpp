@@ -1,6 +1,5 @@
 #include "net/HostAddress.h"
 
-#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <strings.h>
@@ -14,7 +13,7 @@
 namespace corvane::net {
 
 std::optional<Ipv4> ParseDottedQuad(std::string_view text) {
-    std::uint32_t hostOrder = 0;
+    std::uint32_t number = 0;
     std::size_t position = 0;
     for (int part = 0; part < 4; ++part) {
         if (part > 0) {
@@ -33,12 +32,12 @@ std::optional<Ipv4> ParseDottedQuad(std::string_view text) {
         if (digits == 0 || digits > 3 || value > 255) {
             return std::nullopt;
         }
-        hostOrder = (hostOrder << 8) | value;
+        number = (number << 8) | value;
     }
     if (position != text.size()) {
         return std::nullopt;
     }
-    return htonl(hostOrder);
+    return Ipv4(number);
 }
 
 namespace {
@@ -68,13 +67,12 @@ constexpr std::array<OctetText, 256> OctetTexts = [] {
 }  // namespace
 
 std::string DottedText(Ipv4 address) {
-    const std::uint32_t hostOrder = ntohl(address);
     // Each octet's three digit bytes are copied whole and a dot follows its own digits; the last dot is
     // left off. At 15 characters at most, the text needs no allocation.
     std::array<char, 16> text;
     std::size_t length = 0;
     for (int shift = 24; shift >= 0; shift -= 8) {
-        const OctetText& octet = OctetTexts[(hostOrder >> shift) & 0xFFU];
+        const OctetText& octet = OctetTexts[(address.Number() >> shift) & 0xFFU];
         text[length] = octet.digits[0];
         text[length + 1] = octet.digits[1];
         text[length + 2] = octet.digits[2];
@@ -86,7 +84,7 @@ std::string DottedText(Ipv4 address) {
 
 Ipv4 ResolveHost(const std::string& host) {
     if (host.size() == 9 && strncasecmp(host.data(), "localhost", 9) == 0) {
-        return htonl(INADDR_LOOPBACK);
+        return Ipv4::Loopback();
     }
     if (const auto dotted = ParseDottedQuad(host)) {
         return *dotted;
@@ -105,7 +103,7 @@ Ipv4 ResolveHost(const std::string& host) {
     const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, &freeaddrinfo);
     sockaddr_in address{};
     std::memcpy(&address, found->ai_addr, sizeof address);
-    return address.sin_addr.s_addr;
+    return Ipv4::FromNetwork(address.sin_addr.s_addr);
 }
 
 }  // namespace corvane::net

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace corvane::net {
+#include "net/Ipv4.h"
 
-// IPv4 addresses are kept as the 32 bits of struct in_addr, in network byte order.
-using Ipv4 = std::uint32_t;
+namespace corvane::net {
 
 // Exactly four decimal numbers of one to three digits, each 0..255, separated by dots. A leading zero
 // does not make a number octal: "010.0.0.1" is 10.0.0.1.

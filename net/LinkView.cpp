@@ -1,8 +1,5 @@
 #include "net/LinkView.h"
 
-#include <arpa/inet.h>
-
-#include <cstdint>
 #include <fstream>
 
 #include "net/NeighbourTable.h"
@@ -36,13 +33,12 @@ LinkView SystemLinkView() {
 }
 
 bool NeedsArp(Ipv4 address, const std::vector<Ipv4Interface>& interfaces) {
-    const std::uint32_t host = ntohl(address);
     for (const Ipv4Interface& entry : interfaces) {
         const Ipv4Subnet& subnet = entry.subnet;
-        if (entry.pointToPoint || subnet.prefix >= 31 || !subnet.Contains(host)) {
+        if (entry.pointToPoint || subnet.prefix >= 31 || !subnet.Contains(address)) {
             continue;
         }
-        if (host != subnet.address && host != subnet.Network() && host != subnet.Broadcast()) {
+        if (address != subnet.address && address != subnet.Network() && address != subnet.Broadcast()) {
             return true;
         }
     }

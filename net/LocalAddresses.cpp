@@ -18,14 +18,14 @@
 namespace corvane::net {
 namespace {
 
-// The IPv4 address of an entry of the interface table, in network byte order; none for another family.
+// The IPv4 address of an entry of the interface table; none for another family.
 std::optional<Ipv4> AddressOf(const sockaddr* address) {
     if (address == nullptr || address->sa_family != AF_INET) {
         return std::nullopt;
     }
     sockaddr_in ipv4{};
     std::memcpy(&ipv4, address, sizeof ipv4);
-    return ipv4.sin_addr.s_addr;
+    return Ipv4::FromNetwork(ipv4.sin_addr.s_addr);
 }
 
 std::string AddressText(const sockaddr* address) {
@@ -33,9 +33,9 @@ std::string AddressText(const sockaddr* address) {
     return parsed ? DottedText(*parsed) : std::string();
 }
 
-// The subnet of an interface's address and netmask, in host byte order as Ipv4Subnet keeps it.
+// The subnet of an interface's address and netmask.
 Ipv4Subnet SubnetOf(const sockaddr* address, const sockaddr* netmask) {
-    return {ntohl(AddressOf(address).value_or(0)), std::popcount(ntohl(AddressOf(netmask).value_or(0)))};
+    return {AddressOf(address).value_or(Ipv4()), std::popcount(AddressOf(netmask).value_or(Ipv4()).Number())};
 }
 
 }  // namespace
@@ -58,7 +58,6 @@ std::vector<Ipv4Interface> GetLocalIPv4Interfaces() {
         }
         Ipv4Interface found{entry->ifa_name,
                             AddressText(entry->ifa_addr),
-                            AddressText(entry->ifa_netmask),
                             {},
                             SubnetOf(entry->ifa_addr, entry->ifa_netmask),
                             (entry->ifa_flags & IFF_BROADCAST) != 0,
@@ -68,8 +67,8 @@ std::vector<Ipv4Interface> GetLocalIPv4Interfaces() {
         // address with a peer (ip addr add A peer B, on any link) has the peer in the same place: a
         // broadcast address lies in the interface's own subnet, a peer of a /32 does not.
         const std::optional<Ipv4> broadcast = AddressOf(entry->ifa_broadaddr);
-        if ((entry->ifa_flags & IFF_BROADCAST) != 0 && broadcast && DottedText(*broadcast) != found.address &&
-            found.subnet.Contains(ntohl(*broadcast))) {
+        if ((entry->ifa_flags & IFF_BROADCAST) != 0 && broadcast && *broadcast != found.subnet.address &&
+            found.subnet.Contains(*broadcast)) {
             found.broadcast = DottedText(*broadcast);
         }
         interfaces.push_back(std::move(found));
@@ -89,7 +88,7 @@ std::vector<std::string> GetLocalIPv4List() {
 
 model::THeardFrom HeardFrom(const Sender& sender) {
     return {sender.ip, sender.arrival.interfaceIndex, InterfaceNameOf(sender.arrival.interfaceIndex),
-            sender.arrival.localAddress != 0 ? DottedText(sender.arrival.localAddress) : std::string()};
+            !sender.arrival.localAddress.IsAny() ? DottedText(sender.arrival.localAddress) : std::string()};
 }
 
 std::string InterfaceNameOf(int index) {
@@ -112,7 +111,7 @@ std::optional<std::string> LocalAddressTowards(const std::string& address) {
     }
     sockaddr_in remote{};
     remote.sin_family = AF_INET;
-    remote.sin_addr.s_addr = *destination;
+    remote.sin_addr.s_addr = destination->Network();
     remote.sin_port = htons(6666);
     sockaddr_in local{};
     socklen_t length = sizeof local;
@@ -120,7 +119,7 @@ std::optional<std::string> LocalAddressTowards(const std::string& address) {
         ::getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         return std::nullopt;
     }
-    return DottedText(local.sin_addr.s_addr);
+    return DottedText(Ipv4::FromNetwork(local.sin_addr.s_addr));
 }
 
 bool IsLoopbackInterface(const std::string& name) {

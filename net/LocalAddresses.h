@@ -13,10 +13,9 @@ namespace corvane::net {
 // One IPv4 address of an interface that is up, as the interface table gives it.
 struct Ipv4Interface {
     std::string name;       // "eth0"
-    std::string address;    // dotted
-    std::string netmask;    // dotted
+    std::string address;    // dotted, as the search's sources and the reports name it
     std::string broadcast;  // dotted; empty when the interface has none of its own
-    Ipv4Subnet subnet;      // the address and the netmask's prefix, read once
+    Ipv4Subnet subnet;      // the address and the netmask's prefix
     // Whether a broadcast can leave by it. Point-to-point links (tunnels, PPP, VPNs) have no broadcast
     // flag: a VPN may even refuse the datagram, so a search does not go out of them.
     bool carriesBroadcast = true;

@@ -24,11 +24,11 @@ namespace corvane::net {
 
 namespace {
 
-// The local address of /proc/net/udp (eight hex digits of the address in host byte order) or of
-// /proc/net/udp6 (four such words, 32 digits), as text: "10.66.1.1", "[::]".
+// The local address of /proc/net/udp (eight hex digits: the kernel prints the address's four bytes as
+// one word of this machine) or of /proc/net/udp6 (four such words, 32 digits), as text: "10.66.1.1", "[::]".
 std::optional<std::string> AddressOfTable(const std::string& hex) {
     if (hex.size() == 8) {
-        return DottedText(static_cast<Ipv4>(std::stoul(hex, nullptr, 16)));
+        return DottedText(Ipv4::FromNetwork(static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16))));
     }
     if (hex.size() != 32) {
         return std::nullopt;
@@ -89,7 +89,7 @@ bool PortIsFree(std::uint16_t port) {
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_addr.s_addr = Ipv4::Any().Network();
     return ::bind(probe.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 ||
            errno != EADDRINUSE;
 }

@@ -18,7 +18,7 @@ Link ArrivalOf(msghdr& message) {
             arrival.interfaceIndex = info.ipi_ifindex;
             // The address a reply to it leaves from: the one it was sent to, or for a broadcast the
             // interface's own.
-            arrival.localAddress = info.ipi_spec_dst.s_addr;
+            arrival.localAddress = Ipv4::FromNetwork(info.ipi_spec_dst.s_addr);
             break;
         }
     }

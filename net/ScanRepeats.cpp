@@ -12,7 +12,7 @@ constexpr std::chrono::milliseconds AnswerTime{500};
 }  // namespace
 
 ScanRepeats::ScanRepeats(std::function<void()> sendCopy, Clock& clock)
-    : sendCopy_(std::move(sendCopy)), clock_(clock), alarm_(clock.NewAlarm([this] { SendDue(); })) {}
+    : copies_(std::move(sendCopy), clock) {}
 
 std::vector<std::chrono::milliseconds> ScanRepeats::Schedule(std::chrono::milliseconds listening) {
     std::vector<std::chrono::milliseconds> times;
@@ -22,43 +22,6 @@ std::vector<std::chrono::milliseconds> ScanRepeats::Schedule(std::chrono::millis
         interval = times.size() == 1 ? std::chrono::milliseconds(1000) : interval * 2;
     }
     return times;
-}
-
-void ScanRepeats::Start(std::chrono::milliseconds listening) {
-    due_ = Schedule(listening);
-    next_ = 0;
-    started_ = clock_.Now();
-    Arm();
-}
-
-void ScanRepeats::Stop() {
-    alarm_->Cancel();
-    due_.clear();
-    next_ = 0;
-}
-
-void ScanRepeats::SendDue() {
-    if (!Running()) {
-        return;
-    }
-    const std::chrono::milliseconds elapsed = clock_.Now() - started_;
-    bool due = false;
-    // Copies that a held wait made late go as one: the devices would answer each alike.
-    while (Running() && due_[next_] <= elapsed) {
-        ++next_;
-        due = true;
-    }
-    if (due) {
-        sendCopy_();
-    }
-    Arm();
-}
-
-void ScanRepeats::Arm() {
-    alarm_->Cancel();
-    if (Running()) {
-        alarm_->RingAt(started_ + due_[next_]);
-    }
 }
 
 }  // namespace corvane::net

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "net/Clock.h"
+#include "net/TimedRepeats.h"
 
 namespace corvane::net {
 
@@ -26,22 +25,15 @@ class ScanRepeats {
     static std::vector<std::chrono::milliseconds> Schedule(std::chrono::milliseconds listening);
 
     // Starts the copies of the scan just sent; a running schedule is replaced.
-    void Start(std::chrono::milliseconds listening);
-    void Stop();
-    bool Running() const { return next_ < due_.size(); }
-    // Sends every copy that is due by now. The timer does so by itself; a wait that holds timers calls
-    // this as it goes.
-    void SendDue();
+    void Start(std::chrono::milliseconds listening) { copies_.Start(Schedule(listening)); }
+    void Stop() { copies_.Stop(); }
+    bool Running() const { return copies_.Running(); }
+    // Sends every copy that is due by now, as one (TimedRepeats::SendDue). The timer does so by itself;
+    // a wait that holds timers calls this as it goes.
+    void SendDue() { copies_.SendDue(); }
 
   private:
-    void Arm();
-
-    std::function<void()> sendCopy_;
-    Clock& clock_;
-    std::unique_ptr<Clock::Alarm> alarm_;
-    std::chrono::milliseconds started_{0};
-    std::vector<std::chrono::milliseconds> due_;
-    std::size_t next_ = 0;
+    TimedRepeats copies_;
 };
 
 }  // namespace corvane::net

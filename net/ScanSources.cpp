@@ -1,7 +1,6 @@
 #include "net/ScanSources.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <set>
 #include <tuple>
 
@@ -11,7 +10,7 @@ std::vector<ScanSource> ScanSourcesFor(const std::vector<std::string>& addresses
                                        const std::vector<Ipv4Interface>& table,
                                        const std::vector<std::string>& only) {
     std::vector<ScanSource> sources;
-    std::set<std::tuple<std::string, std::uint32_t, int>> searched;  // interface and subnet
+    std::set<std::tuple<std::string, Ipv4, int>> searched;  // interface and subnet
     std::set<std::string> unnamed;
     for (const std::string& address : addresses) {
         bool held = false;

@@ -219,7 +219,7 @@ void SearchSession::QueryDetails(int deviceIndex, std::string address, std::uint
     detailTarget_ = deviceIndex;
     Link link;
     if (const model::TDeviceInfo* device = devices_.At(deviceIndex)) {
-        link = {device->Heard.InterfaceIndex, ParseDottedQuad(device->Heard.LocalAddress).value_or(0)};
+        link = {device->Heard.InterfaceIndex, ParseDottedQuad(device->Heard.LocalAddress).value_or(Ipv4())};
     }
     sequences_.SendDetailQuery(*detailToken_, address, port, beforeSend, link);
 }

@@ -1,7 +1,5 @@
 #include "net/SearchTargets.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <charconv>
 #include <set>
@@ -37,13 +35,13 @@ SearchTarget ReadRange(const std::string& typed, std::size_t slash) {
         end != digits.data() + digits.size() || prefix < 0 || prefix > 32) {
         throw Refused(TargetProblem::Kind::Malformed, typed);
     }
-    const Ipv4Subnet subnet{ntohl(*start), prefix};
+    const Ipv4Subnet subnet{*start, prefix};
     if (subnet.HostCount() > MaxSearchAddresses) {
         throw Refused(TargetProblem::Kind::TooWide, typed, subnet.HostCount());
     }
     SearchTarget target{typed, {}, true};
     for (std::uint64_t index = 0; index < subnet.HostCount(); ++index) {
-        target.addresses.push_back(htonl(subnet.FirstHost() + static_cast<std::uint32_t>(index)));
+        target.addresses.push_back(subnet.FirstHost() + static_cast<std::uint32_t>(index));
     }
     return target;
 }

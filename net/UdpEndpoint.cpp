@@ -62,7 +62,7 @@ namespace {
 
 // No address reuse: a port that another socket holds makes the bind fail, as the user must be told.
 void OpenAndBind(Descriptor& socket, Binding& bound, const Binding& wanted) {
-    Ipv4 address = htonl(INADDR_ANY);
+    Ipv4 address = Ipv4::Any();
     if (!wanted.ip.empty()) {
         const auto parsed = ParseDottedQuad(wanted.ip);
         if (!parsed) {
@@ -97,7 +97,7 @@ void OpenAndBind(Descriptor& socket, Binding& bound, const Binding& wanted) {
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&actual), &length) != 0) {
         throw ErrnoError(errno);
     }
-    bound = {DottedText(actual.sin_addr.s_addr), ntohs(actual.sin_port)};
+    bound = {DottedText(Ipv4::FromNetwork(actual.sin_addr.s_addr)), ntohs(actual.sin_port)};
 }
 
 // The next datagram of one socket, read a batch at a time; one reader per hand-over.
@@ -140,7 +140,7 @@ class SocketReader {
 class SenderText {
   public:
     const Sender& Of(const ReceiveBatch::Datagram& datagram) {
-        const Ipv4 address = datagram.from.sin_addr.s_addr;
+        const Ipv4 address = Ipv4::FromNetwork(datagram.from.sin_addr.s_addr);
         if (!written_ || address != address_) {
             sender_.ip = DottedText(address);
             address_ = address;
@@ -153,7 +153,7 @@ class SenderText {
 
   private:
     Sender sender_;
-    Ipv4 address_ = 0;
+    Ipv4 address_;
     bool written_ = false;
 };
 

@@ -95,7 +95,7 @@ int RunDoctor(const QCommandLineParser& parser) {
     const auto [heard, silent] = doctor::ReachDevices(searches, interfaces, reachable, remembered);
     const reach::ReachCheck reach = reach::CheckReach(
         reachable, heard, silent, geteuid() == 0, NeighbourWait,
-        [&](std::uint32_t address) -> std::optional<bool> {
+        [&](net::Ipv4 address) -> std::optional<bool> {
             // Where the firewall drops the answers to GET, a lost GET tells nothing of the route.
             return doctor::Drops(firewall, false) ? std::nullopt : doctor::AnswersGet(address);
         });

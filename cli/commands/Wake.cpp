@@ -3,8 +3,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -80,16 +78,16 @@ WakeTarget ChooseTarget(const DeviceMemory& memory, const QString& typed) {
 // The broadcast address of the subnet a device beyond a router is on: the target's when it was a range,
 // else that of the /24 around its address, the usual size of such a subnet.
 std::string RemoteBroadcast(const memory::KnownDevice& device) {
-    net::Ipv4Subnet subnet{ntohl(net::ParseDottedQuad(device.address).value_or(0)), 24};
+    net::Ipv4Subnet subnet{net::ParseDottedQuad(device.address).value_or(net::Ipv4()), 24};
     const std::size_t slash = device.target.find('/');
     if (slash != std::string::npos) {
         const int prefix = std::atoi(device.target.c_str() + slash + 1);
         const std::optional<net::Ipv4> network = net::ParseDottedQuad(device.target.substr(0, slash));
         if (network && prefix >= 8 && prefix <= 30) {
-            subnet = {ntohl(*network), prefix};
+            subnet = {*network, prefix};
         }
     }
-    return net::DottedText(htonl(subnet.Broadcast()));
+    return net::DottedText(subnet.Broadcast());
 }
 
 // The interface's broadcast address, or its subnet's where it was given none of its own.
@@ -97,7 +95,7 @@ std::string SubnetBroadcast(const net::Ipv4Interface& entry) {
     if (!entry.broadcast.empty()) {
         return entry.broadcast;
     }
-    return net::DottedText(htonl(entry.subnet.Broadcast()));
+    return net::DottedText(entry.subnet.Broadcast());
 }
 
 std::vector<net::WakeRoute> RoutesFor(const WakeTarget& target, const std::vector<net::Ipv4Interface>& up) {

@@ -1,7 +1,5 @@
 #include "cli/doctor/Reach.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -24,9 +22,9 @@ constexpr std::chrono::milliseconds DetailProbeWait{2000};
 // A line names this many devices, and how many more share their cause.
 constexpr qsizetype NamedDevices = 5;
 
-std::uint32_t HostOrder(const std::string& dotted) {
-    const auto address = net::ParseDottedQuad(dotted);
-    return address ? ntohl(*address) : 0;
+// 0.0.0.0 for a text that is no address, which no device holds.
+net::Ipv4 AddressOf(const std::string& dotted) {
+    return net::ParseDottedQuad(dotted).value_or(net::Ipv4());
 }
 
 QString Subjects(const reach::Item& item) {
@@ -54,21 +52,21 @@ std::vector<reach::Interface> ReachInterfaces(const Searches& searches) {
 std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
     const Searches& searches, const std::vector<net::Ipv4Interface>& interfaces,
     const std::vector<reach::Interface>& searched, const memory::KnownDevices& known) {
-    std::vector<std::pair<std::uint32_t, std::string>> neighbours;
+    std::vector<std::pair<net::Ipv4, std::string>> neighbours;
     for (const net::Neighbour& neighbour : net::ReadNeighbourTable()) {
-        neighbours.emplace_back(HostOrder(neighbour.address), neighbour.device);
+        neighbours.emplace_back(AddressOf(neighbour.address), neighbour.device);
     }
     std::vector<reach::Device> heard, silent;
     std::vector<std::string> heardMacs;
     for (const model::TDeviceInfo& device : searches.heard) {
-        const std::uint32_t address = HostOrder(device.Address);
+        const net::Ipv4 address = AddressOf(device.Address);
         const std::string routed = InterfaceTowards(device.Address, interfaces).interfaceName.toStdString();
         heard.push_back(
             {address, reach::HeardOn(address, neighbours, searched, routed), device.Name, device.LanMac});
         heardMacs.push_back(device.LanMac);
     }
     for (const memory::KnownDevice& entry : known.Entries()) {
-        const std::uint32_t address = HostOrder(entry.address);
+        const net::Ipv4 address = AddressOf(entry.address);
         const bool searchedThere =
             std::any_of(searched.begin(), searched.end(),
                         [&](const reach::Interface& each) { return each.name == entry.interfaceName; });
@@ -78,19 +76,19 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
             (!entry.mac.empty() &&
              std::find(heardMacs.begin(), heardMacs.end(), entry.mac) != heardMacs.end());
         // A device beyond a router is reached through it, which is no question of this host's routing.
-        if (searchedThere && entry.target.empty() && address != 0 && !answered) {
+        if (searchedThere && entry.target.empty() && !address.IsAny() && !answered) {
             silent.push_back({address, entry.interfaceName, entry.name, entry.mac});
         }
     }
     return {heard, silent};
 }
 
-std::optional<bool> AnswersGet(std::uint32_t address) {
+std::optional<bool> AnswersGet(net::Ipv4 address) {
     try {
         net::UdpEndpoint endpoint;
         // No link of its own: the GET goes where the routing table sends it, which is what is asked here.
         model::TDeviceInfo device;
-        device.Address = device.LanIP = net::DottedText(htonl(address));
+        device.Address = device.LanIP = net::DottedText(address);
         DetailQuery query(endpoint, device);
         return query.Run(DetailProbeWait);
     } catch (const net::SocketError&) {

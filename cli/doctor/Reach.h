@@ -26,7 +26,7 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
     const std::vector<reach::Interface>& searched, const memory::KnownDevices& known);
 
 // Whether a device answers a GET of its details now; none when the port cannot be had.
-std::optional<bool> AnswersGet(std::uint32_t address);
+std::optional<bool> AnswersGet(net::Ipv4 address);
 
 // A line for each searched interface: what keeps a device heard or remembered there from being
 // reached, with the proven fix; ok where nothing does.

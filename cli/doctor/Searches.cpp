@@ -2,8 +2,6 @@
 
 #include <set>
 
-#include <arpa/inet.h>
-
 #include "cli/DeviceMemory.h"
 #include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
@@ -15,14 +13,6 @@
 #include "net/SocketError.h"
 
 namespace corvane::cli::doctor {
-namespace {
-
-std::uint32_t HostOrder(const std::string& dotted) {
-    const auto address = net::ParseDottedQuad(dotted);
-    return address ? ntohl(*address) : 0;
-}
-
-}  // namespace
 
 Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait,
                    firewall::SocketOwner owner) {
@@ -50,7 +40,7 @@ Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chron
             const QString name = ArrivalOf(device, interfaces).interfaceName;
             for (InterfaceSearch& each : searches.interfaces) {
                 if (each.name == name) {
-                    each.heard.push_back(HostOrder(device.Address));
+                    each.heard.push_back(net::ParseDottedQuad(device.Address).value_or(net::Ipv4()));
                     ++each.devices;
                 }
             }

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,9 @@ namespace corvane::cli::doctor {
 struct InterfaceSearch {
     QString name;
     std::string localAddress;
-    std::uint32_t address = 0;
+    net::Ipv4 address;
     int prefix = 32;
-    std::vector<std::uint32_t> heard;
+    std::vector<net::Ipv4> heard;
     std::size_t devices = 0;
     QString failure;  // the endpoint's error, when the search could not go out of it
 };

@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +20,8 @@ namespace {
 
 constexpr int MostRounds = 4;
 
-QString Dotted(std::uint32_t address) {
-    return QString::fromStdString(net::DottedText(htonl(address)));
+QString Dotted(net::Ipv4 address) {
+    return QString::fromStdString(net::DottedText(address));
 }
 
 QString SubnetText(const net::Ipv4Subnet& subnet) {
@@ -31,7 +30,7 @@ QString SubnetText(const net::Ipv4Subnet& subnet) {
 }
 
 // "10.66.1.20", "10.66.1.20 and 10.66.1.40", "10.66.1.20, 10.66.1.40 and 3 more"
-QString AddressList(const std::vector<std::uint32_t>& addresses) {
+QString AddressList(const std::vector<net::Ipv4>& addresses) {
     constexpr std::size_t Shown = 3;
     QStringList named;
     for (std::size_t i = 0; i < addresses.size() && i < Shown; ++i) {
@@ -49,7 +48,7 @@ QString RuleText(const HostRules& rules) {
     return rules.listings.join(QLatin1Char('\n')) + rules.iptablesNftSave + rules.legacySave;
 }
 
-bool Holds(const std::vector<std::uint32_t>& addresses, std::uint32_t address) {
+bool Holds(const std::vector<net::Ipv4>& addresses, net::Ipv4 address) {
     return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
 }
 
@@ -289,20 +288,20 @@ QString UnseenDrop(const HostRules& rules, const ProbeOutcome& outcome) {
 struct Subject {
     std::size_t mirror = 0;
     net::Ipv4Subnet subnet;
-    std::optional<std::uint32_t> standIn;  // stands for a device no search heard
-    std::vector<std::uint32_t> heard;      // in the subnet, none an address of the interface
+    std::optional<net::Ipv4> standIn;  // stands for a device no search heard
+    std::vector<net::Ipv4> heard;      // in the subnet, none an address of the interface
 
     // Whether the verdict is about the devices heard: where the rules let the answer to SCAN of one of
     // them in. Where they let none in (the search heard one only within a connection that an earlier
     // GET made), nothing tells the devices apart from any other address, and the stand-in judges.
     bool byHeard = false;
 
-    bool Probes(std::uint32_t address) const { return standIn == address || Holds(heard, address); }
+    bool Probes(net::Ipv4 address) const { return standIn == address || Holds(heard, address); }
     // Whose answers the verdict is about.
-    bool Judges(std::uint32_t address) const { return byHeard ? Holds(heard, address) : standIn == address; }
+    bool Judges(net::Ipv4 address) const { return byHeard ? Holds(heard, address) : standIn == address; }
     // What a fix for the answers from address lets in: the subnet where the stand-in judges (it stands
     // for every device of it), else that device alone, so that an address the rules keep out stays out.
-    net::Ipv4Subnet ScopeFor(std::uint32_t address) const {
+    net::Ipv4Subnet ScopeFor(net::Ipv4 address) const {
         return byHeard ? net::Ipv4Subnet{address, 32} : net::Ipv4Subnet{subnet.Network(), subnet.prefix};
     }
 };
@@ -342,7 +341,7 @@ Plan PlanCopy(const std::vector<Searched>& searched) {
             addresses.push_back({entry.address, entry.prefix});
         }
     }
-    std::map<QString, std::map<std::uint32_t, QString>> macs;
+    std::map<QString, std::map<net::Ipv4, QString>> macs;
     for (const Searched& entry : searched) {
         const std::size_t k = byName.at(entry.name);
         Mirror& mirror = plan.mirrors[k];
@@ -356,7 +355,7 @@ Plan PlanCopy(const std::vector<Searched>& searched) {
         }
         Subject subject{k, subnet, std::nullopt, {}};
         Searched avoid = entry;  // the stand-in is no address of the interface
-        for (const std::uint32_t address : entry.heard) {
+        for (const net::Ipv4 address : entry.heard) {
             const bool local = std::any_of(mirror.addresses.begin(), mirror.addresses.end(),
                                            [&](const LocalAddress& own) { return own.address == address; });
             if (subnet.Contains(address) && !local && !Holds(subject.heard, address)) {
@@ -373,7 +372,7 @@ Plan PlanCopy(const std::vector<Searched>& searched) {
         if (macs.find(entry.name) == macs.end()) {
             macs[entry.name] = NeighbourMacs(entry.name);
         }
-        for (const std::uint32_t address : subject.heard) {
+        for (const net::Ipv4 address : subject.heard) {
             const auto mac = macs[entry.name].find(address);
             mirror.probed.push_back({address, mac == macs[entry.name].end() ? QString() : mac->second});
         }
@@ -386,14 +385,14 @@ Plan PlanCopy(const std::vector<Searched>& searched) {
     return plan;
 }
 
-// The stand-in of the subject that probes address, or 0 when it is a device heard.
-std::uint32_t StandInOf(const Plan& plan, std::uint32_t address) {
+// The stand-in of the subject that probes address, or 0.0.0.0 when it is a device heard.
+net::Ipv4 StandInOf(const Plan& plan, net::Ipv4 address) {
     for (const Subject& subject : plan.subjects) {
         if (subject.standIn == address) {
             return address;
         }
     }
-    return 0;
+    return net::Ipv4();
 }
 
 // What a fix lets in, before which rule.
@@ -437,7 +436,7 @@ class Judgement {
             for (const auto& [outcomes, answer, fresh, label] :
                  {std::tuple{&first_.scan, &verdict.scan, &verdict.newScan, "SCAN"},
                   std::tuple{&first_.get, &verdict.get, &verdict.newGet, "GET"}}) {
-                std::vector<std::uint32_t> dropped;
+                std::vector<net::Ipv4> dropped;
                 for (const ProbeOutcome& outcome : *outcomes) {
                     if (plan_.SubjectOf(outcome) != &subject || outcome.delivered) {
                         continue;
@@ -639,13 +638,14 @@ UfwRuleAt UfwRuleOf(const QString& userRules, int position) {
     return at;
 }
 
-std::optional<std::uint32_t> UnusedAddress(const Searched& searched) {
+std::optional<net::Ipv4> UnusedAddress(const Searched& searched) {
     const net::Ipv4Subnet subnet{searched.address, searched.prefix};
     if (subnet.HostCount() < 2) {
         return std::nullopt;
     }
-    const std::uint32_t last = searched.prefix >= 31 ? subnet.Broadcast() : subnet.Broadcast() - 1;
-    for (std::uint32_t address = last; address >= subnet.FirstHost() && last - address < 1024; --address) {
+    const net::Ipv4 last = searched.prefix >= 31 ? subnet.Broadcast() : subnet.Broadcast() - 1;
+    for (net::Ipv4 address = last; address >= subnet.FirstHost() && last - address < 1024;
+         address = address - 1) {
         if (address != searched.address &&
             std::find(searched.heard.begin(), searched.heard.end(), address) == searched.heard.end()) {
             return address;

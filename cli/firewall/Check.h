@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -17,9 +16,9 @@ namespace corvane::cli::firewall {
 // An interface that was searched, and the addresses of the devices its search heard.
 struct Searched {
     QString name;
-    std::uint32_t address = 0;  // host byte order
+    net::Ipv4 address;
     int prefix = 24;
-    std::vector<std::uint32_t> heard;
+    std::vector<net::Ipv4> heard;
 };
 
 // What became of one kind of answer on one interface.
@@ -72,6 +71,6 @@ UfwRuleAt UfwRuleOf(const QString& userRules, int position);
 
 // The address of subnet that stands for a device no search heard: the highest one that is neither
 // the interface's own nor heard; none on a subnet without room for one.
-std::optional<std::uint32_t> UnusedAddress(const Searched& searched);
+std::optional<net::Ipv4> UnusedAddress(const Searched& searched);
 
 }  // namespace corvane::cli::firewall

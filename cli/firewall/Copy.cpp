@@ -44,8 +44,8 @@ constexpr auto AnswerGap = std::chrono::milliseconds(2);
 constexpr const char* TraceTable = "corvane_doctor_trace";
 const std::string Token = "20270103000000000";
 
-QString Dotted(std::uint32_t address) {
-    return QString::fromStdString(net::DottedText(htonl(address)));
+QString Dotted(net::Ipv4 address) {
+    return QString::fromStdString(net::DottedText(address));
 }
 
 QString Mac(std::size_t index, int side) {
@@ -68,7 +68,7 @@ void MacBytes(const QString& mac, unsigned char* out) {
     }
 }
 
-int PrefixFor(const Mirror& mirror, std::uint32_t device) {
+int PrefixFor(const Mirror& mirror, net::Ipv4 device) {
     for (const LocalAddress& local : mirror.addresses) {
         if (net::Ipv4Subnet{local.address, local.prefix}.Contains(device)) {
             return local.prefix;
@@ -95,11 +95,11 @@ QString FirstError(const QString& errors) {
     throw CopyError(text.toStdString());
 }
 
-// Sends bytes from local (an address of this namespace) out of the interface ifindex to to:port; addresses
-// in host byte order. Whether it left is all a probe needs to know.
-bool SendFrom(int fd, std::uint32_t local, int ifindex, std::uint32_t to, const std::string& bytes) {
+// Sends bytes from local (an address of this namespace) out of the interface ifindex to to:port. Whether
+// it left is all a probe needs to know.
+bool SendFrom(int fd, net::Ipv4 local, int ifindex, net::Ipv4 to, const std::string& bytes) {
     try {
-        net::SendFromSource(fd, bytes, htonl(local), htonl(to), protocol::ProtocolPort, ifindex);
+        net::SendFromSource(fd, bytes, local, to, protocol::ProtocolPort, ifindex);
         return true;
     } catch (const net::SocketError&) {
         return false;
@@ -190,13 +190,13 @@ int PrivateCopy::Inside(const NamespaceHolder& holder, Make make) const {
     return result;
 }
 
-std::uint32_t Mirror::LocalFor(std::uint32_t device) const {
+net::Ipv4 Mirror::LocalFor(net::Ipv4 device) const {
     for (const LocalAddress& local : addresses) {
         if (net::Ipv4Subnet{local.address, local.prefix}.Contains(device)) {
             return local.address;
         }
     }
-    return addresses.empty() ? 0 : addresses.front().address;
+    return addresses.empty() ? net::Ipv4() : addresses.front().address;
 }
 
 PrivateCopy::PrivateCopy(std::vector<Mirror> mirrors, const QStringList& others, SocketOwner sender)
@@ -465,7 +465,7 @@ std::vector<TraceEvent> PrivateCopy::ReadTraceUntilMarker() const {
 }
 
 std::vector<ProbeOutcome> PrivateCopy::Probe(Answer answer) {
-    std::vector<std::pair<std::size_t, std::uint32_t>> from;
+    std::vector<std::pair<std::size_t, net::Ipv4>> from;
     for (std::size_t k = 0; k < mirrors_.size(); ++k) {
         for (const ProbedDevice& device : mirrors_[k].probed) {
             from.emplace_back(k, device.address);
@@ -474,7 +474,7 @@ std::vector<ProbeOutcome> PrivateCopy::Probe(Answer answer) {
     return Round(answer, from, true);
 }
 
-ProbeOutcome PrivateCopy::ProbeAlone(Answer answer, std::size_t mirror, std::uint32_t address) {
+ProbeOutcome PrivateCopy::ProbeAlone(Answer answer, std::size_t mirror, net::Ipv4 address) {
     return Round(answer, {{mirror, address}}, answer == Answer::ToGet).front();
 }
 
@@ -489,7 +489,7 @@ void PrivateCopy::Pace(Answer answer) {
 }
 
 std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
-                                             const std::vector<std::pair<std::size_t, std::uint32_t>>& probes,
+                                             const std::vector<std::pair<std::size_t, net::Ipv4>>& probes,
                                              bool request) {
     ForgetConnections();
     Drain(trace_.Get());
@@ -500,17 +500,18 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
     const std::string bytes = protocol::BuildRequest(
         Token, answer == Answer::ToScan ? protocol::CommandScan : protocol::CommandGet);
     // The broadcast goes from each address of each mirror, as the search sends it.
-    std::set<std::pair<std::size_t, std::uint32_t>> scanSent;
+    std::set<std::pair<std::size_t, net::Ipv4>> scanSent;
     for (std::size_t k = 0; k < mirrors_.size() && request && answer == Answer::ToScan; ++k) {
         for (const LocalAddress& local : mirrors_[k].addresses) {
-            if (SendFrom(listener_.Get(), local.address, copyIndex_[k], 0xffffffffU, bytes)) {
+            if (SendFrom(listener_.Get(), local.address, copyIndex_[k], net::Ipv4::LimitedBroadcast(),
+                         bytes)) {
                 scanSent.emplace(k, local.address);
             }
         }
     }
     for (const auto& [k, address] : probes) {
         ProbeOutcome outcome{answer, k, address, false, false, std::nullopt, {}, {}, {}};
-        const std::uint32_t local = mirrors_[k].LocalFor(address);
+        const net::Ipv4 local = mirrors_[k].LocalFor(address);
         if (request) {
             outcome.requestDropped = answer == Answer::ToScan
                                          ? scanSent.count({k, local}) == 0
@@ -543,7 +544,7 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
         }
     }
     const std::vector<TraceEvent> events = ReadTraceUntilMarker();
-    std::set<std::uint32_t> delivered;
+    std::set<net::Ipv4> delivered;
     char buffer[protocol::MaxDatagramSize];
     sockaddr_in from{};
     socklen_t length = sizeof from;
@@ -551,12 +552,12 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
                                       reinterpret_cast<sockaddr*>(&from), &length)) >= 0;
          length = sizeof from) {
         if (got > 0 && buffer[0] == protocol::ACK && ntohs(from.sin_port) == protocol::ProtocolPort) {
-            delivered.insert(ntohl(from.sin_addr.s_addr));
+            delivered.insert(net::Ipv4::FromNetwork(from.sin_addr.s_addr));
         }
     }
     const std::vector<TracedPass> passes = GroupPasses(events);
     for (ProbeOutcome& outcome : outcomes) {
-        const std::uint32_t local = mirrors_[outcome.mirror].LocalFor(outcome.address);
+        const net::Ipv4 local = mirrors_[outcome.mirror].LocalFor(outcome.address);
         // An answer to a request that never left would not come to a real search: the devices answer
         // only what reaches them.
         outcome.delivered = delivered.count(outcome.address) > 0 && !outcome.requestDropped;
@@ -569,7 +570,8 @@ std::vector<ProbeOutcome> PrivateCopy::Round(Answer answer,
             // The broadcast comes back in as well: only its way out is the request's.
             const bool isRequest =
                 udp && !headers.incoming && headers.source == local &&
-                headers.destination == (answer == Answer::ToScan ? 0xffffffffU : outcome.address) &&
+                headers.destination ==
+                    (answer == Answer::ToScan ? net::Ipv4::LimitedBroadcast() : outcome.address) &&
                 headers.destinationPort == protocol::ProtocolPort;
             const TraceEvent* drop = pass.Drop();
             if (!outcome.delivered && !drop && isAnswer) {

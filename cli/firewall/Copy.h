@@ -26,14 +26,14 @@
 namespace corvane::cli::firewall {
 
 struct LocalAddress {
-    std::uint32_t address = 0;  // host byte order
+    net::Ipv4 address;
     int prefix = 24;
 };
 
 // A device address that the copy's answers come from, and the MAC they come from: the device's own
 // where the host's neighbour table knows it, else the devices' side's.
 struct ProbedDevice {
-    std::uint32_t address = 0;
+    net::Ipv4 address;
     QString mac;
 };
 
@@ -44,7 +44,7 @@ struct Mirror {
     HostLink link;
     std::vector<ProbedDevice> probed;
     // The address of the interface that a device's answer goes to: the one whose subnet holds it.
-    std::uint32_t LocalFor(std::uint32_t device) const;
+    net::Ipv4 LocalFor(net::Ipv4 device) const;
 };
 
 // The two kinds of answer: to the broadcast SCAN, which connection tracking sees as new, and to a GET
@@ -55,7 +55,7 @@ enum class Answer { ToScan, ToGet };
 struct ProbeOutcome {
     Answer answer = Answer::ToScan;
     std::size_t mirror = 0;
-    std::uint32_t address = 0;
+    net::Ipv4 address;
     bool delivered = false;
     bool requestDropped = false;     // the GET (or SCAN) itself could not go out
     std::optional<TraceEvent> drop;  // the rule or policy that ended it, when nftables did
@@ -84,7 +84,7 @@ class PrivateCopy {
     std::vector<ProbeOutcome> Probe(Answer answer);
     // One answer alone, from address to the mirror; an answer to SCAN then comes with no broadcast
     // before it (it is a new connection all the same), so nothing else passes the rules meanwhile.
-    ProbeOutcome ProbeAlone(Answer answer, std::size_t mirror, std::uint32_t address);
+    ProbeOutcome ProbeAlone(Answer answer, std::size_t mirror, net::Ipv4 address);
 
     const std::vector<Mirror>& Mirrors() const { return mirrors_; }
 
@@ -98,15 +98,15 @@ class PrivateCopy {
     void Pace(Answer answer);
     std::vector<TraceEvent> ReadTraceUntilMarker() const;
     std::vector<ProbeOutcome> Round(Answer answer,
-                                    const std::vector<std::pair<std::size_t, std::uint32_t>>& probes,
+                                    const std::vector<std::pair<std::size_t, net::Ipv4>>& probes,
                                     bool request);
 
     std::vector<Mirror> mirrors_;
     NamespaceHolder copy_, devices_;
     std::vector<int> copyIndex_, peerIndex_;  // the ifindex of each mirror and of its peer
-    std::map<std::pair<std::size_t, std::uint32_t>, int> deviceIndex_;  // whence each probed device sends
-    net::Descriptor listener_, trace_, tracking_;                       // in the copy
-    net::Descriptor deviceSocket_, marker_;                             // in the devices' namespace
+    std::map<std::pair<std::size_t, net::Ipv4>, int> deviceIndex_;  // whence each probed device sends
+    net::Descriptor listener_, trace_, tracking_;                   // in the copy
+    net::Descriptor deviceSocket_, marker_;                         // in the devices' namespace
     // The last SCAN round and the last GET round: each kind is paced on its own.
     std::array<std::optional<std::chrono::steady_clock::time_point>, 2> lastRound_;
 };

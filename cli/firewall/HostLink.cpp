@@ -6,9 +6,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
-#include <arpa/inet.h>
+#include <optional>
 
 #include "cli/firewall/Tools.h"
+#include "net/HostAddress.h"
 
 namespace corvane::cli::firewall {
 namespace {
@@ -53,29 +54,29 @@ HostLink ReadHostLink(const QString& name) {
     return link;
 }
 
-std::map<std::uint32_t, QString> NeighbourMacs(const QString& arpTable, const QString& interface) {
-    std::map<std::uint32_t, QString> macs;
+std::map<net::Ipv4, QString> NeighbourMacs(const QString& arpTable, const QString& interface) {
+    std::map<net::Ipv4, QString> macs;
     for (const QString& line : arpTable.split(QLatin1Char('\n'))) {
         // IP address, HW type, Flags, HW address, Mask, Device
         const QStringList fields = line.simplified().split(QLatin1Char(' '));
-        in_addr address{};
-        if (fields.size() < 6 || fields[5] != interface ||
-            inet_pton(AF_INET, fields[0].toLatin1().constData(), &address) != 1) {
+        const std::optional<net::Ipv4> address =
+            fields.size() < 6 ? std::nullopt : net::ParseDottedQuad(fields[0].toStdString());
+        if (!address || fields[5] != interface) {
             continue;
         }
         const int flags = Number(fields[2], 0);
         const QString mac = fields[3].toLower();
         if ((flags & 0x2) != 0 && IsMac(mac)) {  // ATF_COM: resolved
-            macs[ntohl(address.s_addr)] = mac;
+            macs[*address] = mac;
         }
     }
     return macs;
 }
 
-std::map<std::uint32_t, QString> NeighbourMacs(const QString& interface) {
+std::map<net::Ipv4, QString> NeighbourMacs(const QString& interface) {
     QFile table(QStringLiteral("/proc/net/arp"));
     return table.open(QIODevice::ReadOnly) ? NeighbourMacs(QString::fromUtf8(table.readAll()), interface)
-                                           : std::map<std::uint32_t, QString>{};
+                                           : std::map<net::Ipv4, QString>{};
 }
 
 }  // namespace corvane::cli::firewall

@@ -3,8 +3,9 @@
 // and the link-layer address of each device heard on it. The copy gives its mirror the same.
 #include <QString>
 
-#include <cstdint>
 #include <map>
+
+#include "net/Ipv4.h"
 
 namespace corvane::cli::firewall {
 
@@ -19,9 +20,9 @@ struct HostLink {
 HostLink ReadHostLink(const QString& name);
 
 // The MAC of each neighbour of the interface that the kernel has resolved, from /proc/net/arp's text.
-std::map<std::uint32_t, QString> NeighbourMacs(const QString& arpTable, const QString& interface);
+std::map<net::Ipv4, QString> NeighbourMacs(const QString& arpTable, const QString& interface);
 // The same from the kernel's table now.
-std::map<std::uint32_t, QString> NeighbourMacs(const QString& interface);
+std::map<net::Ipv4, QString> NeighbourMacs(const QString& interface);
 
 // Whether text is a MAC as ip writes it ("02:c0:00:00:00:01").
 bool IsMac(const QString& text);

@@ -73,8 +73,8 @@ std::optional<TracedHeaders> Headers(const Attributes& attributes) {
         const unsigned char* ip = network->second.first;
         headers.ipv4 = true;
         headers.protocol = ip[9];
-        headers.source = Be32(ip + 12);
-        headers.destination = Be32(ip + 16);
+        headers.source = net::Ipv4(Be32(ip + 12));
+        headers.destination = net::Ipv4(Be32(ip + 16));
         if (transport != attributes.end() && transport->second.second >= 4) {
             headers.sourcePort = Be16(transport->second.first);
             headers.destinationPort = Be16(transport->second.first + 2);

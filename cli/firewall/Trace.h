@@ -7,14 +7,16 @@
 #include <optional>
 #include <vector>
 
+#include "net/Ipv4.h"
+
 namespace corvane::cli::firewall {
 
-// What a traced packet carried, as far as its headers show it; addresses in host byte order.
+// What a traced packet carried, as far as its headers show it.
 struct TracedHeaders {
     bool incoming = false;        // it came in by an interface (else it is going out)
     std::uint16_t etherType = 0;  // when the link-layer header was given
     bool ipv4 = false;
-    std::uint32_t source = 0, destination = 0;
+    net::Ipv4 source, destination;
     std::uint8_t protocol = 0;
     std::uint16_t sourcePort = 0, destinationPort = 0;  // of UDP and TCP
 };

@@ -47,8 +47,8 @@ struct Case {
     std::size_t first = 0;  // its three questions: the GET's route, its answers' input, the route back
 };
 
-void AddQuestions(std::vector<Question>& questions, const Interface& interface, std::uint32_t address) {
-    questions.push_back({address, 0, {}});
+void AddQuestions(std::vector<Question>& questions, const Interface& interface, net::Ipv4 address) {
+    questions.push_back({address, net::Ipv4(), {}});
     questions.push_back({interface.address, address, Q(interface.name)});
     questions.push_back({address, interface.address, {}});
 }
@@ -57,7 +57,7 @@ void AddQuestions(std::vector<Question>& questions, const Interface& interface, 
 struct Group {
     Item item;
     const Interface* interface = nullptr;
-    std::vector<std::uint32_t> addresses;
+    std::vector<net::Ipv4> addresses;
     QStringList commands;
     bool heard = false;  // of devices that answered the search
 };
@@ -72,7 +72,7 @@ void AddOnce(QStringList& list, const QString& entry) {
 bool Proven(const HostRouting& host, const Group& group, const QStringList& commands, bool answersOnly,
             QString& why) {
     std::vector<Question> questions;
-    for (const std::uint32_t address : group.addresses) {
+    for (const net::Ipv4 address : group.addresses) {
         AddQuestions(questions, *group.interface, address);
     }
     const std::vector<Lookup> answers = AskCopy(host, commands, questions, why);
@@ -130,8 +130,7 @@ void Prove(const HostRouting& host, Group& group, bool root) {
 
 }  // namespace
 
-std::string HeardOn(std::uint32_t address,
-                    const std::vector<std::pair<std::uint32_t, std::string>>& neighbours,
+std::string HeardOn(net::Ipv4 address, const std::vector<std::pair<net::Ipv4, std::string>>& neighbours,
                     const std::vector<Interface>& searched, const std::string& routed) {
     // An address the neighbour table holds on several interfaces answered on each; the one whose subnet
     // holds it is where it lives.
@@ -203,13 +202,13 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
     }
     for (const Interface& interface : searched) {
         // Each part of the subnet routed elsewhere, and the subnet's last address, standing for the rest.
-        std::vector<std::uint32_t> parts = PartsRoutedAway(interface, host.facts);
+        std::vector<net::Ipv4> parts = PartsRoutedAway(interface, host.facts);
         const net::Ipv4Subnet subnet{interface.address, interface.prefix};
         if (subnet.HostCount() > 2) {
-            const std::uint32_t last = subnet.Broadcast() - 1;
+            const net::Ipv4 last = subnet.Broadcast() - 1;
             parts.push_back(last != interface.address ? last : last - 1);
         }
-        for (const std::uint32_t address : parts) {
+        for (const net::Ipv4 address : parts) {
             add({address, interface.name, {}, {}}, false, true);
         }
     }
@@ -219,7 +218,7 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
     std::vector<const Case*> asked;
     for (const Case& each : cases) {
         const Interface& interface = *each.interface;
-        const std::uint32_t address = each.device.address;
+        const net::Ipv4 address = each.device.address;
         const Lookup& get = answers[each.first];
         Judgement judgement = each.heard ? JudgeGet(interface, address, get, host.facts)
                                          : JudgeAnswers(interface, address, answers[each.first + 1].ok,

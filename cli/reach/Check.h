@@ -15,7 +15,7 @@
 namespace corvane::cli::reach {
 
 struct Device {
-    std::uint32_t address = 0;
+    net::Ipv4 address;
     std::string interface;  // the searched interface it was heard on, or remembered on
     std::string name;
     std::string mac;  // when known
@@ -40,7 +40,7 @@ struct ReachCheck {
 };
 
 // Whether a device answers a GET now, as details asks it; none when that cannot be tried.
-using GetProbe = std::function<std::optional<bool>(std::uint32_t address)>;
+using GetProbe = std::function<std::optional<bool>(net::Ipv4 address)>;
 
 // A heard device whose route looks wrong is asked once for its details (one of each route's devices):
 // one that answers all the same (a gateway that sends it back to the LAN) is reached.
@@ -50,8 +50,7 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
 
 // The searched interface that heard a device: the one whose neighbour entry holds its address (its
 // answer came after it asked for ours there), else the one whose subnet holds it, else routed.
-std::string HeardOn(std::uint32_t address,
-                    const std::vector<std::pair<std::uint32_t, std::string>>& neighbours,
+std::string HeardOn(net::Ipv4 address, const std::vector<std::pair<net::Ipv4, std::string>>& neighbours,
                     const std::vector<Interface>& searched, const std::string& routed);
 
 // The devices an item names, shown as a terminal may show them: the first named ones, then how many

@@ -8,9 +8,6 @@
 
 #include "cli/firewall/Tools.h"
 #include "net/HostAddress.h"
-#include "net/Ipv4Subnet.h"
-
-#include <arpa/inet.h>
 
 namespace corvane::cli::reach {
 namespace {
@@ -18,12 +15,12 @@ namespace {
 using firewall::FindTool;
 using firewall::RunTool;
 
-std::uint32_t Address(const QString& text) {
+net::Ipv4 Address(const QString& text) {
     const auto address = net::ParseDottedQuad(text.toStdString());
-    return address ? ntohl(*address) : 0;
+    return address.value_or(net::Ipv4());
 }
 
-QString Text(std::uint32_t address) {
+QString Text(net::Ipv4 address) {
     return QString::fromStdString(Dotted(address));
 }
 
@@ -32,9 +29,9 @@ QJsonArray Array(const QByteArray& json) {
 }
 
 // "10.66.1.0/24" or "default" or "10.66.1.1" (a /32).
-std::pair<std::uint32_t, int> Destination(const QString& text) {
+std::pair<net::Ipv4, int> Destination(const QString& text) {
     if (text == QLatin1String("default")) {
-        return {0, 0};
+        return {net::Ipv4(), 0};
     }
     const qsizetype slash = text.indexOf(QLatin1Char('/'));
     if (slash < 0) {
@@ -247,7 +244,7 @@ HostRouting ReadHostRouting() {
 
 QString Question::Line() const {
     QString line = QStringLiteral("route get ") + Text(destination);
-    if (source != 0) {
+    if (!source.IsAny()) {
         line += QStringLiteral(" from ") + Text(source);
     }
     if (!inputInterface.isEmpty()) {

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
 #include <vector>
 
 #include "cli/reach/Reasoning.h"
@@ -30,9 +29,9 @@ QStringList InterfaceLines(const QByteArray& addressesJson);
 
 // One question to the kernel: the route to a destination (from a source, in by an interface).
 struct Question {
-    std::uint32_t destination = 0;
-    std::uint32_t source = 0;  // 0: none, as a socket bound to every address sends
-    QString inputInterface;    // set: the lookup of an answer that came in there
+    net::Ipv4 destination;
+    net::Ipv4 source;        // 0.0.0.0: none, as a socket bound to every address sends
+    QString inputInterface;  // set: the lookup of an answer that came in there
     QString Line() const;
 };
 // The answers to the questions, from the output of `ip -j -force -batch` where each question follows a

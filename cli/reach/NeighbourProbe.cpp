@@ -15,6 +15,8 @@
 #include <cstring>
 #include <map>
 
+#include "net/Descriptor.h"
+
 namespace corvane::cli::reach {
 namespace {
 
@@ -45,7 +47,7 @@ sockaddr_ll Broadcast(int index) {
     return to;
 }
 
-void Ask(int fd, const Link& link, std::uint32_t local, std::uint32_t address) {
+void Ask(int fd, const Link& link, net::Ipv4 local, net::Ipv4 address) {
     ether_arp arp{};
     arp.arp_hrd = htons(ARPHRD_ETHER);
     arp.arp_pro = htons(ETH_P_IP);
@@ -53,7 +55,7 @@ void Ask(int fd, const Link& link, std::uint32_t local, std::uint32_t address) {
     arp.arp_pln = 4;
     arp.arp_op = htons(ARPOP_REQUEST);
     std::memcpy(arp.arp_sha, link.mac, ETH_ALEN);
-    const std::uint32_t from = htonl(local), to = htonl(address);
+    const std::uint32_t from = local.Network(), to = address.Network();
     std::memcpy(arp.arp_spa, &from, 4);
     std::memcpy(arp.arp_tpa, &to, 4);
     const sockaddr_ll broadcast = Broadcast(link.index);
@@ -71,11 +73,13 @@ std::optional<std::vector<bool>> ProbeNeighbours(const std::vector<NeighbourQues
     }
     // One socket for every interface: each packet socket's bind and close waits for the kernel's
     // readers to move on, tens of milliseconds each.
-    const int fd = socket(AF_PACKET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_ARP));
-    if (fd < 0) {
+    const net::Descriptor probe(
+        socket(AF_PACKET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_ARP)));
+    if (!probe.Valid()) {
         why = std::string("cannot send a neighbour probe: ") + std::strerror(errno);
         return std::nullopt;
     }
+    const int fd = probe.Get();
     std::map<std::string, Link> links;
     for (const NeighbourQuestion& question : questions) {
         auto [link, added] = links.try_emplace(question.interface);
@@ -104,14 +108,13 @@ std::optional<std::vector<bool>> ProbeNeighbours(const std::vector<NeighbourQues
             for (std::size_t q = 0; q < questions.size(); ++q) {
                 const Link& link = links[questions[q].interface];
                 if (ntohs(reply.arp_op) == ARPOP_REPLY && from.sll_ifindex == link.index &&
-                    ntohl(sender) == questions[q].address) {
+                    net::Ipv4::FromNetwork(sender) == questions[q].address) {
                     answered[q] = true;
                 }
             }
             length = sizeof from;
         }
     }
-    close(fd);
     return answered;
 }
 

@@ -2,17 +2,18 @@
 // A neighbour probe: an ARP request for an address on one interface, and whether its owner answers.
 // Nothing of Corvane's protocol goes out; a raw packet socket needs root.
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "net/Ipv4.h"
 
 namespace corvane::cli::reach {
 
 struct NeighbourQuestion {
     std::string interface;
-    std::uint32_t local = 0;  // the interface's address, host byte order
-    std::uint32_t address = 0;
+    net::Ipv4 local;  // the interface's address
+    net::Ipv4 address;
 };
 
 // For each question, whether an ARP answer came within wait; none for all when the probe could not be

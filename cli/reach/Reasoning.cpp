@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "net/HostAddress.h"
 #include "net/Ipv4Subnet.h"
 
 namespace corvane::cli::reach {
@@ -17,14 +18,14 @@ bool BuiltInTable(const std::string& table) {
 }
 
 // The route that the text names for lookup: the table's route for it out of its interface.
-std::string RouteOf(const RoutingFacts& facts, std::uint32_t address, const Lookup& lookup) {
+std::string RouteOf(const RoutingFacts& facts, net::Ipv4 address, const Lookup& lookup) {
     const Route* route = MatchingRoute(facts, lookup.table, address, lookup.dev);
     if (route) {
         return RouteText(*route);
     }
     std::string text = lookup.type == "unicast" ? std::string() : lookup.type + " ";
     text += Dotted(address);
-    if (lookup.gateway != 0) {
+    if (!lookup.gateway.IsAny()) {
         text += " via " + Dotted(lookup.gateway);
     }
     if (!lookup.dev.empty()) {
@@ -33,24 +34,24 @@ std::string RouteOf(const RoutingFacts& facts, std::uint32_t address, const Look
     return lookup.table == "main" ? text : text + " table " + lookup.table;
 }
 
-std::string HostRoute(const Interface& interface, std::uint32_t address) {
+std::string HostRoute(const Interface& interface, net::Ipv4 address) {
     return "ip route add " + Dotted(address) + " dev " + interface.name;
 }
 
-std::string KeepHostRoute(const Interface& interface, std::uint32_t address) {
+std::string KeepHostRoute(const Interface& interface, net::Ipv4 address) {
     return "to keep it after a reboot: nmcli connection modify CONNECTION +ipv4.routes \"" + Dotted(address) +
            "/32\" (NetworkManager), or \"up " + HostRoute(interface, address) + "\" under " + interface.name +
            " in /etc/network/interfaces";
 }
 
 // The best route of main for address, whichever interface it leaves by.
-const Route* MainRoute(const RoutingFacts& facts, std::uint32_t address) {
+const Route* MainRoute(const RoutingFacts& facts, net::Ipv4 address) {
     return MatchingRoute(facts, "main", address, {});
 }
 
 // The fix that sends the device's traffic out of interface again, keeping every route there is: a
 // rule before the one that captured it, a host route where main does not lead there.
-void MendRoute(Judgement& judgement, const Interface& interface, std::uint32_t address, const Lookup& lookup,
+void MendRoute(Judgement& judgement, const Interface& interface, net::Ipv4 address, const Lookup& lookup,
                const RoutingFacts& facts) {
     const Rule* rule = BuiltInTable(lookup.table) ? nullptr : RuleInto(facts, lookup.table);
     if (rule) {
@@ -66,7 +67,7 @@ void MendRoute(Judgement& judgement, const Interface& interface, std::uint32_t a
             "+ipv4.routing-rules \"priority " +
             std::to_string(priority) + " to " + to + " table 254\")");
         const Route* main = MainRoute(facts, address);
-        if (main && main->dev == interface.name && main->gateway == 0) {
+        if (main && main->dev == interface.name && main->gateway.IsAny()) {
             return;  // main leads there already
         }
     }
@@ -85,20 +86,19 @@ int RoutingFacts::RpFilterOf(const std::string& dev) const {
     return rpFilterAll;
 }
 
-std::string Dotted(std::uint32_t address) {
-    return std::to_string(address >> 24) + '.' + std::to_string((address >> 16) & 0xff) + '.' +
-           std::to_string((address >> 8) & 0xff) + '.' + std::to_string(address & 0xff);
+std::string Dotted(net::Ipv4 address) {
+    return net::DottedText(address);
 }
 
-std::string SubnetText(std::uint32_t address, int prefix) {
+std::string SubnetText(net::Ipv4 address, int prefix) {
     return Dotted(net::Ipv4Subnet{address, prefix}.Network()) + '/' + std::to_string(prefix);
 }
 
-bool OnSubnet(const Interface& interface, std::uint32_t address) {
+bool OnSubnet(const Interface& interface, net::Ipv4 address) {
     return net::Ipv4Subnet{interface.address, interface.prefix}.Contains(address);
 }
 
-const Route* MatchingRoute(const RoutingFacts& facts, const std::string& table, std::uint32_t address,
+const Route* MatchingRoute(const RoutingFacts& facts, const std::string& table, net::Ipv4 address,
                            const std::string& dev) {
     const Route* best = nullptr;
     for (const Route& route : facts.routes) {
@@ -127,7 +127,7 @@ const Rule* RuleInto(const RoutingFacts& facts, const std::string& table) {
 std::string RouteText(const Route& route) {
     std::string text = route.type == "unicast" ? std::string() : route.type + " ";
     text += route.prefix == 0 ? std::string("default") : SubnetText(route.destination, route.prefix);
-    if (route.gateway != 0) {
+    if (!route.gateway.IsAny()) {
         text += " via " + Dotted(route.gateway);
     }
     if (!route.dev.empty()) {
@@ -136,7 +136,7 @@ std::string RouteText(const Route& route) {
     return route.table == "main" ? text : text + " table " + route.table;
 }
 
-Judgement JudgeGet(const Interface& interface, std::uint32_t address, const Lookup& get,
+Judgement JudgeGet(const Interface& interface, net::Ipv4 address, const Lookup& get,
                    const RoutingFacts& facts) {
     Judgement judgement;
     const std::string subnet = SubnetText(interface.address, interface.prefix);
@@ -159,7 +159,7 @@ Judgement JudgeGet(const Interface& interface, std::uint32_t address, const Look
                          judgement.route;
         return judgement;
     }
-    if (!OnSubnet(interface, address) && get.gateway != 0) {
+    if (!OnSubnet(interface, address) && !get.gateway.IsAny()) {
         judgement.cause = Cause::OutsideSubnet;
         judgement.route = RouteOf(facts, address, get);
         judgement.what = "an address outside " + interface.name + "'s subnet " + subnet +
@@ -174,8 +174,8 @@ Judgement JudgeGet(const Interface& interface, std::uint32_t address, const Look
     return judgement;
 }
 
-Judgement JudgeAnswers(const Interface& interface, std::uint32_t address, bool accepted,
-                       const Lookup& reverse, const RoutingFacts& facts) {
+Judgement JudgeAnswers(const Interface& interface, net::Ipv4 address, bool accepted, const Lookup& reverse,
+                       const RoutingFacts& facts) {
     Judgement judgement;
     if (accepted) {
         return judgement;
@@ -200,15 +200,15 @@ Judgement JudgeAnswers(const Interface& interface, std::uint32_t address, bool a
     return judgement;
 }
 
-std::vector<std::uint32_t> PartsRoutedAway(const Interface& interface, const RoutingFacts& facts) {
-    std::vector<std::uint32_t> parts;
+std::vector<net::Ipv4> PartsRoutedAway(const Interface& interface, const RoutingFacts& facts) {
+    std::vector<net::Ipv4> parts;
     for (const Route& route : facts.routes) {
         if (route.type != "unicast" || route.dev == interface.name || route.prefix <= interface.prefix ||
             !OnSubnet(interface, route.destination)) {
             continue;
         }
         const net::Ipv4Subnet part{route.destination, route.prefix};
-        const std::uint32_t first = part.FirstHost();
+        const net::Ipv4 first = part.FirstHost();
         if (first != interface.address && std::find(parts.begin(), parts.end(), first) == parts.end()) {
             parts.push_back(first);
         }

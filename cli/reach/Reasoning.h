@@ -1,16 +1,17 @@
 #pragma once
 // Whether a device can be reached the way Corvane reaches it, from what the kernel's routing says:
 // plain functions over plain facts, so every judgement is tested without a network.
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "net/Ipv4.h"
+
 namespace corvane::cli::reach {
 
-// An interface that was searched; addresses in host byte order.
+// An interface that was searched.
 struct Interface {
     std::string name;
-    std::uint32_t address = 0;
+    net::Ipv4 address;
     int prefix = 24;
 };
 
@@ -19,7 +20,7 @@ struct Lookup {
     bool ok = false;               // a route was found; else the kernel refused the lookup
     std::string type = "unicast";  // unicast, local, broadcast, blackhole, unreachable, prohibit
     std::string dev;
-    std::uint32_t gateway = 0;
+    net::Ipv4 gateway;
     std::string table = "main";
 };
 
@@ -27,10 +28,10 @@ struct Lookup {
 struct Route {
     std::string table = "main";
     std::string type = "unicast";
-    std::uint32_t destination = 0;
+    net::Ipv4 destination;
     int prefix = 0;
     std::string dev;
-    std::uint32_t gateway = 0;
+    net::Ipv4 gateway;
     int metric = 0;
 };
 struct Rule {
@@ -67,13 +68,13 @@ struct Judgement {
     std::vector<std::string> keep;  // how the fix stays after a reboot
 };
 
-std::string Dotted(std::uint32_t address);
-std::string SubnetText(std::uint32_t address, int prefix);
-bool OnSubnet(const Interface& interface, std::uint32_t address);
+std::string Dotted(net::Ipv4 address);
+std::string SubnetText(net::Ipv4 address, int prefix);
+bool OnSubnet(const Interface& interface, net::Ipv4 address);
 
 // The route of table that the kernel would have chosen for address out of dev: the longest prefix,
 // then the lowest metric; none when the table holds none such.
-const Route* MatchingRoute(const RoutingFacts& facts, const std::string& table, std::uint32_t address,
+const Route* MatchingRoute(const RoutingFacts& facts, const std::string& table, net::Ipv4 address,
                            const std::string& dev);
 // The first rule, by priority, that leads to table; none for the tables every host has.
 const Rule* RuleInto(const RoutingFacts& facts, const std::string& table);
@@ -81,15 +82,15 @@ const Rule* RuleInto(const RoutingFacts& facts, const std::string& table);
 std::string RouteText(const Route& route);
 
 // A device at address, heard on interface, whose GET the kernel routes as get says.
-Judgement JudgeGet(const Interface& interface, std::uint32_t address, const Lookup& get,
+Judgement JudgeGet(const Interface& interface, net::Ipv4 address, const Lookup& get,
                    const RoutingFacts& facts);
 // The answers from address that come in on interface: accepted is whether the kernel's input lookup
 // (`ip route get LOCAL from ADDRESS iif IFACE`) took them; reverse is the route back to address.
-Judgement JudgeAnswers(const Interface& interface, std::uint32_t address, bool accepted,
-                       const Lookup& reverse, const RoutingFacts& facts);
+Judgement JudgeAnswers(const Interface& interface, net::Ipv4 address, bool accepted, const Lookup& reverse,
+                       const RoutingFacts& facts);
 
 // The addresses that stand for each part of interface's subnet that a more specific route of any
 // table leads out of another interface: the first host of each such route.
-std::vector<std::uint32_t> PartsRoutedAway(const Interface& interface, const RoutingFacts& facts);
+std::vector<net::Ipv4> PartsRoutedAway(const Interface& interface, const RoutingFacts& facts);
 
 }  // namespace corvane::cli::reach

@@ -14,9 +14,8 @@ std::vector<net::Ipv4Interface> Local() {
     net::Ipv4Interface cv1;
     cv1.name = "cv1";
     cv1.address = "10.66.1.1";
-    cv1.netmask = "255.255.255.0";
     cv1.broadcast = "10.66.1.255";
-    cv1.subnet = {ntohl(*net::ParseDottedQuad("10.66.1.1")), 24};
+    cv1.subnet = {*net::ParseDottedQuad("10.66.1.1"), 24};
     return {cv1};
 }
 

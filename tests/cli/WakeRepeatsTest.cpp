@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/WakeRepeats.h"
+#include "support/VirtualClock.h"
 
 namespace corvane::cli {
 namespace {
@@ -38,6 +39,21 @@ TEST(WakeRepeatsTest, ThePacketGoesAgainOnTheSearchsScheduleThenEveryFewSeconds)
         EXPECT_LE(longWait[index] - longWait[index - 1], WakeRepeats::LongWaitPeriod) << index;
     }
     EXPECT_EQ(longWait.back(), milliseconds(119500));
+}
+
+TEST(WakeRepeatsTest, ThePacketGoesAtItsTimesAndWhatAHeldLoopMadeLateGoesOnce) {
+    testing::VirtualClock clock;
+    std::vector<milliseconds> sent;
+    WakeRepeats repeats([&] { sent.push_back(clock.Now()); }, clock);
+    repeats.Start(milliseconds(20000));
+    clock.Advance(milliseconds(5000));
+    EXPECT_EQ(sent, (std::vector<milliseconds>{milliseconds(500), milliseconds(1500), milliseconds(3500)}));
+    // Held past 7.5 s and 11.5 s: one packet when the loop runs again, then the rest on time.
+    clock.Sleep(milliseconds(7000));
+    clock.Advance(milliseconds(8000));
+    EXPECT_EQ(sent,
+              (std::vector<milliseconds>{milliseconds(500), milliseconds(1500), milliseconds(3500),
+                                         milliseconds(12000), milliseconds(15500), milliseconds(19500)}));
 }
 
 }  // namespace

@@ -118,11 +118,10 @@ class LabTest : public QObject {
         QCOMPARE(interfaces.back().name, std::string("cvtun0"));
         QVERIFY(interfaces.back().pointToPoint && !interfaces.back().carriesBroadcast);
         QVERIFY(!interfaces.front().pointToPoint && interfaces.front().carriesBroadcast);
-        // Each carries its subnet, read from the table, in host byte order: 10.66.1.1/24, and the tunnel's
-        // own address alone.
-        QCOMPARE(interfaces.front().subnet.address, std::uint32_t{0x0A420101});
+        // Each carries its subnet, read from the table: 10.66.1.1/24, and the tunnel's own address alone.
+        QCOMPARE(interfaces.front().subnet.address, corvane::net::Ipv4::FromOctets(10, 66, 1, 1));
         QCOMPARE(interfaces.front().subnet.prefix, 24);
-        QCOMPARE(interfaces.back().subnet.address, std::uint32_t{0x0A420801});
+        QCOMPARE(interfaces.back().subnet.address, corvane::net::Ipv4::FromOctets(10, 66, 8, 1));
         QCOMPARE(interfaces.back().subnet.prefix, 32);
         std::string why;
         QVERIFY2(corvane::testing::SetInterfaceUp("cv2", false, why), why.c_str());

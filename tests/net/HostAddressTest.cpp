@@ -60,7 +60,7 @@ TEST(DottedText, WritesWhatInetNtopWrites) {
                 raw.s_addr = htonl(hostOrder);
                 char expected[INET_ADDRSTRLEN] = {};
                 ASSERT_NE(inet_ntop(AF_INET, &raw, expected, sizeof expected), nullptr);
-                ASSERT_EQ(DottedText(raw.s_addr), expected) << std::hex << hostOrder;
+                ASSERT_EQ(DottedText(Ipv4::FromNetwork(raw.s_addr)), expected) << std::hex << hostOrder;
             }
         }
     }

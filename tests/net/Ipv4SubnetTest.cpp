@@ -4,22 +4,43 @@
 
 namespace {
 
+using corvane::net::Ipv4;
 using corvane::net::Ipv4Subnet;
 
 struct SubnetCase {
     const char* what;
     Ipv4Subnet subnet;
-    std::uint32_t network, broadcast, firstHost;
+    Ipv4 network, broadcast, firstHost;
     std::uint64_t hosts;
 };
 
 // 10.66.1.5 under several prefixes.
 const SubnetCase kCases[] = {
-    {"a /24 holds 254 hosts from .1", {0x0A420105, 24}, 0x0A420100, 0x0A4201FF, 0x0A420101, 254},
-    {"a /20, the widest sweep, holds 4094", {0x0A420105, 20}, 0x0A420000, 0x0A420FFF, 0x0A420001, 4094},
-    {"a /31 has no network or broadcast address", {0x0A420105, 31}, 0x0A420104, 0x0A420105, 0x0A420104, 2},
-    {"a /32 is the one host", {0x0A420105, 32}, 0x0A420105, 0x0A420105, 0x0A420105, 1},
-    {"a /0 is every address", {0x0A420105, 0}, 0, 0xFFFFFFFF, 1, 0xFFFFFFFEu},
+    {"a /24 holds 254 hosts from .1",
+     {Ipv4(0x0A420105), 24},
+     Ipv4(0x0A420100),
+     Ipv4(0x0A4201FF),
+     Ipv4(0x0A420101),
+     254},
+    {"a /20, the widest sweep, holds 4094",
+     {Ipv4(0x0A420105), 20},
+     Ipv4(0x0A420000),
+     Ipv4(0x0A420FFF),
+     Ipv4(0x0A420001),
+     4094},
+    {"a /31 has no network or broadcast address",
+     {Ipv4(0x0A420105), 31},
+     Ipv4(0x0A420104),
+     Ipv4(0x0A420105),
+     Ipv4(0x0A420104),
+     2},
+    {"a /32 is the one host",
+     {Ipv4(0x0A420105), 32},
+     Ipv4(0x0A420105),
+     Ipv4(0x0A420105),
+     Ipv4(0x0A420105),
+     1},
+    {"a /0 is every address", {Ipv4(0x0A420105), 0}, Ipv4(0), Ipv4(0xFFFFFFFF), Ipv4(1), 0xFFFFFFFEu},
 };
 
 TEST(Ipv4Subnet, ArithmeticOverPrefixes) {
@@ -31,7 +52,7 @@ TEST(Ipv4Subnet, ArithmeticOverPrefixes) {
         EXPECT_EQ(c.subnet.HostCount(), c.hosts);
         EXPECT_TRUE(c.subnet.Contains(c.broadcast));
     }
-    EXPECT_FALSE((Ipv4Subnet{0x0A420105, 24}.Contains(0x0A420201)));
+    EXPECT_FALSE((Ipv4Subnet{Ipv4(0x0A420105), 24}.Contains(Ipv4(0x0A420201))));
 }
 
 }  // namespace

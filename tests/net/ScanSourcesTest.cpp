@@ -17,7 +17,7 @@ Ipv4Interface Entry(const std::string& name, const std::string& address, int ind
     Ipv4Interface entry;
     entry.name = name;
     entry.address = address;
-    entry.subnet = {ntohl(*ParseDottedQuad(address)), prefix};
+    entry.subnet = {*ParseDottedQuad(address), prefix};
     entry.carriesBroadcast = broadcast;
     entry.pointToPoint = !broadcast;
     entry.index = index;

@@ -46,7 +46,7 @@ class SearchSessionTest : public ::testing::Test {
                                  Ipv4Interface cv1;
                                  cv1.name = "cv1";
                                  cv1.address = "10.66.9.1";
-                                 cv1.subnet = {ntohl(*ParseDottedQuad("10.66.9.1")), 24};
+                                 cv1.subnet = {*ParseDottedQuad("10.66.9.1"), 24};
                                  cv1.index = 7;
                                  return std::vector<Ipv4Interface>{cv1};
                              },

@@ -392,7 +392,7 @@ class UdpEndpointTest : public QObject {
         for (std::size_t index = 0; index < sent.size(); ++index) {
             const corvane::net::Link& arrival = recorder.deliveries[index].sender.arrival;
             QCOMPARE(arrival.interfaceIndex, loopback);
-            QCOMPARE(arrival.localAddress, inet_addr(sentTo[index].c_str()));
+            QCOMPARE(arrival.localAddress, corvane::net::Ipv4::FromNetwork(inet_addr(sentTo[index].c_str())));
             QCOMPARE(recorder.deliveries[index].sender.ip, std::string("127.0.0.1"));
         }
     }

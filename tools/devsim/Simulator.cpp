@@ -23,6 +23,7 @@
 
 #include "Replies.h"
 #include "Requests.h"
+#include "net/Descriptor.h"
 
 namespace devsim {
 namespace {
@@ -310,44 +311,43 @@ class Simulator {
     std::vector<std::optional<Clock::time_point>> awakeFrom_;  // none: asleep, no magic packet yet
 };
 
-int OpenSocket(const Options& options, std::uint16_t port) {
+corvane::net::Descriptor OpenSocket(const Options& options, std::uint16_t port) {
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     if (inet_pton(AF_INET, options.bindAddress.c_str(), &local.sin_addr) != 1) {
         std::cerr << "devsim: --bind " << options.bindAddress << " is not a dotted IPv4 address\n";
-        return -1;
+        return {};
     }
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    corvane::net::Descriptor socketFd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     const int on = 1;
-    if (fd < 0 || setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0 ||
-        bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    if (!socketFd.Valid() || setsockopt(socketFd.Get(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0 ||
+        bind(socketFd.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         std::cerr << "devsim: cannot listen on " << options.bindAddress << ":" << port << ": "
                   << std::strerror(errno) << "\n";
-        if (fd >= 0) {
-            close(fd);
-        }
-        return -1;
+        return {};
     }
-    return fd;
+    return socketFd;
 }
 
 }  // namespace
 
 int RunSimulator(const Fixture& fixture, const Options& options, std::ostream& log) {
     InstallStopHandlers();
-    const int fd = OpenSocket(options, options.port);
-    if (fd < 0) {
+    const corvane::net::Descriptor listening = OpenSocket(options, options.port);
+    if (!listening.Valid()) {
         return 1;
     }
+    const int fd = listening.Get();
     // The wake-up port is listened on only when a device sleeps.
     const bool sleeper = std::any_of(fixture.devices.begin(), fixture.devices.end(),
                                      [](const Device& device) { return device.asleep; });
-    const int wakeFd = sleeper ? OpenSocket(options, WakePort) : -1;
-    if (sleeper && wakeFd < 0) {
-        close(fd);
+    const corvane::net::Descriptor wakeListening =
+        sleeper ? OpenSocket(options, WakePort) : corvane::net::Descriptor();
+    if (sleeper && !wakeListening.Valid()) {
         return 1;
     }
+    const int wakeFd = wakeListening.Get();
     std::cout << "ready" << std::endl;
     Simulator simulator(fixture, options, fd, log);
     int timeout = -1;
@@ -367,10 +367,6 @@ int RunSimulator(const Fixture& fixture, const Options& options, std::ostream& l
         }
         // A device that wakes answers the next request: nothing is due at its waking itself.
         timeout = simulator.SendDue();
-    }
-    close(fd);
-    if (wakeFd >= 0) {
-        close(wakeFd);
     }
     return 0;
 }

@@ -176,7 +176,7 @@ TEST(Trace, EachPassThroughABaseChainEndsWhereItWasDropped) {
     EXPECT_EQ(FamilyName(events[0].family), QStringLiteral("inet"));
     const std::vector<TracedPass> passes = GroupPasses(events);
     ASSERT_EQ(passes.size(), 3U);
-    EXPECT_EQ(passes[0].headers.source, 0x0a420114U);
+    EXPECT_EQ(passes[0].headers.source, net::Ipv4(0x0a420114));
     EXPECT_EQ(passes[0].headers.destinationPort, 6666);
     EXPECT_TRUE(passes[0].headers.incoming);
     ASSERT_NE(passes[0].Drop(), nullptr);
@@ -326,11 +326,13 @@ TEST(UfwRules, ARuleOfChainUfwUserInputBelongsToItsTuple) {
 }
 
 TEST(UnusedAddresses, TheHighestAddressThatNoDeviceNorTheInterfaceHolds) {
-    EXPECT_EQ(UnusedAddress({QStringLiteral("cv1"), 0x0a420101, 24, {}}), 0x0a4201feU);
-    EXPECT_EQ(UnusedAddress({QStringLiteral("cv1"), 0x0a4201fe, 24, {0x0a4201fd}}), 0x0a4201fcU);
-    EXPECT_EQ(UnusedAddress({QStringLiteral("p2p"), 0x0a420100, 31, {}}), 0x0a420101U);
-    EXPECT_EQ(UnusedAddress({QStringLiteral("p2p"), 0x0a420100, 31, {0x0a420101}}), std::nullopt);
-    EXPECT_EQ(UnusedAddress({QStringLiteral("host"), 0x0a420101, 32, {}}), std::nullopt);
+    EXPECT_EQ(UnusedAddress({QStringLiteral("cv1"), net::Ipv4(0x0a420101), 24, {}}), net::Ipv4(0x0a4201fe));
+    EXPECT_EQ(UnusedAddress({QStringLiteral("cv1"), net::Ipv4(0x0a4201fe), 24, {net::Ipv4(0x0a4201fd)}}),
+              net::Ipv4(0x0a4201fc));
+    EXPECT_EQ(UnusedAddress({QStringLiteral("p2p"), net::Ipv4(0x0a420100), 31, {}}), net::Ipv4(0x0a420101));
+    EXPECT_EQ(UnusedAddress({QStringLiteral("p2p"), net::Ipv4(0x0a420100), 31, {net::Ipv4(0x0a420101)}}),
+              std::nullopt);
+    EXPECT_EQ(UnusedAddress({QStringLiteral("host"), net::Ipv4(0x0a420101), 32, {}}), std::nullopt);
 }
 
 }  // namespace

@@ -185,9 +185,10 @@ TEST(NeighbourTable, OnlyResolvedEntriesOfTheInterfaceGiveAMac) {
         "10.66.1.60       0x1         0x6         02:aa:00:00:00:60     *        cv1\n"
         "10.66.2.30       0x1         0x2         02:aa:00:00:00:30     *        cv2\n"
         "garbage\n");
-    const std::map<std::uint32_t, QString> macs = NeighbourMacs(table, QStringLiteral("cv1"));
-    EXPECT_EQ(macs, (std::map<std::uint32_t, QString>{{0x0a420114, QStringLiteral("02:aa:00:00:00:20")},
-                                                      {0x0a42013c, QStringLiteral("02:aa:00:00:00:60")}}));
+    const std::map<net::Ipv4, QString> macs = NeighbourMacs(table, QStringLiteral("cv1"));
+    EXPECT_EQ(macs,
+              (std::map<net::Ipv4, QString>{{net::Ipv4(0x0a420114), QStringLiteral("02:aa:00:00:00:20")},
+                                            {net::Ipv4(0x0a42013c), QStringLiteral("02:aa:00:00:00:60")}}));
 }
 
 struct LinkCase {

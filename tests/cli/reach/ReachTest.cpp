@@ -10,26 +10,26 @@
 namespace corvane::cli::reach {
 namespace {
 
-constexpr std::uint32_t Address(int a, int b, int c, int d) {
-    return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(b) << 16 |
-           static_cast<std::uint32_t>(c) << 8 | static_cast<std::uint32_t>(d);
+constexpr net::Ipv4 Address(int a, int b, int c, int d) {
+    return net::Ipv4(static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(b) << 16 |
+                     static_cast<std::uint32_t>(c) << 8 | static_cast<std::uint32_t>(d));
 }
 
 const Interface Lan{"eth0", Address(192, 168, 1, 10), 24};
-const Route Connected{"main", "unicast", Address(192, 168, 1, 0), 24, "eth0", 0, 0};
-const Route ViaRouter{"main", "unicast", 0, 0, "eth0", Address(192, 168, 1, 1), 100};
-const Route Docker{"main", "unicast", Address(192, 168, 1, 128), 25, "docker0", 0, 0};
-const Route Tunnel{"51820", "unicast", 0, 0, "wg0", 0, 0};
+const Route Connected{"main", "unicast", Address(192, 168, 1, 0), 24, "eth0", {}, 0};
+const Route ViaRouter{"main", "unicast", {}, 0, "eth0", Address(192, 168, 1, 1), 100};
+const Route Docker{"main", "unicast", Address(192, 168, 1, 128), 25, "docker0", {}, 0};
+const Route Tunnel{"51820", "unicast", {}, 0, "wg0", {}, 0};
 const Rule FullTunnel{32765, "51820", "not from all fwmark 0xca6c lookup 51820"};
 
-Lookup Out(const std::string& dev, std::uint32_t gateway = 0, const std::string& table = "main",
+Lookup Out(const std::string& dev, net::Ipv4 gateway = {}, const std::string& table = "main",
            const std::string& type = "unicast") {
     return {true, type, dev, gateway, table};
 }
 
 struct GetCase {
     const char* what;
-    std::uint32_t address;
+    net::Ipv4 address;
     Lookup get;
     std::vector<Route> routes;
     std::vector<Rule> rules;
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"an address of another network with a route on the link is reached",
                 Address(192, 168, 5, 20),
                 Out("eth0"),
-                {Connected, ViaRouter, {"main", "unicast", Address(192, 168, 5, 20), 32, "eth0", 0, 0}},
+                {Connected, ViaRouter, {"main", "unicast", Address(192, 168, 5, 20), 32, "eth0", {}, 0}},
                 {},
                 Cause::Reachable,
                 "",
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"ip route add 192.168.1.200 dev eth0"}},
         GetCase{"a VPN's rule takes it, and main leads there once the LAN is exempt",
                 Address(192, 168, 1, 20),
-                Out("wg0", 0, "51820"),
+                Out("wg0", {}, "51820"),
                 {Connected, ViaRouter, Tunnel},
                 {FullTunnel},
                 Cause::RoutedAway,
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{
             "a VPN's rule takes an address of another network: the rule and a host route",
             Address(192, 168, 5, 20),
-            Out("wg0", 0, "51820"),
+            Out("wg0", {}, "51820"),
             {Connected, ViaRouter, Tunnel},
             {FullTunnel},
             Cause::RoutedAway,
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"ip rule add to 192.168.5.20 lookup main priority 32764", "ip route add 192.168.5.20 dev eth0"}},
         GetCase{"a VPN's rule and a bridge in main: the rule alone would not do",
                 Address(192, 168, 1, 200),
-                Out("wg0", 0, "51820"),
+                Out("wg0", {}, "51820"),
                 {Connected, ViaRouter, Docker, Tunnel},
                 {FullTunnel},
                 Cause::RoutedAway,
@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "ip route add 192.168.1.200 dev eth0"}},
         GetCase{"a blackhole over part of the LAN",
                 Address(192, 168, 1, 20),
-                Out("", 0, "main", "blackhole"),
-                {Connected, {"main", "blackhole", Address(192, 168, 1, 0), 27, "", 0, 0}},
+                Out("", {}, "main", "blackhole"),
+                {Connected, {"main", "blackhole", Address(192, 168, 1, 0), 27, "", {}, 0}},
                 {},
                 Cause::NoRoute,
                 "blackhole 192.168.1.0/27",
@@ -185,8 +185,8 @@ TEST(MatchingRoute, LongestPrefixThenLowestMetricOutOfTheInterfaceAsked) {
     facts.routes = {Connected,
                     ViaRouter,
                     Docker,
-                    {"main", "unicast", Address(192, 168, 1, 128), 25, "docker0", 0, 5},
-                    {"main", "unicast", 0, 0, "eth0", Address(192, 168, 1, 2), 50}};
+                    {"main", "unicast", Address(192, 168, 1, 128), 25, "docker0", {}, 5},
+                    {"main", "unicast", {}, 0, "eth0", Address(192, 168, 1, 2), 50}};
     const Route* bridge = MatchingRoute(facts, "main", Address(192, 168, 1, 200), "docker0");
     ASSERT_NE(bridge, nullptr);
     EXPECT_EQ(bridge->metric, 0);
@@ -204,36 +204,36 @@ TEST(PartsRoutedAway, OnlyMoreSpecificRoutesOfTheSubnetOutOfAnotherInterface) {
     facts.routes = {Connected,
                     ViaRouter,
                     Docker,
-                    {"main", "unicast", Address(192, 168, 1, 64), 26, "eth0", 0, 0},   // the same interface
-                    {"main", "unicast", Address(192, 168, 0, 0), 16, "wg0", 0, 0},     // wider
-                    {"main", "unicast", Address(10, 0, 0, 0), 8, "wg0", 0, 0},         // elsewhere
-                    {"main", "blackhole", Address(192, 168, 1, 32), 27, "", 0, 0},     // not a way out
-                    {"7", "unicast", Address(192, 168, 1, 16), 28, "tun0", 0, 0},      // another table
-                    {"main", "unicast", Address(192, 168, 1, 10), 32, "tun0", 0, 0}};  // its own address
+                    {"main", "unicast", Address(192, 168, 1, 64), 26, "eth0", {}, 0},   // the same interface
+                    {"main", "unicast", Address(192, 168, 0, 0), 16, "wg0", {}, 0},     // wider
+                    {"main", "unicast", Address(10, 0, 0, 0), 8, "wg0", {}, 0},         // elsewhere
+                    {"main", "blackhole", Address(192, 168, 1, 32), 27, "", {}, 0},     // not a way out
+                    {"7", "unicast", Address(192, 168, 1, 16), 28, "tun0", {}, 0},      // another table
+                    {"main", "unicast", Address(192, 168, 1, 10), 32, "tun0", {}, 0}};  // its own address
     EXPECT_EQ(PartsRoutedAway(Lan, facts),
-              (std::vector<std::uint32_t>{Address(192, 168, 1, 129), Address(192, 168, 1, 17)}));
+              (std::vector<net::Ipv4>{Address(192, 168, 1, 129), Address(192, 168, 1, 17)}));
 }
 
 TEST(HeardOn, TheNeighbourEntryThenTheSubnetThenTheRoute) {
     const std::vector<Interface> searched{Lan, {"wlan0", Address(10, 0, 0, 5), 24}};
-    const std::vector<std::pair<std::uint32_t, std::string>> neighbours{{Address(192, 168, 5, 20), "eth0"},
-                                                                        {Address(10, 0, 0, 9), "docker0"}};
+    const std::vector<std::pair<net::Ipv4, std::string>> neighbours{{Address(192, 168, 5, 20), "eth0"},
+                                                                    {Address(10, 0, 0, 9), "docker0"}};
     EXPECT_EQ(HeardOn(Address(192, 168, 5, 20), neighbours, searched, "wlan0"), "eth0");
     EXPECT_EQ(HeardOn(Address(10, 0, 0, 9), neighbours, searched, "docker0"),
               "wlan0");  // docker0 not searched
     EXPECT_EQ(HeardOn(Address(172, 16, 0, 1), neighbours, searched, "wlan0"), "wlan0");
     // Heard on both: where its subnet is, whichever entry comes first.
-    const std::vector<std::pair<std::uint32_t, std::string>> twice{{Address(10, 0, 0, 7), "eth0"},
-                                                                   {Address(10, 0, 0, 7), "wlan0"}};
+    const std::vector<std::pair<net::Ipv4, std::string>> twice{{Address(10, 0, 0, 7), "eth0"},
+                                                               {Address(10, 0, 0, 7), "wlan0"}};
     EXPECT_EQ(HeardOn(Address(10, 0, 0, 7), twice, searched, "eth0"), "wlan0");
 }
 
 TEST(WakeName, APlainUniqueNameElseTheMac) {
-    EXPECT_EQ(WakeName({1, "eth0", "Storage-1", "00:11:22:33:44:55"}, true), "Storage-1");
-    EXPECT_EQ(WakeName({1, "eth0", "Storage-1", "00:11:22:33:44:55"}, false), "00:11:22:33:44:55");
-    EXPECT_EQ(WakeName({1, "eth0", "my nas; rm", "00:11:22:33:44:55"}, true), "00:11:22:33:44:55");
-    EXPECT_EQ(WakeName({1, "eth0", "书房存储", "00:11:22:33:44:55"}, true), "00:11:22:33:44:55");
-    EXPECT_EQ(WakeName({1, "eth0", "Storage-1", ""}, true), "");
+    EXPECT_EQ(WakeName({net::Ipv4(1), "eth0", "Storage-1", "00:11:22:33:44:55"}, true), "Storage-1");
+    EXPECT_EQ(WakeName({net::Ipv4(1), "eth0", "Storage-1", "00:11:22:33:44:55"}, false), "00:11:22:33:44:55");
+    EXPECT_EQ(WakeName({net::Ipv4(1), "eth0", "my nas; rm", "00:11:22:33:44:55"}, true), "00:11:22:33:44:55");
+    EXPECT_EQ(WakeName({net::Ipv4(1), "eth0", "书房存储", "00:11:22:33:44:55"}, true), "00:11:22:33:44:55");
+    EXPECT_EQ(WakeName({net::Ipv4(1), "eth0", "Storage-1", ""}, true), "");
 }
 
 TEST(SubjectsText, TheFirstOnesThenHowManyMoreAndNeverOneMoreAlone) {
@@ -312,7 +312,7 @@ TEST(IpLists, InterfacesGetTheirAddressesAndAPeerEach) {
 
 TEST(Questions, EachAnswerStandsBetweenTwoMarksAndARefusalLeavesNothing) {
     const std::vector<Question> questions{
-        {Address(192, 168, 1, 20), 0, {}},
+        {Address(192, 168, 1, 20), {}, {}},
         {Address(192, 168, 1, 10), Address(192, 168, 1, 200), QStringLiteral("eth0")},
         {Address(192, 168, 5, 20), Address(192, 168, 1, 10), {}}};
     EXPECT_EQ(QuestionBatch(questions),
@@ -346,7 +346,7 @@ TEST(Copy, TheScriptRebuildsTheHostThenRunsTheFixThenAsks) {
                     QStringLiteral("route append unicast default dev eth0")};
     host.rpFilter = {{QStringLiteral("all"), 0}, {QStringLiteral("eth0"), 1}};
     const QString script = CopyScript(host, {QStringLiteral("ip route add 192.168.1.200 dev eth0")},
-                                      {{Address(192, 168, 1, 200), 0, {}}});
+                                      {{Address(192, 168, 1, 200), {}, {}}});
     const qsizetype built = script.indexOf(QLatin1String("route append unicast default dev eth0"));
     const qsizetype filtered =
         script.indexOf(QLatin1String("echo 1 >'/proc/sys/net/ipv4/conf/eth0/rp_filter'"));
