@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "net/DatagramSend.h"
 #include "net/UdpEndpoint.h"
 
 namespace {
@@ -24,11 +24,7 @@ constexpr int Burst = 254;
 const std::string Reply(64, 'r');
 
 sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
+    return corvane::net::MakeAddress(corvane::net::Ipv4::Loopback(), port);
 }
 
 class Sender {

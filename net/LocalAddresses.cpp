@@ -1,6 +1,5 @@
 #include "net/LocalAddresses.h"
 
-#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -12,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "net/DatagramSend.h"
 #include "net/Descriptor.h"
 #include "net/HostAddress.h"
 
@@ -109,10 +109,7 @@ std::optional<std::string> LocalAddressTowards(const std::string& address) {
     if (!probe.Valid()) {
         return std::nullopt;
     }
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_addr.s_addr = destination->Network();
-    remote.sin_port = htons(6666);
+    const sockaddr_in remote = MakeAddress(*destination, 6666);
     sockaddr_in local{};
     socklen_t length = sizeof local;
     if (::connect(probe.Get(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0 ||

@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "net/DatagramSend.h"
 #include "net/Descriptor.h"
 #include "net/EscapedText.h"
 #include "net/HostAddress.h"
@@ -86,10 +87,7 @@ bool PortIsFree(std::uint16_t port) {
     if (!probe.Valid()) {
         return true;  // cannot tell from here; the live search will say what is wrong
     }
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = Ipv4::Any().Network();
+    const sockaddr_in local = MakeAddress(Ipv4::Any(), port);
     return ::bind(probe.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 ||
            errno != EADDRINUSE;
 }

@@ -116,9 +116,7 @@ int UdpSocket() {
     const int buffer = 4 << 20;
     setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_port = htons(protocol::ProtocolPort);
+    const sockaddr_in any = net::MakeAddress(net::Ipv4::Any(), protocol::ProtocolPort);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
         return -1;
     }
