@@ -1,10 +1,9 @@
 #include "cli/DeviceLookup.h"
 
-#include <QEventLoop>
-
 #include <cstdio>
 #include <vector>
 
+#include "cli/AddressAnswer.h"
 #include "cli/DeviceMemory.h"
 #include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
@@ -29,27 +28,27 @@ std::vector<model::TDeviceInfo> Named(const model::DeviceTable& devices, const Q
     return named;
 }
 
-// The device that answers a search sent to its address alone, named and tied to the link its answer came
-// in on, if it answers within
-// searchTime. The search ends at its answer, and sends no copies: like the GET that follows, it goes to
-// one address, which a network acknowledges where a broadcast is sent once.
-model::TDeviceInfo AnswerAt(net::Endpoint& endpoint, const std::string& address,
-                            std::chrono::milliseconds searchTime) {
+// The device at address, named and tied to the link its answer came in on, as the window finds it: a
+// search by broadcast out of every link and sent to the address too, whose answer from that address
+// ends it. A device on a second link of one subnet, behind a bridge's route or a VPN's rule, is heard
+// on its own link, where the routing table would send a search to its address alone elsewhere; the GET
+// then goes out of that link.
+model::TDeviceInfo AnswerFrom(net::Endpoint& endpoint, const std::string& address,
+                              std::chrono::milliseconds searchTime) {
     Search search(endpoint, {}, WarnOfSendFailure);
-    QEventLoop loop;
-    model::TDeviceInfo found;
-    found.Address = found.LanIP = address;
-    bool answered = false;
-    search.Start({address}, [&](const model::TDeviceInfo& device) {
-        if (device.Address == address && !answered) {
-            answered = true;
-            found.Name = device.Name;
-            found.Heard = device.Heard;
-            loop.quit();
+    AddressAnswer answer(address);
+    search.OnClaim([&](const Claim& claim, const model::THeardFrom& heard) {
+        if (answer.Offer(claim, heard)) {
+            search.StopListening();
         }
     });
-    RunEventsFor(searchTime, loop);
+    search.Start(net::ReadTargets({address}), true);
+    search.Listen(searchTime);
     endpoint.SetReadHandler({});
+    model::TDeviceInfo found;
+    found.Address = found.LanIP = address;
+    found.Name = answer.Name();
+    found.Heard = answer.Heard();
     return found;
 }
 
@@ -70,7 +69,7 @@ std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QStr
             throw UsageError("--to goes with a device name: a device named by its address is asked there");
         }
         // Its name comes only with its answer to a search, which ties it to its link too.
-        model::TDeviceInfo byAddress = AnswerAt(endpoint, net::DottedText(*address), searchTime);
+        model::TDeviceInfo byAddress = AnswerFrom(endpoint, net::DottedText(*address), searchTime);
         byAddress.Address = byAddress.LanIP = net::DottedText(*address);
         return byAddress;
     }

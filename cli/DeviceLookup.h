@@ -21,7 +21,8 @@ bool NamesDeviceText(const QString& typed, const std::string& deviceText, Qt::Ca
 // The device that DEVICE names on the command line: an IPv4 address is taken as it is; anything else is
 // a device name, looked up by a search of searchTime, in the case typed or, when no device has it so, in
 // any case. No device of that name gives none (the reason is on standard error); several are a
-// UsageError that lists them. An address is asked for its name by a search sent to it alone.
+// UsageError that lists them. An address is asked for its name by a search sent by broadcast and to
+// it, whose answer from that address tells the link the device is on, as the window learns it.
 // A name is searched for where scan searches: the targets of --to (typed), else the broadcast and the
 // remembered devices beyond a router.
 std::optional<model::TDeviceInfo> FindDevice(net::Endpoint& endpoint, const QString& device,

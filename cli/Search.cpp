@@ -41,6 +41,10 @@ Search::Search(net::Endpoint& endpoint, net::AddressLister addresses, SendFailed
             if (check.verdict == protocol::DatagramVerdict::Accepted && check.matchesScan) {
                 if (const auto device = protocol::DeviceToList(check.recordPart)) {
                     claims_.Heard(sender.ip, device->name, device->address);
+                    if (claimHeard_) {
+                        claimHeard_({sender.ip, std::string(device->name), std::string(device->address)},
+                                    net::HeardFrom(sender));
+                    }
                 }
             }
         });

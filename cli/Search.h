@@ -31,6 +31,9 @@ class Search {
   public:
     using DeviceFound = std::function<void(const model::TDeviceInfo&)>;
     using SendFailed = std::function<void(const net::SendFailure&)>;
+    // Every answer's claim, the repeats and the ones the table keeps no entry for included, with the
+    // link it came in on.
+    using ClaimHeard = std::function<void(const Claim&, const model::THeardFrom&)>;
 
     // sendFailed hears once of each local address, and of each error towards the targets, that the
     // request could not leave by, while it left by others.
@@ -56,6 +59,8 @@ class Search {
     // The search goes out of the named interfaces only (--interface), even where another holds the same
     // address.
     void SearchOnlyOutOf(std::vector<std::string> names);
+    // Tells claimHeard of every answer to the search from now on.
+    void OnClaim(ClaimHeard claimHeard) { claimHeard_ = std::move(claimHeard); }
     // Ends the listening under way early (from found, or a timer): the device sought has answered.
     void StopListening();
 
@@ -81,6 +86,7 @@ class Search {
     IntakeTally tally_;
     Claims claims_;
     DeviceFound found_;
+    ClaimHeard claimHeard_;
     QEventLoop* listening_ = nullptr;
 };
 

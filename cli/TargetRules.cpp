@@ -10,9 +10,6 @@
 namespace corvane::cli {
 namespace {
 
-constexpr net::Ipv4Subnet Loopback{net::Ipv4::Loopback(), 8};
-constexpr net::Ipv4Subnet ThisNetwork{net::Ipv4::Any(), 8};
-
 // The typed targets of a problem about several of them, which ReadTargets joins with spaces (no target
 // that it takes holds one): "a", "b" and "c".
 std::string QuotedList(const std::string& joined) {
@@ -32,16 +29,11 @@ std::string QuotedList(const std::string& joined) {
 }  // namespace
 
 std::optional<std::string> NoDeviceThere(const net::SearchTarget& target) {
-    for (const net::Ipv4 address : target.addresses) {
-        const std::string dotted = net::DottedText(address);
-        if (Loopback.Contains(address)) {
-            return "leads to this computer's loopback (" + dotted + "): no device answers there";
-        }
-        if (ThisNetwork.Contains(address)) {
-            return "leads to this computer (" + dotted + " stands for it): no device answers there";
-        }
+    const std::optional<net::Ipv4> address = net::ThisComputerAddress(target);
+    if (!address) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return net::ReasonInEnglish({net::TargetProblem::Kind::ThisComputer, target.typed, 0, *address});
 }
 
 std::string RefusalText(const net::TargetProblem& problem) {

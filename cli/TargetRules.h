@@ -12,9 +12,9 @@ namespace corvane::cli {
 
 // What corvane-cli says of --to beside what net::ReadTargets checks.
 
-// Why no device can answer at target, where none can: the loopback (127.0.0.0/8) and "this network"
-// (0.0.0.0/8, which Linux sends to this computer) hold no device, and corvane-cli holds port 6666 there
-// itself. The words follow "--to \"TYPED\" ": "leads to this computer's loopback (127.0.0.1): ...".
+// Why no device can answer at target, where it leads to this computer (net::ThisComputerAddress, the
+// rule the window keeps too). The words follow "--to \"TYPED\" ": "leads to this computer's loopback
+// (127.0.0.1): ...".
 std::optional<std::string> NoDeviceThere(const net::SearchTarget& target);
 
 // A refused target in corvane-cli's words, what was typed quoted: "--to \"nas lan\" is not ...".

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <ostream>
 
 #include "net/SocketError.h"
 
@@ -80,6 +81,10 @@ std::string DottedText(Ipv4 address) {
         text[length++] = '.';
     }
     return std::string(text.data(), length - 1);
+}
+
+std::ostream& operator<<(std::ostream& out, Ipv4 address) {
+    return out << DottedText(address);
 }
 
 Ipv4 ResolveHost(const std::string& host) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 
 namespace corvane::net {
 
@@ -51,6 +52,10 @@ class Ipv4 {
 
     std::uint32_t number_ = 0;
 };
+
+// The dotted text (written by HostAddress.cpp), so that a test's failure names the address rather than
+// its bytes. Declared beside the type, so that every file that prints one prints it alike.
+std::ostream& operator<<(std::ostream& out, Ipv4 address);
 
 }  // namespace corvane::net
 

@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "net/Endpoint.h"
+#include "protocol/ControlBytes.h"
 
 namespace corvane::net {
 
@@ -17,14 +19,16 @@ namespace corvane::net {
 // here, in order, until the next Take: a hold or a rebinding halfway through loses none of it.
 class ReceiveBatch {
   public:
-    static constexpr std::size_t Capacity = 32;
+    // 64 rather than 32: a /24 answering at once takes four calls instead of eight, and the per-call
+    // cost is what the kernel spends beyond a bare recvfrom loop (BENCHMARKS.md, "Read in batches").
+    static constexpr std::size_t Capacity = 64;
 
     struct Datagram {
-        std::string_view bytes;  // empty view for one longer than `length` allows
-        std::size_t length = 0;  // the datagram's own length, also when it was too long to keep
-        sockaddr_in from{};
+        std::string_view bytes;             // empty view for one longer than `length` allows
+        std::size_t length = 0;             // the datagram's own length, also when it was too long to keep
+        const sockaddr_in* from = nullptr;  // in the batch, as the rest
         Link arrival;
-        bool Oversized() const;
+        bool Oversized() const { return length > protocol::MaxDatagramSize; }
     };
 
     ReceiveBatch();
@@ -36,12 +40,54 @@ class ReceiveBatch {
     // how many were read, 0 when none waits, or -1 with errno set.
     int Refill(int fd);
     // The next datagram read and not yet handed out; valid until the next Refill. Not while Empty().
-    Datagram Take();
+    // Inline: it runs once per datagram of a burst.
+    Datagram Take() {
+        const std::size_t index = next_++;
+        const mmsghdr& header = headers_[index];
+        Datagram datagram;
+        datagram.length = header.msg_len;
+        if (!datagram.Oversized()) {
+            datagram.bytes = {buffers_.get() + index * protocol::MaxDatagramSize, datagram.length};
+        }
+        datagram.from = &senders_[index];
+        datagram.arrival = ArrivalOf(header.msg_hdr);
+        return datagram;
+    }
 
   private:
+    // The socket asks for IP_PKTINFO alone, so its message stands first and is read in place; the walk
+    // is for anything else the kernel may add.
+    static Link ArrivalOf(const msghdr& message) {
+        const cmsghdr* first = CMSG_FIRSTHDR(&message);
+        if (first != nullptr && IsPacketInfo(*first)) {
+            return PacketInfoLink(*first);
+        }
+        return ArrivalAfterOthers(message);
+    }
+    static bool IsPacketInfo(const cmsghdr& item) {
+        return item.cmsg_level == IPPROTO_IP && item.cmsg_type == IP_PKTINFO &&
+               item.cmsg_len >= CMSG_LEN(sizeof(in_pktinfo));
+    }
+    static Link PacketInfoLink(const cmsghdr& item) {
+        in_pktinfo info{};
+        std::memcpy(&info, CMSG_DATA(&item), sizeof info);
+        // The local address is the one a reply to it leaves from: the one it was sent to, or for a
+        // broadcast the interface's own.
+        return {info.ipi_ifindex, Ipv4::FromNetwork(info.ipi_spec_dst.s_addr)};
+    }
+    static Link ArrivalAfterOthers(const msghdr& message);
+    // The room a read may fill, as the kernel takes it.
+    static void Reset(msghdr& message) {
+        message.msg_namelen = sizeof(sockaddr_in);
+        message.msg_controllen = sizeof(Control);
+        message.msg_flags = 0;
+    }
+
     using Control = std::array<char, CMSG_SPACE(sizeof(in_pktinfo))>;
 
-    std::vector<char> buffers_;
+    // Left uninitialised: a page is touched only once a datagram lands in it, so room for long
+    // datagrams costs no memory until one comes.
+    std::unique_ptr<char[]> buffers_;
     std::array<mmsghdr, Capacity> headers_{};
     std::array<iovec, Capacity> pieces_{};
     std::array<sockaddr_in, Capacity> senders_{};

@@ -10,6 +10,9 @@
 namespace corvane::net {
 namespace {
 
+constexpr Ipv4Subnet Loopback{Ipv4::Loopback(), 8};
+constexpr Ipv4Subnet ThisNetwork{Ipv4::Any(), 8};
+
 bool IsNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.' || c == '_';
@@ -22,7 +25,7 @@ bool LooksLikeAddress(std::string_view text) {
 }
 
 TargetRefused Refused(TargetProblem::Kind kind, const std::string& typed, std::uint64_t addresses = 0) {
-    return TargetRefused({kind, typed, addresses});
+    return TargetRefused({kind, typed, addresses, {}});
 }
 
 SearchTarget ReadRange(const std::string& typed, std::size_t slash) {
@@ -52,17 +55,27 @@ TargetRefused::TargetRefused(TargetProblem problem)
     : std::invalid_argument(DescribeInEnglish(problem)), problem_(std::move(problem)) {}
 
 std::string DescribeInEnglish(const TargetProblem& problem) {
+    return problem.typed + " " + ReasonInEnglish(problem);
+}
+
+std::string ReasonInEnglish(const TargetProblem& problem) {
     switch (problem.kind) {
         case TargetProblem::Kind::NotLookedUp:
-            return problem.typed + " could not be looked up";
+            return "could not be looked up";
         case TargetProblem::Kind::TooWide:
-            return problem.typed + " holds " + std::to_string(problem.addresses) +
-                   " addresses; a search reaches at most " + std::to_string(MaxSearchAddresses) + " (a /20)";
+            return "holds " + std::to_string(problem.addresses) + " addresses; a search reaches at most " +
+                   std::to_string(MaxSearchAddresses) + " (a /20)";
+        case TargetProblem::Kind::ThisComputer:
+            if (Loopback.Contains(problem.address)) {
+                return "leads to this computer's loopback (" + DottedText(problem.address) +
+                       "): no device answers there";
+            }
+            return "leads to this computer (" + DottedText(problem.address) +
+                   " stands for it): no device answers there";
         case TargetProblem::Kind::Malformed:
             break;
     }
-    return problem.typed +
-           " is not an IPv4 address, a host name or a range such as 192.168.2.0/24 (a prefix length of 0 to "
+    return "is not an IPv4 address, a host name or a range such as 192.168.2.0/24 (a prefix length of 0 to "
            "32)";
 }
 
@@ -122,6 +135,22 @@ std::vector<SearchTarget> ReadTargets(const std::vector<std::string>& typed, con
         throw Refused(TargetProblem::Kind::TooWide, together, seen.size());
     }
     return targets;
+}
+
+std::optional<Ipv4> ThisComputerAddress(const SearchTarget& target) {
+    const auto found = std::find_if(target.addresses.begin(), target.addresses.end(), [](Ipv4 address) {
+        return Loopback.Contains(address) || ThisNetwork.Contains(address);
+    });
+    return found != target.addresses.end() ? std::optional(*found) : std::nullopt;
+}
+
+std::optional<TargetProblem> LeadsToThisComputer(const std::vector<SearchTarget>& targets) {
+    for (const SearchTarget& target : targets) {
+        if (const std::optional<Ipv4> address = ThisComputerAddress(target)) {
+            return TargetProblem{TargetProblem::Kind::ThisComputer, target.typed, 0, *address};
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace corvane::net

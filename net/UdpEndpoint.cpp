@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "net/DatagramSend.h"
 #include "net/Descriptor.h"
@@ -100,15 +101,16 @@ void OpenAndBind(Descriptor& socket, Binding& bound, const Binding& wanted) {
     bound = {DottedText(Ipv4::FromNetwork(actual.sin_addr.s_addr)), ntohs(actual.sin_port)};
 }
 
-// The next datagram of one socket, read a batch at a time; one reader per hand-over.
+// Keeps a datagram waiting in one socket's batch, reading the next batch when it is empty; one reader
+// per hand-over.
 class SocketReader {
   public:
     SocketReader(ReceiveBatch& batch, int fd) : batch_(batch), fd_(fd) {}
 
-    // False once none waits, or once errors keep coming back on every read, which would otherwise spin
-    // here. A batch that came short emptied the socket: no further call is spent to learn it, and what
-    // arrives after it wakes the notifier again.
-    bool Next(ReceiveBatch::Datagram& next) {
+    // True while a datagram waits in the batch. False once none waits, or once errors keep coming back
+    // on every read, which would otherwise spin here. A batch that came short emptied the socket: no
+    // further call is spent to learn it, and what arrives after it wakes the notifier again.
+    bool Ready() {
         while (batch_.Empty()) {
             if (emptied_) {
                 return false;
@@ -116,17 +118,19 @@ class SocketReader {
             const int read = batch_.Refill(fd_);
             if (read > 0) {
                 emptied_ = static_cast<std::size_t>(read) < ReceiveBatch::Capacity;
-                break;
+                return true;
             }
             if (read == 0 || errno == EAGAIN || errno == EWOULDBLOCK ||
                 ++errors_ >= MaxReceiveErrorsPerWakeUp) {
                 return false;
             }
         }
-        next = batch_.Take();
         return true;
     }
-    bool Reading() const { return !batch_.Empty(); }
+    // Bounded, so a flood cannot keep the caller here: what is left waits for the next wake-up. A batch
+    // begun is finished first (at most a batch beyond the bound), so nothing read waits where no
+    // notifier would tell of it.
+    bool More(int taken) { return (taken < MaxDatagramsPerWakeUp || !batch_.Empty()) && Ready(); }
 
   private:
     ReceiveBatch& batch_;
@@ -135,18 +139,33 @@ class SocketReader {
     bool emptied_ = false;
 };
 
+// The datagram into the handler's copy. A burst is mostly of one length, so the copy's length is set
+// only when it differs from the one before; the general assignment costs several times the bytes' copy.
+// The resize stands apart, so that the common case stays small enough to be inlined.
+void Resize(std::string& copy, std::size_t length) {
+    copy.resize(length);
+}
+inline void CopyInto(std::string& copy, std::string_view bytes) {
+    if (copy.size() != bytes.size()) {
+        Resize(copy, bytes.size());
+    }
+    if (!bytes.empty()) {
+        std::memcpy(copy.data(), bytes.data(), bytes.size());
+    }
+}
+
 // The sender of each datagram in turn. Its address is written out only when it differs from the one
 // before: a burst mostly comes from few senders, and the text is the dearest part of a datagram here.
 class SenderText {
   public:
     const Sender& Of(const ReceiveBatch::Datagram& datagram) {
-        const Ipv4 address = Ipv4::FromNetwork(datagram.from.sin_addr.s_addr);
+        const Ipv4 address = Ipv4::FromNetwork(datagram.from->sin_addr.s_addr);
         if (!written_ || address != address_) {
             sender_.ip = DottedText(address);
             address_ = address;
             written_ = true;
         }
-        sender_.port = ntohs(datagram.from.sin_port);
+        sender_.port = ntohs(datagram.from->sin_port);
         sender_.arrival = datagram.arrival;
         return sender_;
     }
@@ -159,21 +178,23 @@ class SenderText {
 
 }  // namespace
 
-// Marks delivery as running while it lives, with every notifier off. However the delivery ends, by a
-// return or by an exception, the notifiers listen again, unless the handler destroyed the endpoint.
+// Marks delivery as running while it lives. The notifiers stay as they are: turning them off and on
+// for every hand-over costs the event loop a wake-up of its own each time, and only a nested event loop
+// inside the handler would see them (Drain quiets them then). However the delivery ends, by a return or
+// by an exception, quieted notifiers listen again, unless the handler destroyed the endpoint.
 class UdpEndpoint::DeliveryRun {
   public:
-    explicit DeliveryRun(UdpEndpoint& endpoint) : endpoint_(&endpoint) {
-        endpoint.delivering_ = true;
-        endpoint.UpdateNotifiers();
-    }
+    explicit DeliveryRun(UdpEndpoint& endpoint) : endpoint_(&endpoint) { endpoint.delivering_ = true; }
     DeliveryRun(const DeliveryRun&) = delete;
     DeliveryRun& operator=(const DeliveryRun&) = delete;
     ~DeliveryRun() {
         // One read of the guarded pointer: optimised builds cannot tell that a second read is not null.
         if (UdpEndpoint* const endpoint = endpoint_.data()) {
             endpoint->delivering_ = false;
-            endpoint->UpdateNotifiers();
+            if (endpoint->quieted_) {
+                endpoint->quieted_ = false;
+                endpoint->UpdateNotifiers();
+            }
         }
     }
 
@@ -343,25 +364,20 @@ void UdpEndpoint::TakeWaiting(const ReadHandler& into) {
     SenderText senders;
     for (const auto& socket : sockets_) {
         SocketReader reader(socket->batch, socket->fd.Get());
-        ReceiveBatch::Datagram datagram;
-        // Bounded, so a flood cannot keep the caller here: what is left waits for the next call. A batch
-        // is finished first, so nothing read waits where no notifier would tell of it.
-        for (int taken = 0; taken < MaxDatagramsPerWakeUp || reader.Reading(); ++taken) {
-            if (!reader.Next(datagram)) {
-                break;
-            }
+        for (int taken = 0; reader.More(taken); ++taken) {
+            const ReceiveBatch::Datagram datagram = socket->batch.Take();
             if (datagram.Oversized()) {
                 Oversized(senders.Of(datagram), datagram.length);
                 continue;
             }
-            copy.assign(datagram.bytes);
+            CopyInto(copy, datagram.bytes);
             into(copy, socket->binding, senders.Of(datagram));
         }
     }
 }
 
 void UdpEndpoint::UpdateNotifiers() {
-    const bool listening = !held_ && !delivering_;
+    const bool listening = !held_ && !quieted_;
     for (const auto& socket : sockets_) {
         socket->notifier->setEnabled(listening);
     }
@@ -370,7 +386,13 @@ void UdpEndpoint::UpdateNotifiers() {
 // Every datagram waiting on the socket is read and handed over before the next is read: far faster
 // than one datagram per wake-up, and a burst of replies is not lost.
 void UdpEndpoint::Drain(Socket& socket) {
-    if (delivering_ || held_) {
+    if (held_) {
+        return;
+    }
+    // Woken inside the handler, by an event loop it runs: never re-entered, and quiet until it returns.
+    if (delivering_) {
+        quieted_ = true;
+        UpdateNotifiers();
         return;
     }
     // The socket may be gone when the handler returns; what is needed of it is copied first.
@@ -408,29 +430,32 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(Socket& socket, const Binding&
     // One reference to the handler for the whole drain, taken again only when the handler is replaced:
     // a handler that replaces itself keeps running until it returns, at no atomic count per datagram.
     std::shared_ptr<const ReadHandler> handler = handler_;
+    const ReadHandler* call = handler && *handler ? handler.get() : nullptr;
     // The handler's copy of each datagram, kept for the whole drain: its room grows to the largest
     // datagram and is used again, so a burst costs no allocation per datagram.
     std::string copy;
     SenderText senders;
     SocketReader reader(socket.batch, fd);
-    ReceiveBatch::Datagram datagram;
-    // A batch begun is finished (at most a batch beyond the bound), so nothing read is left waiting
-    // where no notifier would tell of it.
-    for (int taken = 0; taken < MaxDatagramsPerWakeUp || reader.Reading(); ++taken) {
-        if (!reader.Next(datagram)) {
-            break;
-        }
+    for (int taken = 0; reader.More(taken); ++taken) {
+        const ReceiveBatch::Datagram datagram = socket.batch.Take();
         if (datagram.Oversized()) {
             Oversized(senders.Of(datagram), datagram.length);
             continue;
         }
         if (handler != handler_) {
             handler = handler_;
+            call = handler && *handler ? handler.get() : nullptr;
         }
-        if (!handler) {
+        if (call == nullptr) {
             continue;
         }
-        Deliver(*handler, copy, datagram.bytes, binding, senders.Of(datagram));
+        try {
+            CopyInto(copy, datagram.bytes);
+            (*call)(copy, binding, senders.Of(datagram));
+        } catch (...) {
+            // A failure while handling a datagram, its copy included, ends that datagram's handling,
+            // without a message.
+        }
         if (alive.isNull()) {
             return DrainEnd::Destroyed;
         }
@@ -439,20 +464,6 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(Socket& socket, const Binding&
         }
     }
     return DrainEnd::Emptied;
-}
-
-void UdpEndpoint::Deliver(const ReadHandler& handler, std::string& copy, std::string_view datagram,
-                          const Binding& binding, const Sender& sender) {
-    if (!handler) {
-        return;
-    }
-    try {
-        copy.assign(datagram);
-        handler(copy, binding, sender);
-    } catch (...) {
-        // A failure while handling a datagram, its copy included, ends that datagram's handling,
-        // without a message.
-    }
 }
 
 }  // namespace corvane::net

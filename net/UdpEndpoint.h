@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "net/Endpoint.h"
@@ -58,9 +57,7 @@ class UdpEndpoint : public QObject, public Endpoint {
     enum class DrainEnd { Emptied, Interrupted, Destroyed };
     DrainEnd DeliverWaiting(Socket& socket, const Binding& binding);
     void DrainLeftOvers();
-    static void Deliver(const ReadHandler& handler, std::string& copy, std::string_view datagram,
-                        const Binding& binding, const Sender& sender);
-    // Notifiers listen only while nothing is being delivered and delivery is not held.
+    // Notifiers listen unless delivery is held or a nested event loop was woken during a hand-over.
     void UpdateNotifiers();
     Socket& SocketAt(std::size_t index);
     void Oversized(const Sender& sender, std::size_t length) const;
@@ -73,6 +70,9 @@ class UdpEndpoint : public QObject, public Endpoint {
     OversizeWatcher oversize_;
     bool held_ = false;
     bool delivering_ = false;
+    // A notifier woke while the handler ran (a modal loop inside it): every notifier stays off until the
+    // hand-over ends, so that loop does not spin on a socket that stays readable.
+    bool quieted_ = false;
     // Changes at every activation and deactivation, so a drain notices that its socket is gone.
     std::uint64_t generation_ = 0;
 };

@@ -60,7 +60,8 @@ inline constexpr LanguageText SearchTargetsHelp = {
 inline constexpr const char* SearchTargetsExample = "192.168.2.0/24  nas.example.lan  10.0.5.20";
 inline constexpr LanguageText SearchTargetsSearch = {"&Search", "搜寻(&S)", "搜尋(&S)"};
 inline constexpr LanguageText SearchTargetsCancel = {"Cancel", "取消", "取消"};
-// Why the typed targets cannot be searched; %1 is the target, %2 how many addresses it holds.
+// Why the typed targets cannot be searched; %1 is the target, %2 how many addresses it holds, or the
+// address of it that leads to this computer.
 inline constexpr LanguageText TargetsEmptyText = {"Type at least one address, host name or range.",
                                                   "请至少输入一个地址、主机名称或网段。",
                                                   "請至少輸入一個位址、主機名稱或網段。"};
@@ -75,6 +76,11 @@ inline constexpr LanguageText TargetTooWideText = {
     "%1 holds %2 addresses; a search reaches at most 4096 (a /20).",
     "%1 含有 %2 个地址；一次搜寻最多 4096 个（一个 /20）。",
     "%1 含有 %2 個位址；一次搜尋最多 4096 個（一個 /20）。",
+};
+inline constexpr LanguageText TargetThisComputerText = {
+    "%1 leads to this computer (%2), where no device answers. Type a device's address on the network.",
+    "%1 指向本机（%2），那里没有设备回应。请输入网络上设备的地址。",
+    "%1 指向本機（%2），那裡沒有設備回應。請輸入網路上設備的位址。",
 };
 
 // The language of a selector item index: 1 and 2 are Chinese, anything else (no selection included)

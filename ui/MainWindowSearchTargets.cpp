@@ -25,7 +25,13 @@ void TfrmMain::SearchAnotherNetwork() {
     {
         TfrmSearchTargets dialog(
             this, LanguageIndex, targetsTyped_, [this](const std::vector<std::string>& typed) {
-                return net::ReadTargets(typed, hostLookup_ ? hostLookup_ : net::HostLookup(&net::LookUpHost));
+                std::vector<net::SearchTarget> read =
+                    net::ReadTargets(typed, hostLookup_ ? hostLookup_ : net::HostLookup(&net::LookUpHost));
+                // As corvane-cli refuses it: a search there would find nothing, and say nothing of why.
+                if (const std::optional<net::TargetProblem> problem = net::LeadsToThisComputer(read)) {
+                    throw net::TargetRefused(*problem);
+                }
+                return read;
             });
         const bool accepted = dialog.exec() == QDialog::Accepted;
         // What was typed stays for the next time, searched or not; nothing of it is written anywhere.

@@ -23,6 +23,9 @@ QString Reason(int language, const net::TargetProblem& problem) {
             return Pick(language, TargetNotLookedUpText).arg(typed);
         case net::TargetProblem::Kind::TooWide:
             return Pick(language, TargetTooWideText).arg(typed).arg(problem.addresses);
+        case net::TargetProblem::Kind::ThisComputer:
+            return Pick(language, TargetThisComputerText)
+                .arg(typed, QString::fromStdString(net::DottedText(problem.address)));
         case net::TargetProblem::Kind::Malformed:
             break;
     }

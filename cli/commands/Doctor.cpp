@@ -97,12 +97,13 @@ int RunDoctor(const QCommandLineParser& parser) {
         reachable, heard, silent, geteuid() == 0, NeighbourWait,
         [&](net::Ipv4 address) -> std::optional<bool> {
             // Where the firewall drops the answers to GET, a lost GET tells nothing of the route.
-            return doctor::Drops(firewall, false) ? std::nullopt : doctor::AnswersGet(address);
+            return doctor::Drops(firewall, false) ? std::nullopt
+                                                  : doctor::AnswersGet(searches.heard, address);
         });
     progress.Clear();
     ReportFirewall(report, firewall);
     ReportSearches(report, searches);
-    doctor::ReportAnswers(report, searches, interfaces);
+    doctor::ReportAnswers(report, searches, interfaces, reach);
     doctor::ReportReach(report, reachable, reach, searches);
     if (!targets.empty()) {
         ReportTargetSearch(report, targeted);
@@ -117,7 +118,7 @@ int RunDoctor(const QCommandLineParser& parser) {
     // Answers to GET that the firewall drops make details fail, even where a search finds devices; so
     // do devices that the routing keeps from being reached. A target told FAIL fails the run, whatever
     // else answered.
-    return searches.devices > 0 && searches.silentTargets.isEmpty() && !doctor::Drops(firewall, true) &&
+    return searches.devices > 0 && searches.silentTargets.empty() && !doctor::Drops(firewall, true) &&
                    !doctor::Drops(firewall, false) && !doctor::ReachFails(reach)
                ? Done
                : NothingAnswered;

@@ -15,7 +15,7 @@ struct Findings {
     bool firewallDropsGet = false;         // the answers to GET are
     bool firewallUntried = false;          // the rules could not be tried
     bool routingDropsAnswers = false;      // reverse-path filtering drops some device's answers
-    bool routingMisdirectsGet = false;     // some device's GET leaves by another way than it answered
+    bool routingMisdirectsGet = false;     // some device's requests leave by another way than it answered
     bool rememberedSilent = false;         // a remembered device of a searched network is silent
     std::size_t devices = 0;               // that answered, the targets' included
     std::size_t silentTargets = 0;         // targets of --to that nothing answered within

@@ -60,9 +60,16 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
     std::vector<std::string> heardMacs;
     for (const model::TDeviceInfo& device : searches.heard) {
         const net::Ipv4 address = AddressOf(device.Address);
-        const std::string routed = InterfaceTowards(device.Address, interfaces).interfaceName.toStdString();
-        heard.push_back(
-            {address, reach::HeardOn(address, neighbours, searched, routed), device.Name, device.LanMac});
+        // Where its answer came in, as Corvane asks it there; the neighbour table tells where that is
+        // not known, or was no searched interface.
+        std::string on = device.Heard.InterfaceName;
+        if (std::none_of(searched.begin(), searched.end(),
+                         [&](const reach::Interface& each) { return each.name == on; })) {
+            const std::string routed =
+                InterfaceTowards(device.Address, interfaces).interfaceName.toStdString();
+            on = reach::HeardOn(address, neighbours, searched, routed);
+        }
+        heard.push_back({address, on, device.Name, device.LanMac});
         heardMacs.push_back(device.LanMac);
     }
     for (const memory::KnownDevice& entry : known.Entries()) {
@@ -80,15 +87,24 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
             silent.push_back({address, entry.interfaceName, entry.name, entry.mac});
         }
     }
+    // In the order of their addresses, as a line names them, however their answers came in.
+    std::stable_sort(heard.begin(), heard.end(),
+                     [](const reach::Device& a, const reach::Device& b) { return a.address < b.address; });
     return {heard, silent};
 }
 
-std::optional<bool> AnswersGet(net::Ipv4 address) {
+std::optional<bool> AnswersGet(const std::vector<model::TDeviceInfo>& heard, net::Ipv4 address) {
     try {
         net::UdpEndpoint endpoint;
-        // No link of its own: the GET goes where the routing table sends it, which is what is asked here.
+        // Out of the link its answer came in on, from the local address it was sent to, as details
+        // asks it; where that is not known, where the routing table sends.
         model::TDeviceInfo device;
         device.Address = device.LanIP = net::DottedText(address);
+        for (const model::TDeviceInfo& each : heard) {
+            if (each.Address == device.Address) {
+                device.Heard = each.Heard;
+            }
+        }
         DetailQuery query(endpoint, device);
         return query.Run(DetailProbeWait);
     } catch (const net::SocketError&) {
@@ -164,6 +180,10 @@ QString ReachSentence(Cause cause, const reach::ReachCheck& check) {
         default:
             return first({Kind::Asleep, Kind::ServiceSilent}, false);
     }
+}
+
+bool ReachTells(const reach::ReachCheck& check, const std::string& address) {
+    return std::find(check.told.begin(), check.told.end(), AddressOf(address)) != check.told.end();
 }
 
 bool ReachFails(const reach::ReachCheck& check) {

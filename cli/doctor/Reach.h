@@ -25,8 +25,9 @@ std::pair<std::vector<reach::Device>, std::vector<reach::Device>> ReachDevices(
     const Searches& searches, const std::vector<net::Ipv4Interface>& interfaces,
     const std::vector<reach::Interface>& searched, const memory::KnownDevices& known);
 
-// Whether a device answers a GET of its details now; none when the port cannot be had.
-std::optional<bool> AnswersGet(net::Ipv4 address);
+// Whether a device answers a GET of its details now, sent as details sends it (out of the link the
+// device was heard on, when heard); none when the port cannot be had.
+std::optional<bool> AnswersGet(const std::vector<model::TDeviceInfo>& heard, net::Ipv4 address);
 
 // A line for each searched interface: what keeps a device heard or remembered there from being
 // reached, with the proven fix; ok where nothing does.
@@ -36,6 +37,9 @@ void ReportReach(Report& report, const std::vector<reach::Interface>& searched,
 // What the choice of cause takes from the check, and the closing line for the causes it found.
 void AddReachFindings(Findings& findings, const reach::ReachCheck& check);
 QString ReachSentence(Cause cause, const reach::ReachCheck& check);
+// Whether a reach line tells of the device at address that the routing table sends to it out of another
+// interface than the one it answered on.
+bool ReachTells(const reach::ReachCheck& check, const std::string& address);
 // Whether some device cannot be reached, for the exit status.
 bool ReachFails(const reach::ReachCheck& check);
 

@@ -102,11 +102,11 @@ bool TargetAnswered(const TargetReply& reply, std::size_t elsewhere) {
     return reply.answered > 0 || (!reply.range && elsewhere > 0);
 }
 
-QStringList SilentTargets(const std::vector<TargetReply>& replies, std::size_t elsewhere) {
-    QStringList silent;
+std::vector<TargetReply> SilentTargets(const std::vector<TargetReply>& replies, std::size_t elsewhere) {
+    std::vector<TargetReply> silent;
     for (const TargetReply& reply : replies) {
         if (!TargetAnswered(reply, elsewhere)) {
-            silent.push_back(reply.typed);
+            silent.push_back(reply);
         }
     }
     return silent;
@@ -346,6 +346,38 @@ void ReportSearches(Report& report, const Searches& searches) {
 
 namespace {
 
+// The targets that nothing answered within: those a router or its firewall may keep away, and another
+// subnet's broadcast addresses, which routers do not forward, with the ranges to search instead.
+QString UnansweredTargetsSentence(const std::vector<TargetReply>& silent) {
+    QStringList unicast;
+    QStringList broadcasts;
+    QStringList ranges;
+    for (const TargetReply& reply : silent) {
+        (reply.rangeInstead.isEmpty() ? unicast : broadcasts) << Escaped(reply.typed);
+        if (!reply.rangeInstead.isEmpty()) {
+            ranges << QStringLiteral("--to ") + reply.rangeInstead;
+        }
+    }
+    QStringList sentences;
+    if (!unicast.isEmpty()) {
+        sentences << QStringLiteral(
+                         "Nothing answered within %1: no device is there, or a router or its firewall "
+                         "stops unicast to UDP port 6666.")
+                         .arg(unicast.join(QStringLiteral(", ")));
+    }
+    if (!broadcasts.isEmpty()) {
+        sentences << QStringLiteral(
+                         "Nothing answered within %1%2: routers do not forward directed broadcasts "
+                         "unless set to; search %3 instead: %4.")
+                         .arg(broadcasts.join(QStringLiteral(", ")),
+                              unicast.isEmpty() ? QString() : QStringLiteral(" either"),
+                              ranges.size() == 1 ? QStringLiteral("the subnet as a range")
+                                                 : QStringLiteral("the subnets as ranges"),
+                              ranges.join(QLatin1Char(' ')));
+    }
+    return QStringLiteral("Most likely cause: ") + sentences.join(QLatin1Char(' '));
+}
+
 // The first interface the search could not go out of.
 const InterfaceSearch* FirstFailed(const Searches& searches) {
     for (const InterfaceSearch& search : searches.interfaces) {
@@ -370,7 +402,7 @@ Findings FindingsOf(const std::vector<net::Ipv4Interface>& interfaces, const Por
     findings.firewallDropsGet = Drops(firewall, false);
     findings.firewallUntried = firewall.state == FirewallCheck::State::CannotTell;
     findings.devices = searches.devices;
-    findings.silentTargets = static_cast<std::size_t>(searches.silentTargets.size());
+    findings.silentTargets = searches.silentTargets.size();
     findings.refusedAsOtherSearch = searches.tally.refusedAsOtherSearch;
     findings.refusedOther = searches.tally.refused - searches.tally.refusedAsOtherSearch;
     for (const IntakeTally::Refused& refused : searches.tally.firstRefused) {
@@ -409,37 +441,28 @@ QString CauseSentence(Cause cause, const Searches& searches, const PortReport& p
         case Cause::FirewallDropsGetAnswers:
             return QStringLiteral(
                 "Most likely cause: The firewall drops the answers to GET (UDP 6666), so details cannot "
-                "reach "
-                "the "
-                "devices that a search finds.");
+                "reach the devices that a search finds.");
         case Cause::RoutingDropsAnswers:
         case Cause::RoutingMisdirectsGet:
         case Cause::RememberedDeviceSilent:
             return ReachSentence(cause, reach);
         case Cause::TargetUnanswered:
-            return QStringLiteral(
-                       "Most likely cause: Nothing answered within %1: no device is there, or a router "
-                       "or its firewall stops unicast to UDP port 6666.")
-                .arg(Escaped(searches.silentTargets.join(QStringLiteral(", "))));
+            return UnansweredTargetsSentence(searches.silentTargets);
         case Cause::AllIsWell:
             return QStringLiteral("All is well: %1 answered, and nothing keeps them from being found.")
                 .arg(Counted(searches.devices, "device", "devices"));
         case Cause::AnotherSearch:
             return QStringLiteral(
                 "Most likely cause: Answers came for another search: another finder searches this network, "
-                "or "
-                "the "
-                "devices answer late. Search again when it is done.");
+                "or the devices answer late. Search again when it is done.");
         case Cause::OnlyOtherFindersRequests:
             return QStringLiteral(
                 "Most likely cause: Only another finder's requests came: no device answered. Check that the "
-                "devices "
-                "are on and on this network.");
+                "devices are on and on this network.");
         case Cause::PortUsedByOther:
             return QStringLiteral(
                 "Most likely cause: Datagrams came to port 6666 but none was an answer: something else on "
-                "this "
-                "network uses the port.");
+                "this network uses the port.");
         case Cause::FirewallUntried:
             return QStringLiteral(
                 "Most likely cause: No datagram arrived, and the firewall could not be tried: it may drop "

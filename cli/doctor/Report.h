@@ -47,8 +47,8 @@ void ReportSearches(Report& report, const Searches& searches);
 // The search to the targets, on a line of its own after the interfaces' searches.
 void ReportTargetSearch(Report& report, const TargetSearch& search);
 void ReportTargets(Report& report, const std::vector<TargetReply>& replies, std::size_t elsewhere);
-// The targets that a report of ReportTargets tells FAIL, as typed.
-QStringList SilentTargets(const std::vector<TargetReply>& replies, std::size_t elsewhere);
+// The targets that a report of ReportTargets tells FAIL.
+std::vector<TargetReply> SilentTargets(const std::vector<TargetReply>& replies, std::size_t elsewhere);
 
 // Whether the copy drops the answers to SCAN (scan), or to GET.
 bool Drops(const firewall::FirewallCheck& check, bool scan);

@@ -29,22 +29,6 @@ struct InterfaceSearch {
     QString failure;  // the endpoint's error, when the search could not go out of it
 };
 
-// One search out of every interface at once, as scan makes it: all of them within one wait.
-struct Searches {
-    std::vector<InterfaceSearch> interfaces;
-    IntakeTally tally;
-    std::size_t devices = 0;
-    std::vector<model::TDeviceInfo> heard;
-    std::vector<Claim> claims;  // every device as each answer claimed it
-    QStringList silentTargets;  // the targets of --to that nothing answered within, as typed
-    QString searchedAs;         // whose requests the search made, in words: "nobody (uid 65534, ...)"
-};
-
-// One search out of every interface that carries a broadcast, all of them within one wait, from
-// sockets that owner owns: the user's own search meets the rules that the user's scan meets.
-Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait,
-                   firewall::SocketOwner owner);
-
 // What the targets of --to answered, one by one.
 struct TargetReply {
     QString typed;
@@ -54,6 +38,22 @@ struct TargetReply {
     // For another subnet's broadcast address, which routers do not forward: the range to search instead.
     QString rangeInstead;
 };
+
+// One search out of every interface at once, as scan makes it: all of them within one wait.
+struct Searches {
+    std::vector<InterfaceSearch> interfaces;
+    IntakeTally tally;
+    std::size_t devices = 0;
+    std::vector<model::TDeviceInfo> heard;
+    std::vector<Claim> claims;               // every device as each answer claimed it
+    std::vector<TargetReply> silentTargets;  // the targets of --to that nothing answered within
+    QString searchedAs;  // whose requests the search made, in words: "nobody (uid 65534, ...)"
+};
+
+// One search out of every interface that carries a broadcast, all of them within one wait, from
+// sockets that owner owns: the user's own search meets the rules that the user's scan meets.
+Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait,
+                   firewall::SocketOwner owner);
 
 // What the search to the targets of --to brought.
 struct TargetSearch {

@@ -205,10 +205,11 @@ std::vector<KnownDevice> KnownDevices::NewestFirst() const {
 }
 
 std::vector<std::string> KnownDevices::AddressesBeyondRouters() const {
+    // Up to the memory's bound of entries: what was seen is looked up in a set, not in the result.
     std::vector<std::string> addresses;
+    std::set<std::string> seen;
     for (const KnownDevice& entry : entries_) {
-        if (!entry.target.empty() &&
-            std::find(addresses.begin(), addresses.end(), entry.address) == addresses.end()) {
+        if (!entry.target.empty() && seen.insert(entry.address).second) {
             addresses.push_back(entry.address);
         }
     }

@@ -59,7 +59,8 @@ struct Group {
     const Interface* interface = nullptr;
     std::vector<net::Ipv4> addresses;
     QStringList commands;
-    bool heard = false;  // of devices that answered the search
+    bool heard = false;         // of devices that answered the search
+    std::string pageAndShares;  // RoutedAway, NoRoute: where the routing table sends them
 };
 
 void AddOnce(QStringList& list, const QString& entry) {
@@ -128,6 +129,17 @@ void Prove(const HostRouting& host, Group& group, bool root) {
     }
 }
 
+// The subjects of a group's devices, in the order of its addresses.
+std::vector<QString> SubjectsOf(const Group& group, const std::vector<Device>& heard) {
+    std::vector<QString> subjects;
+    for (const net::Ipv4 address : group.addresses) {
+        const auto device =
+            std::find_if(heard.begin(), heard.end(), [&](const Device& d) { return d.address == address; });
+        subjects.push_back(device != heard.end() ? Subject(*device) : Q(Dotted(address)));
+    }
+    return subjects;
+}
+
 }  // namespace
 
 std::string HeardOn(net::Ipv4 address, const std::vector<std::pair<net::Ipv4, std::string>>& neighbours,
@@ -152,6 +164,50 @@ std::string HeardOn(net::Ipv4 address, const std::vector<std::pair<net::Ipv4, st
         }
     }
     return routed;
+}
+
+std::vector<std::optional<bool>> AskEach(const std::vector<net::Ipv4>& addresses, const GetProbe& answersGet,
+                                         bool each) {
+    constexpr std::size_t Silent = 3, Asked = 16;
+    std::vector<std::optional<bool>> answers(addresses.size());
+    std::size_t silent = 0;
+    for (std::size_t k = 0; answersGet && k < std::min(Asked, answers.size()) && silent < Silent; ++k) {
+        answers[k] = answersGet(addresses[k]);
+        if (!answers[k] || (*answers[k] && !each)) {
+            break;
+        }
+        silent += *answers[k] ? 0 : 1;
+    }
+    return answers;
+}
+
+QString HeardElsewhereText(const std::string& interface, const std::string& pageAndShares,
+                           const std::vector<QString>& subjects,
+                           const std::vector<std::optional<bool>>& gets) {
+    QStringList answered, silent, unasked;
+    for (std::size_t k = 0; k < subjects.size(); ++k) {
+        const std::optional<bool> get = k < gets.size() ? gets[k] : std::nullopt;
+        AddOnce(!get ? unasked : *get ? answered : silent, subjects[k]);
+    }
+    std::optional<bool> all;  // what every device got, when they got the same
+    if (unasked.isEmpty() && (answered.isEmpty() || silent.isEmpty())) {
+        all = silent.isEmpty();
+    }
+    const QString text = Q(HeardElsewhereWhat(interface, all, pageAndShares));
+    if (all || (answered.isEmpty() && silent.isEmpty())) {
+        return text;
+    }
+    QStringList fared;
+    if (!answered.isEmpty()) {
+        fared << QStringLiteral("answered by ") + SubjectsText(answered, 5);
+    }
+    if (!silent.isEmpty()) {
+        fared << QStringLiteral("not by ") + SubjectsText(silent, 5);
+    }
+    if (!unasked.isEmpty()) {
+        fared << QStringLiteral("not asked of ") + SubjectsText(unasked, 5);
+    }
+    return text + QStringLiteral("; a GET of its details there is ") + fared.join(QStringLiteral(", "));
 }
 
 QString SubjectsText(const QStringList& subjects, qsizetype named) {
@@ -209,7 +265,13 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
             parts.push_back(last != interface.address ? last : last - 1);
         }
         for (const net::Ipv4 address : parts) {
-            add({address, interface.name, {}, {}}, false, true);
+            // A heard device's own address is judged for the device itself: a host route that sends it
+            // out of the link it answered on (the fix told for it) takes nothing from this one.
+            const bool aDevice = std::any_of(heard.begin(), heard.end(),
+                                             [&](const Device& device) { return device.address == address; });
+            if (!aDevice) {
+                add({address, interface.name, {}, {}}, false, true);
+            }
         }
     }
     const std::vector<Lookup> answers = AskHost(questions);
@@ -251,6 +313,7 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
             created.item.interface = Q(interface.name);
             created.item.route = route;
             created.item.text = Q(judgement.what);
+            created.pageAndShares = judgement.pageAndShares;
             if (each.part && created.item.text.startsWith(QLatin1String("heard on"))) {
                 created.item.text.replace(0, 5, QStringLiteral("a device there would be heard"));
             }
@@ -273,8 +336,28 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
     }
     for (Group& group : groups) {
         group.item.subjects.removeDuplicates();
+        // Its GET escapes the routing table, going out of the link it answered on; its page and shares do
+        // not.
+        const bool heardElsewhere = group.heard && (group.item.kind == Item::Kind::RoutedAway ||
+                                                    group.item.kind == Item::Kind::NoRoute);
+        const std::vector<std::optional<bool>> gets =
+            group.heard ? AskEach(group.addresses, answersGet, heardElsewhere)
+                        : std::vector<std::optional<bool>>(group.addresses.size());
+        if (heardElsewhere) {
+            // Corvane asks them out of the link they answered on, however that goes; a browser and a file
+            // manager follow the routing table, which the fix mends. This line tells it for them.
+            group.item.text = HeardElsewhereText(group.interface->name, group.pageAndShares,
+                                                 SubjectsOf(group, heard), gets);
+            check.told.insert(check.told.end(), group.addresses.begin(), group.addresses.end());
+            Prove(host, group, root);
+            check.items.push_back(group.item);
+            continue;
+        }
+        const bool tried = std::any_of(gets.begin(), gets.end(), [](auto get) { return get.has_value(); });
         const std::optional<bool> answered =
-            group.heard && answersGet ? answersGet(group.addresses.front()) : std::nullopt;
+            tried ? std::optional<bool>(
+                        std::any_of(gets.begin(), gets.end(), [](auto get) { return get.value_or(false); }))
+                  : std::nullopt;
         if (answered && *answered) {
             check.notes << QStringLiteral("%1: %2, and yet its details answer, so it is reached")
                                .arg(group.item.subjects.join(QStringLiteral(", ")), group.item.route);

@@ -37,13 +37,19 @@ struct Item {
 struct ReachCheck {
     std::vector<Item> items;
     QStringList notes;
+    // The heard devices whose routing table's other way an item tells, with the link they answered on.
+    std::vector<net::Ipv4> told;
 };
 
 // Whether a device answers a GET now, as details asks it; none when that cannot be tried.
 using GetProbe = std::function<std::optional<bool>(net::Ipv4 address)>;
 
-// A heard device whose route looks wrong is asked once for its details (one of each route's devices):
-// one that answers all the same (a gateway that sends it back to the LAN) is reached.
+// A heard device whose route looks wrong is asked for its details as Corvane asks them, out of the link
+// it answered on: one GET to one of each route's devices after another until one answers, so a route
+// whose device answers all the same (through a gateway that sends it back to the LAN) reaches them. Where
+// the routing table sends a heard device out of another interface, or has no route to it, each device is
+// asked (until 3 are silent), and the item tells how its details fared on its link beside its management
+// page and shares, which follow the routing table.
 ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<Device>& heard,
                       const std::vector<Device>& silent, bool root, std::chrono::milliseconds neighbourWait,
                       const GetProbe& answersGet);
@@ -52,6 +58,20 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
 // answer came after it asked for ours there), else the one whose subnet holds it, else routed.
 std::string HeardOn(net::Ipv4 address, const std::vector<std::pair<net::Ipv4, std::string>>& neighbours,
                     const std::vector<Interface>& searched, const std::string& routed);
+
+// Each device's answer to a GET of its details, asked one after another (none: not asked). The first
+// answer ends the asking unless each is to be asked; a silent device costs the probe's whole wait, so
+// the asking ends at the third, and each asking costs a socket, so 16 devices are asked at most. A probe
+// that cannot be tried ends it.
+std::vector<std::optional<bool>> AskEach(const std::vector<net::Ipv4>& addresses, const GetProbe& answersGet,
+                                         bool each);
+
+// What the devices of one route get that the routing table sends elsewhere (pageAndShares), though they
+// answered on interface: the subject of each, with its answer to a GET of its details there (none: not
+// asked).
+QString HeardElsewhereText(const std::string& interface, const std::string& pageAndShares,
+                           const std::vector<QString>& subjects,
+                           const std::vector<std::optional<bool>>& gets);
 
 // The devices an item names, shown as a terminal may show them: the first named ones, then how many
 // more.

@@ -136,6 +136,14 @@ std::string RouteText(const Route& route) {
     return route.table == "main" ? text : text + " table " + route.table;
 }
 
+std::string HeardElsewhereWhat(const std::string& interface, std::optional<bool> detailsAnswer,
+                               const std::string& pageAndShares) {
+    const std::string details = !detailsAnswer   ? ", where details asks it, but "
+                                : *detailsAnswer ? ", and its details answer there, but "
+                                                 : ", but its details get no answer there, and ";
+    return "heard on " + interface + details + pageAndShares;
+}
+
 Judgement JudgeGet(const Interface& interface, net::Ipv4 address, const Lookup& get,
                    const RoutingFacts& facts) {
     Judgement judgement;
@@ -143,10 +151,10 @@ Judgement JudgeGet(const Interface& interface, net::Ipv4 address, const Lookup& 
     if (Refused(get)) {
         judgement.cause = Cause::NoRoute;
         judgement.route = get.ok ? RouteOf(facts, address, get) : std::string();
-        judgement.what = get.ok ? "no route leads to it (" + judgement.route +
-                                      "), so its details, management page and shares cannot be asked"
-                                : "the kernel has no route to it, so its details, management page and shares "
-                                  "cannot be asked";
+        judgement.pageAndShares =
+            get.ok ? "no route leads to its management page and shares (" + judgement.route + ")"
+                   : "the kernel has no route to its management page and shares";
+        judgement.what = HeardElsewhereWhat(interface.name, std::nullopt, judgement.pageAndShares);
         MendRoute(judgement, interface, address, get, facts);
         return judgement;
     }
@@ -154,9 +162,9 @@ Judgement JudgeGet(const Interface& interface, net::Ipv4 address, const Lookup& 
         judgement.cause = Cause::RoutedAway;
         judgement.route = RouteOf(facts, address, get);
         MendRoute(judgement, interface, address, get, facts);
-        judgement.what = "heard on " + interface.name +
-                         ", but its details, management page and shares go out of " + get.dev + " by " +
-                         judgement.route;
+        judgement.pageAndShares =
+            "its management page and shares go out of " + get.dev + " by " + judgement.route;
+        judgement.what = HeardElsewhereWhat(interface.name, std::nullopt, judgement.pageAndShares);
         return judgement;
     }
     if (!OnSubnet(interface, address) && !get.gateway.IsAny()) {

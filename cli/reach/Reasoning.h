@@ -1,6 +1,7 @@
 #pragma once
 // Whether a device can be reached the way Corvane reaches it, from what the kernel's routing says:
 // plain functions over plain facts, so every judgement is tested without a network.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ struct Judgement {
     Cause cause = Cause::Reachable;
     std::string route;  // the route or rule that decides it, in ip's words
     std::string what;   // what fails, in a sentence without its subject
+    // RoutedAway and NoRoute: where the routing table sends the device's management page and shares,
+    // which a browser and a file manager follow; its GET, sent out of the link it answered on, does not.
+    std::string pageAndShares;
     std::vector<std::string> fix;
     std::vector<std::string> keep;  // how the fix stays after a reboot
 };
@@ -80,6 +84,13 @@ const Route* MatchingRoute(const RoutingFacts& facts, const std::string& table, 
 const Rule* RuleInto(const RoutingFacts& facts, const std::string& table);
 // "172.17.0.0/16 dev docker0", "default via 192.168.1.1 dev eth0", "default dev wg0 table 51820".
 std::string RouteText(const Route& route);
+
+// What Corvane's requests to a device heard on interface get where the routing table sends them
+// elsewhere, as pageAndShares tells: details asks it on the link it answered on (the kernel takes that
+// link as the device's, whatever route it holds), and detailsAnswer tells how that went (none: not
+// asked); a browser and a file manager follow the routing table to its management page and shares.
+std::string HeardElsewhereWhat(const std::string& interface, std::optional<bool> detailsAnswer,
+                               const std::string& pageAndShares);
 
 // A device at address, heard on interface, whose GET the kernel routes as get says.
 Judgement JudgeGet(const Interface& interface, net::Ipv4 address, const Lookup& get,

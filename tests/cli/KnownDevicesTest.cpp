@@ -349,10 +349,15 @@ TEST(KnownDevicesTest, ADeviceIsNamedByItsMacInAnyFormItsAddressOrItsName) {
 }
 
 TEST(KnownDevicesTest, OnlyDevicesBeyondARouterAreSearchedAtTheirAddress) {
-    KnownDevice remote = Heard("", "10.66.9.20", "Remote");
-    remote.target = "10.66.9.0/24";
-    const KnownDevices devices({Heard(MacA, "10.66.1.20", "Local"), remote});
-    EXPECT_EQ(devices.AddressesBeyondRouters(), std::vector<std::string>{"10.66.9.20"});
+    const auto beyond = [](const char* address, const char* name) {
+        KnownDevice remote = Heard("", address, name);
+        remote.target = "10.66.9.0/24";
+        return remote;
+    };
+    // Each address once, in the memory's order: two devices that held one address in turn ask it once.
+    const KnownDevices devices({beyond("10.66.9.30", "Later"), Heard(MacA, "10.66.1.20", "Local"),
+                                beyond("10.66.9.20", "Remote"), beyond("10.66.9.30", "Earlier")});
+    EXPECT_EQ(devices.AddressesBeyondRouters(), (std::vector<std::string>{"10.66.9.30", "10.66.9.20"}));
 }
 
 TEST(KnownTextTest, EveryFieldAndAnyNameComeBackAsWritten) {

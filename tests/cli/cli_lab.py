@@ -337,6 +337,15 @@ def doctor_targets_beyond_router():
           [line for line in lines if line.startswith(("target 10.66.9.", "fix: search the subnet"))],
           ["target 10.66.9.255 FAIL no answer: routers do not forward directed broadcasts unless set to",
            "fix: search the subnet as a range instead: --to 10.66.9.0/24"])
+    check("the cause of a directed broadcast", lines[-1],
+          "Most likely cause: Nothing answered within 10.66.9.255: routers do not forward directed broadcasts "
+          "unless set to; search the subnet as a range instead: --to 10.66.9.0/24.")
+    # Beside a silent address, each is told its own cause.
+    result = cli("doctor", "--wait", WAIT, "--to", "10.66.9.255", "--to", "10.66.9.99")
+    check("the causes of a directed broadcast and a silent address", result.stdout.splitlines()[-1],
+          "Most likely cause: Nothing answered within 10.66.9.99: no device is there, or a router or its firewall "
+          "stops unicast to UDP port 6666. Nothing answered within 10.66.9.255 either: routers do not forward "
+          "directed broadcasts unless set to; search the subnet as a range instead: --to 10.66.9.0/24.")
 
 
 def details_text(stdout):
@@ -350,11 +359,13 @@ def details_text(stdout):
 
 
 def details_by_address():
-    """The device's name comes from its answer to a search sent to its address alone."""
+    """The device's name, and the link it is on, come from its answer to a search sent by broadcast and to
+    its address, as the window finds it; its answer ends the search, so no copy follows."""
     result = cli("details", "10.66.1.20", "--wait", WAIT, "--json")
     check("details by address's status", (result.returncode, result.stderr), (0, ""))
     check("details by address", json.loads(result.stdout), STORAGE_1)
-    check("the search for its name", devsim_scans(), [("10.66.1.1:6666", "10.66.1.20")])
+    check("the search for its name", [sorted(search) for search in searches()],
+          [[("10.66.1.1:6666", "10.66.1.20"), ("10.66.1.1:6666", "255.255.255.255")]])
     result = cli("details", "10.66.1.20", "--wait", WAIT)
     check("its name in the text", details_text(result.stdout).get("Name"), "Storage-1")
     # Leading zeros read as they show, never as octal (010 is not 8); what the device did not send is "-".
@@ -640,7 +651,7 @@ def doctor_healthy():
     check("the reach", lines.get("reach cv1"), "ok    7 devices heard on it, reached through it")
     check("the devices reached through the gateway", [line.strip() for line in result.stdout.splitlines()
                                                       if "yet its details answer" in line],
-          ["Twin (10.66.3.50), 书房存储 (10.66.2.30): default via 10.66.1.2 dev cv1, and yet its details answer, so "
+          ["书房存储 (10.66.2.30), Twin (10.66.3.50): default via 10.66.1.2 dev cv1, and yet its details answer, so "
            "it is reached"])
     check("the last line", result.stdout.splitlines()[-1],
           f"All is well: {len(DEVICES)} devices answered, and nothing keeps them from being found.")
@@ -1300,9 +1311,19 @@ def kept(before, after):
     return all(line in after[k].splitlines() for k in range(2) for line in before[k].splitlines())
 
 
-def reach_case(setup, address, expected, status):
+def routed_out_of(address):
+    """The interface the kernel's routing table sends to address out of, as a browser's and a file
+    manager's connections go; None where the kernel refuses (a blackhole, an unreachable route)."""
+    route = subprocess.run(["ip", "-j", "route", "get", address], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           text=True)
+    return json.loads(route.stdout)[0]["dev"] if route.returncode == 0 else None
+
+
+def reach_case(setup, address, expected, status, name=None):
     """One way a device cannot be reached: setup made in the lab, then doctor's verdict on address
-    judged against what scan and details get; then its printed fix run: details answers, nothing removed."""
+    judged against what scan and details get; then its printed fix run: details answers, nothing removed.
+    With name, the device is heard and details asks it on its link, by name and by address alike: doctor
+    says its details answer there, and the routing table sends everything else elsewhere."""
     check("scan before", cli("scan", "--wait", "1").returncode, 0)  # remembered, as a user's earlier run
     setup()
     found, answered = ground_truth(address)
@@ -1311,13 +1332,19 @@ def reach_case(setup, address, expected, status):
     lines = [entry for entry in reach_lines(result) if address + ")" in entry[0]]
     check(f"doctor on {address}", [entry[0] for entry in lines], [expected])
     check("doctor's status", result.returncode, status)
-    check("details fails as doctor says", answered, False)
+    check("details by address as doctor says", answered, name is not None)
+    if name is not None:
+        check("details by name as doctor says", cli("details", name, "--wait", "1").returncode, 0)
+        check("the routing table's way is another", routed_out_of(address) != "cv1", True)
+        check("no routing line besides", [line for line in result.stdout.splitlines()
+                                          if line.startswith("routing ") and address + " " in line], [])
     check("the closing line names it", address in result.stdout.splitlines()[-1], status == 1)
     commands = run_fixes(lines[0] if lines else [])
     check("a fix is printed", bool(commands), True)
     found, answered = ground_truth(address)
     check("with the fix, scan hears it", address in found, True)
     check("with the fix, details answers", answered, True)
+    check("with the fix, the routing table sends it out of cv1", routed_out_of(address), "cv1")
     check("nothing removed", kept(before, routes_and_rules()), True)
     after = cli("doctor", "--wait", "1")
     check("doctor after the fix", [entry[0] for entry in reach_lines(after) if address + ")" in entry[0]], [])
@@ -1344,8 +1371,16 @@ def doctor_reach_bridge():
     def setup():
         add_link("br-lab")
         lab_ip("route", "add", "10.66.1.64/26", "dev", "br-lab")
-    reach_case(setup, "10.66.1.80", "FAIL  Bridged (10.66.1.80): heard on cv1, but its details, management page "
-               "and shares go out of br-lab by 10.66.1.64/26 dev br-lab", 1)
+    reach_case(setup, "10.66.1.80", "FAIL  Bridged (10.66.1.80): heard on cv1, and its details answer there, but "
+               "its management page and shares go out of br-lab by 10.66.1.64/26 dev br-lab", 1, name="Bridged")
+
+
+def doctor_reach_blackhole():
+    """A blackhole over part of the LAN: the kernel sends the GET out of the link the device answered on
+    all the same, but a browser and a file manager get no route to it."""
+    reach_case(lambda: lab_ip("route", "add", "blackhole", "10.66.1.64/27"), "10.66.1.80",
+               "FAIL  Bridged (10.66.1.80): heard on cv1, and its details answer there, but the kernel has no route "
+               "to its management page and shares", 1, name="Bridged")
 
 
 def doctor_reach_strict_rp_filter():
@@ -1366,9 +1401,10 @@ def doctor_reach_vpn_policy():
         add_link("tun-lab")
         lab_ip("route", "add", "default", "dev", "tun-lab", "table", "51820")
         lab_ip("rule", "add", "not", "fwmark", "0xca6c", "lookup", "51820", "priority", "100")
-    reach_case(setup, "10.66.1.20", "FAIL  Here (10.66.1.20), Bridged (10.66.1.80), Far (10.66.1.200), Elsewhere (10.66.5.20): heard on "
-               "cv1, but its details, management page and shares go out of tun-lab by rule 100 (not from all fwmark "
-               "0xca6c lookup 51820), then default dev tun-lab table 51820", 1)
+    reach_case(setup, "10.66.1.20", "FAIL  Here (10.66.1.20), Bridged (10.66.1.80), Far (10.66.1.200), Elsewhere "
+               "(10.66.5.20): heard on cv1, and its details answer there, but its management page and shares go out "
+               "of tun-lab by rule 100 (not from all fwmark 0xca6c lookup 51820), then default dev tun-lab table 51820",
+               1, name="Here")
 
 
 def doctor_reach_silent_devices():
@@ -2352,7 +2388,8 @@ def link_of_its_own(devices, local="10.66.1.77/24", name="cvw", command=None):
 
 def two_links_one_subnet():
     """A device on a second link that holds cv1's subnet is told on the link it answered on, and asked
-    there: its details answer, though the routing table sends to its address out of cv1."""
+    there, by name and by address: its details answer, though the routing table sends to its address out
+    of cv1, as a browser and a file manager go; doctor says so once, with the fix."""
     wireless = [
         {"name": "Wireless-Box", "address": "10.66.1.90", "access": "http://10.66.1.90/",
          "lan": {"ip": "10.66.1.90", "mac": "00:11:22:33:44:90"}, "wan": {"ip": "10.0.0.9", "mac": "00:11:22:33:44:91"},
@@ -2374,16 +2411,48 @@ def two_links_one_subnet():
         result = cli("details", "Wireless-Box", "--wait", WAIT, "--json")
         check("details out of the link it answered on", (result.returncode, result.stderr), (0, ""))
         check("its LAN MAC", json.loads(result.stdout or "{}").get("lan"), {"ip": "10.66.1.90", "mac": "00:11:22:33:44:90"})
-        result = cli("details", "Wireless-Quiet", "--wait", "1")
-        check("a silent device's failure", (result.returncode, result.stderr),
-              (1, "corvane-cli: 10.66.1.91 did not answer within 1 s.\n"
-                  "corvane-cli: the GET went out of cvw; the routing table sends to 10.66.1.91 out of cv1 "
-                  "(10.66.1.1), not out of cvw (10.66.1.77), where its answer came in.\n"))
+        result = cli("details", "10.66.1.90", "--wait", WAIT, "--json")
+        check("details by address, out of the link it answered on", (result.returncode, result.stderr), (0, ""))
+        check("by address, its LAN MAC", json.loads(result.stdout or "{}").get("lan"),
+              {"ip": "10.66.1.90", "mac": "00:11:22:33:44:90"})
+        for device in ("Wireless-Quiet", "10.66.1.91"):
+            result = cli("details", device, "--wait", "1")
+            check(f"a silent device's failure, named {device}", (result.returncode, result.stderr),
+                  (1, "corvane-cli: 10.66.1.91 did not answer within 1 s.\n"
+                      "corvane-cli: the GET went out of cvw; the routing table sends to 10.66.1.91 out of cv1 "
+                      "(10.66.1.1), not out of cvw (10.66.1.77), where its answer came in.\n"))
+        before = routes_and_rules()
         result = cli("doctor", "--wait", "1")
-        check("doctor on the two links", sorted(line.split(None, 1)[1] for line in result.stdout.splitlines()
-                                                if line.startswith("routing ")),
-              ["warn  the routing table sends to 10.66.1.%d out of cv1 (10.66.1.1), not out of cvw (10.66.1.77), "
-               "where its answer came in; details asks it on the link it answered on" % host for host in (90, 91)])
+        # One line for the two devices says it all: details asks them on cvw, and what they got there; a
+        # browser and the shares go out of cv1, which the fix mends. No routing line repeats it.
+        check("no routing line besides", [line for line in result.stdout.splitlines() if line.startswith("routing ")],
+              [])
+        lines = reach_lines(result)
+        cvw = [line for line in result.stdout.splitlines() if line.startswith("reach cvw")]
+        check("reach on the second link", [entry for entry in lines if "10.66.1.9" in entry[0]], [[
+            "FAIL  Wireless-Box (10.66.1.90), Wireless-Quiet (10.66.1.91): heard on cvw, where details asks it, but "
+            "its management page and shares go out of cv1 by 10.66.1.0/24 dev cv1; a GET of its details there is "
+            "answered by Wireless-Box (10.66.1.90), not by Wireless-Quiet (10.66.1.91)",
+            "fix: sudo ip route add 10.66.1.90 dev cvw", "sudo ip route add 10.66.1.91 dev cvw",
+            "to keep it after a reboot: nmcli connection modify CONNECTION +ipv4.routes \"10.66.1.90/32\" "
+            "(NetworkManager), or \"up ip route add 10.66.1.90 dev cvw\" under cvw in /etc/network/interfaces"]])
+        check("the rest of the subnet on the second link", [entry[0] for entry in lines if "the addresses of" in entry[0]],
+              ["warn  the addresses of 10.66.1.0/24 that 10.66.1.0/24 dev cv1 takes: a device there would be heard on "
+               "cvw, where details asks it, but its management page and shares go out of cv1 by 10.66.1.0/24 dev "
+               "cv1"])
+        check("one reach line on cvw for each", len(cvw), 2)
+        check("doctor's status on the two links", result.returncode, 1)
+        check("the closing line", result.stdout.splitlines()[-1].startswith(
+            "Most likely cause: Wireless-Box (10.66.1.90), Wireless-Quiet (10.66.1.91): heard on cvw"), True)
+        # The fix: the kernel then sends to both out of cvw, details still answers, and doctor is content.
+        run_fixes(lines[[k for k, entry in enumerate(lines) if "10.66.1.90" in entry[0]][0]])
+        check("the routing table's way with the fix", routed_out_of("10.66.1.90"), "cvw")
+        check("details with the fix", cli("details", "10.66.1.90", "--wait", WAIT).returncode, 0)
+        check("nothing removed", kept(before, routes_and_rules()), True)
+        after = cli("doctor", "--wait", "1")
+        check("doctor after the fix", [entry[0] for entry in reach_lines(after) if "10.66.1.9" in entry[0]], [])
+        check("no routing line after the fix", [line for line in after.stdout.splitlines()
+                                                if line.startswith("routing ")], [])
 
 
 def impostors_and_conflicts():

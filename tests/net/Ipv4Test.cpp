@@ -7,6 +7,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "net/HostAddress.h"
 #include "net/Ipv4.h"
 
 namespace corvane::net {
@@ -39,6 +40,10 @@ TEST(Ipv4, OrderAndStepsFollowTheNumber) {
     EXPECT_EQ((std::set<Ipv4>{high, low}).begin()->Number(), low.Number());
     const std::unordered_set<Ipv4> seen{low, high, low};
     EXPECT_EQ(seen.size(), 2U);
+}
+
+TEST(Ipv4, AFailureNamesTheAddressDotted) {
+    EXPECT_EQ(::testing::PrintToString(Ipv4::FromOctets(10, 66, 1, 5)), "10.66.1.5");
 }
 
 }  // namespace

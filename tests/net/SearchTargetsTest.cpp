@@ -17,6 +17,9 @@ std::optional<Ipv4> FakeLookup(const std::string& name) {
     if (name == "nas.lan") {
         return ParseDottedQuad("192.168.7.20");
     }
+    if (name == "localhost") {
+        return Ipv4::Loopback();
+    }
     return std::nullopt;
 }
 
@@ -104,6 +107,60 @@ TEST(SearchTargetsTest, TheBoundCountsAddressesSoAnOverlapCostsNothing) {
         EXPECT_EQ(refused.Problem().kind, TargetProblem::Kind::TooWide);
         EXPECT_EQ(refused.Problem().addresses, 4100u);
     }
+}
+
+TEST(SearchTargetsTest, WhatLeadsToThisComputerIsFoundHoweverItIsWritten) {
+    const struct {
+        const char* typed;
+        const char* address;  // the first that leads to this computer; nullptr: none does
+        const char* reason;
+    } cases[] = {
+        {"127.0.0.1", "127.0.0.1", "leads to this computer's loopback (127.0.0.1): no device answers there"},
+        {"127.255.255.254", "127.255.255.254",
+         "leads to this computer's loopback (127.255.255.254): no device answers there"},
+        {"localhost", "127.0.0.1", "leads to this computer's loopback (127.0.0.1): no device answers there"},
+        {"127.0.0.0/30", "127.0.0.1",
+         "leads to this computer's loopback (127.0.0.1): no device answers there"},
+        {"0.0.0.0", "0.0.0.0", "leads to this computer (0.0.0.0 stands for it): no device answers there"},
+        {"0.1.2.3", "0.1.2.3", "leads to this computer (0.1.2.3 stands for it): no device answers there"},
+        {"0.0.0.0/30", "0.0.0.1", "leads to this computer (0.0.0.1 stands for it): no device answers there"},
+        {"192.168.2.7", nullptr, nullptr},
+        {"nas.lan", nullptr, nullptr},
+        {"126.255.255.255", nullptr, nullptr},  // the edges of the two /8s
+        {"128.0.0.0", nullptr, nullptr},
+        {"1.0.0.0", nullptr, nullptr},
+        {"126.255.255.252/30", nullptr, nullptr},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.typed);
+        const std::vector<SearchTarget> targets = ReadTargets({row.typed}, FakeLookup);
+        const std::optional<Ipv4> address = ThisComputerAddress(targets.front());
+        const std::optional<TargetProblem> problem = LeadsToThisComputer(targets);
+        if (row.address == nullptr) {
+            EXPECT_FALSE(address.has_value());
+            EXPECT_FALSE(problem.has_value());
+            continue;
+        }
+        ASSERT_TRUE(address.has_value());
+        EXPECT_EQ(DottedText(*address), row.address);
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_EQ(problem->kind, TargetProblem::Kind::ThisComputer);
+        EXPECT_EQ(problem->typed, row.typed);
+        EXPECT_EQ(problem->address, *address);
+        EXPECT_EQ(ReasonInEnglish(*problem), row.reason);
+        EXPECT_EQ(DescribeInEnglish(*problem), std::string(row.typed) + " " + row.reason);
+    }
+}
+
+// Of several targets, the first that leads to this computer is the one told, after those that do not.
+TEST(SearchTargetsTest, TheFirstTargetThatLeadsToThisComputerIsTold) {
+    const std::vector<SearchTarget> targets =
+        ReadTargets({"192.168.2.0/24", "nas.lan", "0.0.0.0", "127.0.0.1"}, FakeLookup);
+    const std::optional<TargetProblem> problem = LeadsToThisComputer(targets);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->typed, "0.0.0.0");
+    EXPECT_FALSE(LeadsToThisComputer({targets.begin(), targets.begin() + 2}).has_value());
+    EXPECT_FALSE(LeadsToThisComputer({}).has_value());
 }
 
 TEST(SearchTargetsTest, ALineSplitsAtSpacesCommasAndSemicolons) {

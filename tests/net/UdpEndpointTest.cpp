@@ -1,4 +1,5 @@
 // The real endpoint on loopback, inside a network namespace of the test's own.
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTest>
@@ -241,6 +242,38 @@ class UdpEndpointTest : public QObject {
         QVERIFY(onFirst == (std::vector<std::string>{"first", second, "fourth"}));
     }
 
+    // A loop the handler runs (a modal box) while datagrams wait: the socket stays readable all along,
+    // and that loop neither hands them over nor keeps waking for them.
+    void aLoopInsideTheHandlerNeitherDeliversNorSpins() {
+        Recorder recorder;
+        const auto endpoint = ListeningOn({"127.0.0.1", "127.0.0.2"}, recorder);
+        const LoopbackPeer peer;
+        int wakeUps = 0;
+        std::size_t deliveredDuringLoop = 0;
+        recorder.whileHandling = [&](const std::string& bytes) {
+            if (bytes != "first") {
+                return;
+            }
+            peer.SendTo("127.0.0.1", Port, "waits on the same socket");
+            peer.SendTo("127.0.0.2", Port, "waits on the other");
+            QEventLoop loop;
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            const auto counting = QObject::connect(QAbstractEventDispatcher::instance(),
+                                                   &QAbstractEventDispatcher::awake, [&] { ++wakeUps; });
+            loop.exec();
+            QObject::disconnect(counting);
+            deliveredDuringLoop = recorder.deliveries.size();
+        };
+        peer.SendTo("127.0.0.1", Port, "first");
+
+        QTRY_COMPARE(recorder.deliveries.size(), std::size_t{3});
+        QCOMPARE(deliveredDuringLoop, std::size_t{1});
+        QCOMPARE(recorder.deepest, 1);
+        // An idle loop wakes a few times in 100 ms (the notifiers' first call, the timer); one that
+        // spins on a readable socket wakes thousands of times.
+        QVERIFY2(wakeUps < 50, qPrintable(QString::number(wakeUps) + " wake-ups"));
+    }
+
     void heldDeliveryWaitsInTheSocket() {
         Recorder recorder;
         const auto endpoint = ListeningOn({"127.0.0.1"}, recorder);
@@ -374,6 +407,7 @@ class UdpEndpointTest : public QObject {
     }
 
     // Each datagram of a read keeps its own arrival: the local address it was sent to, the interface.
+    // Their lengths grow, shrink, repeat and fall to nothing, as the handler's copy is reused.
     void eachDatagramOfABatchKeepsItsOrderAndLink() {
         Recorder recorder;
         const auto endpoint = ListeningOn({""}, recorder);
@@ -382,7 +416,14 @@ class UdpEndpointTest : public QObject {
         std::vector<std::string> sentTo;
         for (int index = 0; index < 150; ++index) {
             sentTo.push_back(index % 3 == 0 ? "127.0.0.2" : "127.0.0.1");
-            sent.push_back(std::to_string(index) + Pattern(static_cast<std::size_t>(index * 37 % 1200), 'l'));
+            if (index % 7 == 5) {
+                sent.emplace_back();
+            } else if (index / 10 == 10) {
+                sent.push_back(Pattern(500, static_cast<char>('a' + index % 10)));
+            } else {
+                sent.push_back(std::to_string(index) +
+                               Pattern(static_cast<std::size_t>(index * 37 % 1200), 'l'));
+            }
             peer.SendTo(sentTo.back(), Port, sent.back());
         }
         QTRY_COMPARE(recorder.deliveries.size(), sent.size());

@@ -83,9 +83,9 @@ struct DesktopLook {
 std::vector<corvane::net::SearchTarget> Refuse(const std::vector<std::string>& typed) {
     using corvane::net::TargetProblem;
     if (typed.front() == "10.0.0.0/8") {
-        throw corvane::net::TargetRefused({TargetProblem::Kind::TooWide, typed.front(), 16777214});
+        throw corvane::net::TargetRefused({TargetProblem::Kind::TooWide, typed.front(), 16777214, {}});
     }
-    throw corvane::net::TargetRefused({TargetProblem::Kind::Malformed, typed.front(), 0});
+    throw corvane::net::TargetRefused({TargetProblem::Kind::Malformed, typed.front(), 0, {}});
 }
 
 }  // namespace

@@ -27,13 +27,16 @@ namespace {
 
 using DialogStep = std::function<void(TfrmSearchTargets&)>;
 
-// An activated window on screen listing Store1 (10.66.1.2), with nas.lan at 10.66.7.20 for its lookups
-// and nothing sent since its search.
+// An activated window on screen listing Store1 (10.66.1.2), with nas.lan at 10.66.7.20 and localhost at
+// 127.0.0.1 for its lookups, and nothing sent since its search.
 struct TargetsHarness : WindowHarness {
     explicit TargetsHarness(corvane::net::Clock* clock = nullptr) : WindowHarness({"10.66.1.1"}, clock) {
         window->SetHostLookup([](const std::string& name) -> std::optional<corvane::net::Ipv4> {
             if (name == "nas.lan") {
                 return corvane::net::ParseDottedQuad("10.66.7.20");
+            }
+            if (name == "localhost") {
+                return corvane::net::Ipv4::Loopback();
             }
             return std::nullopt;
         });
@@ -140,6 +143,21 @@ class SearchTargetsTest : public QObject {
         QTest::newRow("a range too wide, in Traditional Chinese")
             << 2 << "10.0.0.0/16"
             << "10.0.0.0/16 含有 65534 個位址；一次搜尋最多 4096 個（一個 /20）。";
+        // What leads to this computer finds nothing there, however it is written.
+        QTest::newRow("the loopback")
+            << 0 << "127.0.0.1"
+            << "127.0.0.1 leads to this computer (127.0.0.1), where no device answers. Type a device's "
+               "address on the network.";
+        QTest::newRow("a name for this computer beside a good one")
+            << 0 << "nas.lan localhost"
+            << "localhost leads to this computer (127.0.0.1), where no device answers. Type a device's "
+               "address on the network.";
+        QTest::newRow("0.0.0.0, in Simplified Chinese")
+            << 1 << "0.0.0.0"
+            << "0.0.0.0 指向本机（0.0.0.0），那里没有设备回应。请输入网络上设备的地址。";
+        QTest::newRow("a range holding the loopback, in Traditional Chinese")
+            << 2 << "10.66.9.7 127.0.0.0/30"
+            << "127.0.0.0/30 指向本機（127.0.0.1），那裡沒有設備回應。請輸入網路上設備的位址。";
     }
     void badInputIsToldInTheDialogAndNothingIsSent() {
         QFETCH(int, language);

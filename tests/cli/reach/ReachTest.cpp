@@ -36,6 +36,7 @@ struct GetCase {
     Cause cause;
     std::string route;
     std::vector<std::string> fix;
+    std::string pageAndShares = {};  // where a browser and a file manager go, when not where the GET goes
 };
 
 class JudgeGetTest : public ::testing::TestWithParam<GetCase> {};
@@ -50,6 +51,11 @@ TEST_P(JudgeGetTest, NamesTheCauseTheRouteAndTheFix) {
     EXPECT_EQ(judgement.route, row.route);
     EXPECT_EQ(judgement.fix, row.fix);
     EXPECT_EQ(judgement.cause == Cause::Reachable, judgement.what.empty());
+    // details asks it out of the link it answered on: only its page and shares follow the routing table.
+    EXPECT_EQ(judgement.pageAndShares, row.pageAndShares);
+    if (!row.pageAndShares.empty()) {
+        EXPECT_EQ(judgement.what, "heard on eth0, where details asks it, but " + row.pageAndShares);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 Cause::RoutedAway,
                 "192.168.1.128/25 dev docker0",
-                {"ip route add 192.168.1.200 dev eth0"}},
+                {"ip route add 192.168.1.200 dev eth0"},
+                "its management page and shares go out of docker0 by 192.168.1.128/25 dev docker0"},
         GetCase{"a VPN's rule takes it, and main leads there once the LAN is exempt",
                 Address(192, 168, 1, 20),
                 Out("wg0", {}, "51820"),
@@ -94,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {FullTunnel},
                 Cause::RoutedAway,
                 "rule 32765 (not from all fwmark 0xca6c lookup 51820), then default dev wg0 table 51820",
-                {"ip rule add to 192.168.1.0/24 lookup main priority 32764"}},
+                {"ip rule add to 192.168.1.0/24 lookup main priority 32764"},
+                "its management page and shares go out of wg0 by rule 32765 (not from all fwmark 0xca6c "
+                "lookup 51820), then default dev wg0 table 51820"},
         GetCase{
             "a VPN's rule takes an address of another network: the rule and a host route",
             Address(192, 168, 5, 20),
@@ -103,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
             {FullTunnel},
             Cause::RoutedAway,
             "rule 32765 (not from all fwmark 0xca6c lookup 51820), then default dev wg0 table 51820",
-            {"ip rule add to 192.168.5.20 lookup main priority 32764", "ip route add 192.168.5.20 dev eth0"}},
+            {"ip rule add to 192.168.5.20 lookup main priority 32764", "ip route add 192.168.5.20 dev eth0"},
+            "its management page and shares go out of wg0 by rule 32765 (not from all fwmark 0xca6c lookup "
+            "51820), then default dev wg0 table 51820"},
         GetCase{"a VPN's rule and a bridge in main: the rule alone would not do",
                 Address(192, 168, 1, 200),
                 Out("wg0", {}, "51820"),
@@ -112,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                 Cause::RoutedAway,
                 "rule 32765 (not from all fwmark 0xca6c lookup 51820), then default dev wg0 table 51820",
                 {"ip rule add to 192.168.1.0/24 lookup main priority 32764",
-                 "ip route add 192.168.1.200 dev eth0"}},
+                 "ip route add 192.168.1.200 dev eth0"},
+                "its management page and shares go out of wg0 by rule 32765 (not from all fwmark 0xca6c "
+                "lookup 51820), then default dev wg0 table 51820"},
         GetCase{"a blackhole over part of the LAN",
                 Address(192, 168, 1, 20),
                 Out("", {}, "main", "blackhole"),
@@ -120,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 Cause::NoRoute,
                 "blackhole 192.168.1.0/27",
-                {"ip route add 192.168.1.20 dev eth0"}},
+                {"ip route add 192.168.1.20 dev eth0"},
+                "no route leads to its management page and shares (blackhole 192.168.1.0/27)"},
         GetCase{"no route at all",
                 Address(192, 168, 1, 20),
                 Lookup{},
@@ -128,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 Cause::NoRoute,
                 "",
-                {"ip route add 192.168.1.20 dev eth0"}}),
+                {"ip route add 192.168.1.20 dev eth0"},
+                "the kernel has no route to its management page and shares"}),
     testing::CaseName{});
 
 struct AnswerCase {
@@ -226,6 +241,117 @@ TEST(HeardOn, TheNeighbourEntryThenTheSubnetThenTheRoute) {
     const std::vector<std::pair<net::Ipv4, std::string>> twice{{Address(10, 0, 0, 7), "eth0"},
                                                                {Address(10, 0, 0, 7), "wlan0"}};
     EXPECT_EQ(HeardOn(Address(10, 0, 0, 7), twice, searched, "eth0"), "wlan0");
+}
+
+// A probe that answers as its table says; an address it does not hold cannot be tried.
+struct ProbeCase {
+    const char* what;
+    std::vector<std::optional<bool>> answers;  // each device's answer when asked
+    bool each;
+    std::vector<std::optional<bool>> asked;  // what AskEach gives
+};
+
+class AskEachTest : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(AskEachTest, AsksAsFarAsTheAnswersAndTheBoundsLet) {
+    const ProbeCase& row = GetParam();
+    std::vector<net::Ipv4> addresses;
+    for (std::size_t k = 0; k < row.answers.size(); ++k) {
+        addresses.push_back(Address(192, 168, 1, static_cast<int>(20 + k)));
+    }
+    std::vector<net::Ipv4> probed;
+    const GetProbe probe = [&](net::Ipv4 address) {
+        probed.push_back(address);
+        return row.answers[address - Address(192, 168, 1, 20)];
+    };
+    EXPECT_EQ(AskEach(addresses, probe, row.each), row.asked);
+    // Each device is asked once at most, in order.
+    EXPECT_EQ(probed, std::vector<net::Ipv4>(addresses.begin(),
+                                             addresses.begin() + static_cast<long>(probed.size())));
+}
+
+constexpr std::optional<bool> Yes = true, No = false, Untried = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AskEachTest,
+    ::testing::Values(
+        ProbeCase{"a route's first answer ends the asking", {No, Yes, Yes}, false, {No, Yes, Untried}},
+        ProbeCase{"a route whose three first devices are silent is asked no further",
+                  {No, No, No, Yes},
+                  false,
+                  {No, No, No, Untried}},
+        ProbeCase{"each device asked, the silent ones among them", {Yes, No, Yes}, true, {Yes, No, Yes}},
+        ProbeCase{"each device asked until the third silent one",
+                  {No, Yes, No, No, Yes},
+                  true,
+                  {No, Yes, No, No, Untried}},
+        ProbeCase{"a probe that cannot be tried ends it", {Yes, Untried, Yes}, true, {Yes, Untried, Untried}},
+        ProbeCase{"sixteen devices asked at most", std::vector<std::optional<bool>>(18, Yes), true,
+                  [] {
+                      std::vector<std::optional<bool>> asked(18, Yes);
+                      asked[16] = asked[17] = Untried;
+                      return asked;
+                  }()},
+        ProbeCase{"no device, nothing asked", {}, true, {}}),
+    testing::CaseName{});
+
+TEST(AskEach, WithoutAProbeNothingIsAsked) {
+    EXPECT_EQ(AskEach({Address(192, 168, 1, 20)}, {}, true), std::vector<std::optional<bool>>{Untried});
+}
+
+struct ElsewhereCase {
+    const char* what;
+    std::vector<std::optional<bool>> gets;
+    std::string text;  // after "heard on eth0"
+};
+
+const std::string PageAndShares =
+    "its management page and shares go out of docker0 by 192.168.1.128/25 dev docker0";
+
+class HeardElsewhereTextTest : public ::testing::TestWithParam<ElsewhereCase> {};
+
+TEST_P(HeardElsewhereTextTest, SaysWhatDetailsGotOnTheLinkAndWherePageAndSharesGo) {
+    const ElsewhereCase& row = GetParam();
+    const std::vector<QString> subjects{QStringLiteral("Box (192.168.1.20)"),
+                                        QStringLiteral("Quiet (192.168.1.21)"),
+                                        QStringLiteral("Late (192.168.1.22)")};
+    const std::vector<QString> named(subjects.begin(), subjects.begin() + static_cast<long>(row.gets.size()));
+    EXPECT_EQ(HeardElsewhereText("eth0", PageAndShares, named, row.gets).toStdString(),
+              "heard on eth0" + row.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeardElsewhereTextTest,
+    ::testing::Values(
+        ElsewhereCase{
+            "every device answers there", {Yes, Yes}, ", and its details answer there, but " + PageAndShares},
+        ElsewhereCase{
+            "no device answers there", {No}, ", but its details get no answer there, and " + PageAndShares},
+        ElsewhereCase{
+            "none could be asked", {Untried, Untried}, ", where details asks it, but " + PageAndShares},
+        ElsewhereCase{"one answers and one is silent",
+                      {Yes, No},
+                      ", where details asks it, but " + PageAndShares +
+                          "; a GET of its details there is answered by Box (192.168.1.20), not by Quiet "
+                          "(192.168.1.21)"},
+        ElsewhereCase{"some were not asked",
+                      {No, Yes, Untried},
+                      ", where details asks it, but " + PageAndShares +
+                          "; a GET of its details there is answered by Quiet (192.168.1.21), not by Box "
+                          "(192.168.1.20), not asked of Late (192.168.1.22)"},
+        ElsewhereCase{
+            "the ones asked answered, the others were not asked",
+            {Yes, Untried},
+            ", where details asks it, but " + PageAndShares +
+                "; a GET of its details there is answered by Box (192.168.1.20), not asked of Quiet "
+                "(192.168.1.21)"}),
+    testing::CaseName{});
+
+TEST(HeardElsewhereText, ANameIsShownAsATerminalMayShowIt) {
+    const QString text = HeardElsewhereText(
+        "eth0", "its management page and shares go out of wg0 by default dev wg0 table 51820",
+        {QStringLiteral("Box (1.2.3.4)"), QStringLiteral("Evil\x1b[31m (1.2.3.5)")}, {Yes, No});
+    EXPECT_TRUE(text.endsWith(QStringLiteral("not by Evil\\x1b[31m (1.2.3.5)"))) << text.toStdString();
 }
 
 TEST(WakeName, APlainUniqueNameElseTheMac) {
