@@ -9,9 +9,11 @@ const std::vector<Command>& Commands() {
              "scan [--wait SECONDS] [--json] [--color WHEN] [--interface NAME]... [--to ADDRESS]... "
              "[--no-remembered]"),
          QStringLiteral("Find the storage devices on the network."), DeclareScan, RunScan},
-        {QStringLiteral("details"), QStringLiteral("details DEVICE [--wait SECONDS] [--json] [--color WHEN]"),
+        {QStringLiteral("details"),
+         QStringLiteral("details DEVICE [--wait SECONDS] [--json] [--color WHEN] [--to ADDRESS]..."),
          QStringLiteral("Show a device's addresses and shared folders."), DeclareDetails, RunDetails},
-        {QStringLiteral("open"), QStringLiteral("open DEVICE [--share [FOLDER]] [--print] [--color WHEN]"),
+        {QStringLiteral("open"),
+         QStringLiteral("open DEVICE [--share [FOLDER]] [--print] [--color WHEN] [--to ADDRESS]..."),
          QStringLiteral("Open a device's management page, or its shared folders."), DeclareOpen, RunOpen},
         {QStringLiteral("doctor"), QStringLiteral("doctor [--wait SECONDS] [--color WHEN] [--to ADDRESS]..."),
          QStringLiteral("Explain why devices are not found."), DeclareDoctor, RunDoctor},

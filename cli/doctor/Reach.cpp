@@ -151,9 +151,12 @@ void ReportReach(Report& report, const std::vector<reach::Interface>& searched,
                             ? QStringLiteral("1 device heard on it, reached through it")
                             : QStringLiteral("%1 devices heard on it, reached through it").arg(devices));
         }
-    }
-    for (const QString& note : check.notes) {
-        report.More(Escaped(note));
+        // Under this interface's own lines: below the next one's, it would read as told of that one.
+        for (const reach::Note& note : check.notes) {
+            if (note.interface == name) {
+                report.More(Escaped(note.text));
+            }
+        }
     }
 }
 

@@ -359,8 +359,10 @@ ReachCheck CheckReach(const std::vector<Interface>& searched, const std::vector<
                         std::any_of(gets.begin(), gets.end(), [](auto get) { return get.value_or(false); }))
                   : std::nullopt;
         if (answered && *answered) {
-            check.notes << QStringLiteral("%1: %2, and yet its details answer, so it is reached")
-                               .arg(group.item.subjects.join(QStringLiteral(", ")), group.item.route);
+            check.notes.push_back(
+                {group.item.interface,
+                 QStringLiteral("%1: %2, and yet its details answer, so it is reached")
+                     .arg(group.item.subjects.join(QStringLiteral(", ")), group.item.route)});
             continue;
         }
         if (group.item.kind == Item::Kind::OutsideSubnet) {

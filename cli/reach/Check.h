@@ -34,9 +34,16 @@ struct Item {
     QString unproven;  // why no fix is told, when none is
 };
 
+// A route that looks wrong whose devices' details answer all the same, told under the interface that
+// heard them.
+struct Note {
+    QString interface;
+    QString text;
+};
+
 struct ReachCheck {
     std::vector<Item> items;
-    QStringList notes;
+    std::vector<Note> notes;
     // The heard devices whose routing table's other way an item tells, with the link they answered on.
     std::vector<net::Ipv4> told;
 };

@@ -2441,6 +2441,15 @@ def two_links_one_subnet():
                "cvw, where details asks it, but its management page and shares go out of cv1 by 10.66.1.0/24 dev "
                "cv1"])
         check("one reach line on cvw for each", len(cvw), 2)
+        # The devices of cv1's link reached through its gateway are told under cv1's line, not under cvw's.
+        told_under, label = [], None
+        for line in result.stdout.splitlines():
+            label = line.split("  ")[0] if line and not line.startswith(" ") else label
+            if "and yet its details answer" in line:
+                told_under.append((label, line.strip()))
+        check("the devices reached through the gateway, under their link", told_under,
+              [("reach cv1", "书房存储 (10.66.2.30), Twin (10.66.3.50): default via 10.66.1.2 dev cv1, and yet its "
+                             "details answer, so it is reached")])
         check("doctor's status on the two links", result.returncode, 1)
         check("the closing line", result.stdout.splitlines()[-1].startswith(
             "Most likely cause: Wireless-Box (10.66.1.90), Wireless-Quiet (10.66.1.91): heard on cvw"), True)

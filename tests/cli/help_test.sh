@@ -28,8 +28,8 @@ cli|wake a --wait 5 --no-wait|2|
 cli|known extra|2|
 cli|forget|2|
 cli|forget a --all|2|
-cli|help details|0|Usage: corvane-cli details DEVICE [--wait SECONDS] [--json] [--color WHEN]
-cli|open --help|0|Usage: corvane-cli open DEVICE [--share [FOLDER]] [--print] [--color WHEN]
+cli|help details|0|Usage: corvane-cli details DEVICE [--wait SECONDS] [--json] [--color WHEN] [--to ADDRESS]...
+cli|open --help|0|Usage: corvane-cli open DEVICE [--share [FOLDER]] [--print] [--color WHEN] [--to ADDRESS]...
 cli|open a b|2|
 cli|open --share a b c|2|
 cli|help nothing|2|
@@ -45,6 +45,17 @@ cli|details a b|2|
 cli|doctor --wait 0|2|
 cli|scan --wait 3601|2|
 EOF_CASES
+# Each command's usage line names every option its help lists (-h/--help and --version aside).
+for command in scan details open doctor watch wake known forget; do
+    help=$("$cli" help "$command")
+    usage=${help%%$'\n'*}
+    for option in $(sed -n '/^Options:/,/^$/p' <<<"$help" | grep -o '^  \(-[a-z], \)\?--[a-z-]*' | grep -o -- '--[a-z-]*'); do
+        if [[ $option != --help && ! " $usage " =~ [[\ ]$option[]\ ] ]]; then
+            echo "cli help $command: the usage line does not name $option: $usage"
+            failures=$((failures + 1))
+        fi
+    done
+done
 # Each command's help fits 79 columns below its usage line: its description is wrapped as Qt wraps the
 # options.
 for command in scan details open doctor watch; do
