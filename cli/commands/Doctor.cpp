@@ -72,11 +72,15 @@ int RunDoctor(const QCommandLineParser& parser) {
     // The search goes first: the addresses it heard are probed in the private copy.
     ProgressLine progress;
     progress.Tell(QStringLiteral("searching…"));
-    doctor::Searches searches = doctor::SearchAll(interfaces, wait);
+    // The search and the copy make the requests of whoever asked for doctor, as that user's scan does.
+    const firewall::Asker asker = firewall::CurrentAsker();
+    doctor::Searches searches = doctor::SearchAll(interfaces, wait, asker.Sockets());
+    searches.searchedAs = asker.Text();
     std::vector<doctor::TargetReply> replies;
     std::size_t elsewhere = 0;
     const doctor::TargetSearch targeted =
-        targets.empty() ? doctor::TargetSearch{} : doctor::SearchTo(targets, wait, replies, elsewhere);
+        targets.empty() ? doctor::TargetSearch{}
+                        : doctor::SearchTo(targets, wait, asker.Sockets(), replies, elsewhere);
     const memory::KnownDevices remembered = DeviceMemory().Known();
     doctor::RememberHeard(searches.heard, targeted.heard, targets, interfaces);
     progress.Tell(QStringLiteral("trying the rules in a private copy…"));
@@ -85,7 +89,7 @@ int RunDoctor(const QCommandLineParser& parser) {
         // Also where the search could not go out: the copy tells whether answers would come in.
         searched.push_back({search.name, search.address, search.prefix, search.heard});
     }
-    const firewall::FirewallCheck firewall = firewall::CheckFirewall(searched);
+    const firewall::FirewallCheck firewall = firewall::CheckFirewall(searched, asker);
     progress.Tell(QStringLiteral("asking how each device is reached…"));
     const std::vector<reach::Interface> reachable = doctor::ReachInterfaces(searches);
     const auto [heard, silent] = doctor::ReachDevices(searches, interfaces, reachable, remembered);

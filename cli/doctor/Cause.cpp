@@ -13,6 +13,7 @@ constexpr Row Rows[] = {
     {Cause::NoInterface, [](const Findings& f) { return !f.interfaceUp; }},
     {Cause::PortHeldByKnownProcess, [](const Findings& f) { return f.portHeld && f.portHolderNamed; }},
     {Cause::PortHeld, [](const Findings& f) { return f.portHeld; }},
+    {Cause::FirewallDropsRequests, [](const Findings& f) { return f.firewallDropsRequests; }},
     {Cause::SearchCannotGoOut, [](const Findings& f) { return f.searchFailed; }},
     {Cause::FirewallDropsAnswers, [](const Findings& f) { return f.firewallDropsScan; }},
     {Cause::RoutingDropsAnswers, [](const Findings& f) { return f.routingDropsAnswers; }},

@@ -10,6 +10,7 @@ struct Findings {
     bool portHeld = false;                 // another socket holds UDP 6666
     bool portHolderNamed = false;          // and the processes behind it are known
     bool searchFailed = false;             // the search could not go out of an interface
+    bool firewallDropsRequests = false;    // the requests are dropped on their way out
     bool firewallDropsScan = false;        // the answers to SCAN are dropped somewhere
     bool firewallDropsGet = false;         // the answers to GET are
     bool firewallUntried = false;          // the rules could not be tried
@@ -27,6 +28,7 @@ enum class Cause {
     NoInterface,
     PortHeldByKnownProcess,  // the answers go to it
     PortHeld,
+    FirewallDropsRequests,  // which is why a search cannot go out
     SearchCannotGoOut,
     FirewallDropsAnswers,
     RoutingDropsAnswers,

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -287,6 +288,19 @@ bool Drops(const FirewallCheck& check, bool scan) {
     return false;
 }
 
+namespace {
+
+// Whether the copy drops the requests themselves on their way out, on some interface.
+bool DropsRequests(const FirewallCheck& check) {
+    return std::any_of(check.interfaces.begin(), check.interfaces.end(),
+                       [](const firewall::InterfaceVerdict& verdict) {
+                           return (!verdict.scan.passes && verdict.scan.requestDropped) ||
+                                  (!verdict.get.passes && verdict.get.requestDropped);
+                       });
+}
+
+}  // namespace
+
 void ReportTargetSearch(Report& report, const TargetSearch& search) {
     const QString label = QStringLiteral("search --to");
     if (!search.failure.isEmpty()) {
@@ -309,6 +323,9 @@ void ReportSearches(Report& report, const Searches& searches) {
             report.Line(label, search.devices > 0 ? Verdict::Ok : Verdict::Fail,
                         alone ? TallyText(searches.tally) + QStringLiteral("; ") + devices : devices);
         }
+    }
+    if (!searches.interfaces.empty() && !searches.searchedAs.isEmpty()) {
+        report.More(QStringLiteral("searched with the requests of ") + searches.searchedAs);
     }
     if (searches.interfaces.empty() || (alone && !searches.interfaces.front().failure.isEmpty())) {
         return;
@@ -380,6 +397,7 @@ Findings FindingsOf(const std::vector<net::Ipv4Interface>& interfaces, const Por
     findings.portHeld = !port.free;
     findings.portHolderNamed = !port.holders.empty();
     findings.searchFailed = FirstFailed(searches) != nullptr;
+    findings.firewallDropsRequests = DropsRequests(firewall);
     findings.firewallDropsScan = Drops(firewall, true);
     findings.firewallDropsGet = Drops(firewall, false);
     findings.firewallUntried = firewall.state == FirewallCheck::State::CannotTell;
@@ -412,6 +430,10 @@ QString CauseSentence(Cause cause, const Searches& searches, const PortReport& p
             return QStringLiteral("Most likely cause: The search could not go out of %1 (%2).")
                 .arg(failed ? failed->name : QString(), failed ? failed->failure : QString());
         }
+        case Cause::FirewallDropsRequests:
+            return QStringLiteral(
+                "Most likely cause: The firewall drops the search's requests (UDP 6666) on their way out, "
+                "so no device is ever asked.");
         case Cause::FirewallDropsAnswers:
             return QStringLiteral(
                 "Most likely cause: The firewall drops the devices' answers (UDP 6666), so they are never "

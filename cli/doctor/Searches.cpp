@@ -7,14 +7,15 @@
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
 #include "cli/TargetRules.h"
+#include "cli/doctor/AskersEndpoint.h"
 #include "cli/output/Terminal.h"
 #include "net/HostAddress.h"
 #include "net/SocketError.h"
-#include "net/UdpEndpoint.h"
 
 namespace corvane::cli::doctor {
 
-Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait) {
+Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait,
+                   firewall::SocketOwner owner) {
     Searches searches;
     std::vector<std::string> addresses;
     for (const net::Ipv4Interface& entry : interfaces) {
@@ -33,7 +34,7 @@ Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chron
         return searches;
     }
     try {
-        net::UdpEndpoint endpoint;
+        AskersEndpoint endpoint(owner);
         Search search(endpoint, [addresses] { return addresses; });
         search.Start({}, [&](const model::TDeviceInfo& device) {
             const QString name = ArrivalOf(device, interfaces).interfaceName;
@@ -66,10 +67,11 @@ Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chron
 }
 
 TargetSearch SearchTo(const std::vector<net::SearchTarget>& targets, std::chrono::milliseconds wait,
-                      std::vector<TargetReply>& replies, std::size_t& elsewhere) {
+                      firewall::SocketOwner owner, std::vector<TargetReply>& replies,
+                      std::size_t& elsewhere) {
     TargetSearch result;
     try {
-        net::UdpEndpoint endpoint;
+        AskersEndpoint endpoint(owner);
         Search search(endpoint, {});
         search.Start(targets, false);
         search.Listen(wait);

@@ -11,6 +11,7 @@
 
 #include "cli/Claims.h"
 #include "cli/IntakeTally.h"
+#include "cli/firewall/SocketOwner.h"
 #include "model/DeviceInfo.h"
 #include "net/LocalAddresses.h"
 #include "net/SearchTargets.h"
@@ -46,10 +47,13 @@ struct Searches {
     std::vector<model::TDeviceInfo> heard;
     std::vector<Claim> claims;               // every device as each answer claimed it
     std::vector<TargetReply> silentTargets;  // the targets of --to that nothing answered within
+    QString searchedAs;  // whose requests the search made, in words: "nobody (uid 65534, ...)"
 };
 
-// One search out of every interface that carries a broadcast, all of them within one wait.
-Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait);
+// One search out of every interface that carries a broadcast, all of them within one wait, from
+// sockets that owner owns: the user's own search meets the rules that the user's scan meets.
+Searches SearchAll(const std::vector<net::Ipv4Interface>& interfaces, std::chrono::milliseconds wait,
+                   firewall::SocketOwner owner);
 
 // What the search to the targets of --to brought.
 struct TargetSearch {
@@ -62,7 +66,7 @@ struct TargetSearch {
 // One search to every target at once, instead of the broadcast; answers from an address that no target
 // holds (a broadcast address is answered by the devices of its subnet) are counted in elsewhere.
 TargetSearch SearchTo(const std::vector<net::SearchTarget>& targets, std::chrono::milliseconds wait,
-                      std::vector<TargetReply>& replies, std::size_t& elsewhere);
+                      firewall::SocketOwner owner, std::vector<TargetReply>& replies, std::size_t& elsewhere);
 
 // What doctor heard joins what corvane-cli remembers, as scan's devices do.
 void RememberHeard(const std::vector<model::TDeviceInfo>& broadcast,

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include "cli/firewall/SocketOwner.h"
+
 namespace corvane::cli::firewall {
 
 struct Asker {
@@ -16,6 +18,8 @@ struct Asker {
 
     // "alice (uid 1000, gid 1000), who ran doctor through sudo"
     QString Text() const;
+    // The owner of the sockets that make the asker's requests.
+    SocketOwner Sockets() const { return {uid, gid}; }
 };
 
 // The asker from doctor's effective uid and the variables sudo and pkexec set (each null when unset).

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <map>
 
+#include "cli/firewall/AnswerSize.h"
 #include "cli/firewall/Asker.h"
+#include "cli/firewall/Cgroups.h"
 #include "cli/firewall/Copy.h"
 #include "cli/firewall/HostRules.h"
 #include "net/HostAddress.h"
@@ -39,6 +41,11 @@ QString AddressList(const std::vector<net::Ipv4>& addresses) {
                                                   : QString();
     return last.isEmpty() ? named.join(QString())
                           : named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// The host's rules as their tools list them, all in one text.
+QString RuleText(const HostRules& rules) {
+    return rules.listings.join(QLatin1Char('\n')) + rules.iptablesNftSave + rules.legacySave;
 }
 
 bool Holds(const std::vector<net::Ipv4>& addresses, net::Ipv4 address) {
@@ -480,11 +487,21 @@ class Judgement {
                     const QString name = plan_.mirrors[outcome.mirror].name;
                     const std::optional<Place> place = locator_.Locate(outcome, name);
                     if (outcome.requestDropped) {
-                        outgoing_ = true;
+                        refused_ = true;
                         return QStringLiteral(
                                    "no fix is offered: the requests are dropped on their way out of %1, "
                                    "and doctor changes nothing of what this host may send")
                             .arg(name);
+                    }
+                    // An allow for the subnet would let the answers in for every program, whatever
+                    // cgroup the rules choose.
+                    if (const QString byCgroup = CgroupMatch(RuleText(rules_)); !byCgroup.isEmpty()) {
+                        refused_ = true;
+                        return QStringLiteral(
+                                   "no fix is offered: the rules choose by the cgroup of the program (%1), "
+                                   "and an allow for the subnet would let the answers in for every program; "
+                                   "run Corvane in a cgroup they let in")
+                            .arg(byCgroup);
                     }
                     if (!place && locator_.TurnedAside(outcome, name)) {
                         return QStringLiteral(
@@ -593,7 +610,9 @@ class Judgement {
     std::vector<Need> fixed_;
 
   public:
-    bool outgoing_ = false;  // the failure is a request that cannot go out, for which no fix is tried
+    // The failure says why no fix is offered (a request that cannot go out, rules on a cgroup), rather
+    // than that none could be proven.
+    bool refused_ = false;
 };
 
 }  // namespace
@@ -662,7 +681,7 @@ QString UnmirroredLink(const QString& rules, const QString& name, const HostLink
     return {};
 }
 
-FirewallCheck CheckFirewall(const std::vector<Searched>& searched) {
+FirewallCheck CheckFirewall(const std::vector<Searched>& searched, const Asker& asker) {
     if (geteuid() != 0) {
         return CannotTell(QStringLiteral("cannot tell: root can read the rules: sudo corvane-cli doctor"));
     }
@@ -682,8 +701,7 @@ FirewallCheck CheckFirewall(const std::vector<Searched>& searched) {
     if (plan.subjects.empty()) {
         return CannotTell(QStringLiteral("cannot tell: no interface to try the rules on"));
     }
-    const QString ruleText =
-        rules.listings.join(QLatin1Char('\n')) + rules.iptablesNftSave + rules.legacySave;
+    const QString ruleText = RuleText(rules);
     for (const Mirror& mirror : plan.mirrors) {
         if (const QString why = UnmirroredLink(ruleText, mirror.name, mirror.link); !why.isEmpty()) {
             return CannotTell(QStringLiteral("cannot tell: ") + why);
@@ -703,13 +721,22 @@ FirewallCheck CheckFirewall(const std::vector<Searched>& searched) {
             }
         }
     }
+    if (const QString why = UnmirroredSize(ruleText); !why.isEmpty()) {
+        return CannotTell(QStringLiteral("cannot tell: ") + why);
+    }
+    if (const QString unnamed = UnnamedCgroup(ruleText); !unnamed.isEmpty()) {
+        return CannotTell(
+            QStringLiteral("cannot tell: a rule matches a cgroup that nft names only by its number (%1): "
+                           "the cgroup is gone, or this host has no cgroup v2 hierarchy at /sys/fs/cgroup, "
+                           "so the private copy cannot be given the rule")
+                .arg(unnamed));
+    }
     QStringList others = HostInterfaceNames();
     for (const Mirror& mirror : plan.mirrors) {
         others.removeAll(mirror.name);
     }
-    const Asker asker = CurrentAsker();
     try {
-        PrivateCopy copy(plan.mirrors, others, Sender{asker.uid, asker.gid});
+        PrivateCopy copy(plan.mirrors, others, asker.Sockets());
         try {
             copy.Load(rules);
         } catch (const CopyError& error) {
@@ -734,7 +761,7 @@ FirewallCheck CheckFirewall(const std::vector<Searched>& searched) {
             for (InterfaceVerdict& verdict : check.interfaces) {
                 verdict.fixes.clear();
             }
-            check.notes << (judgement.outgoing_
+            check.notes << (judgement.refused_
                                 ? failure
                                 : QStringLiteral("no fix could be proven on the private copy: ") + failure);
             return check;

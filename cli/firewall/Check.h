@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/firewall/Asker.h"
 #include "cli/firewall/Fix.h"
 #include "cli/firewall/HostLink.h"
 
@@ -53,9 +54,8 @@ struct FirewallCheck {
     QStringList notes;  // how the fixes were proven, or why none could be
 };
 
-// Needs root: without it the verdict is that root can read the rules. The copy's requests are the
-// asker's (Asker.h).
-FirewallCheck CheckFirewall(const std::vector<Searched>& searched);
+// Needs root: without it the verdict is that root can read the rules. The copy's requests are asker's.
+FirewallCheck CheckFirewall(const std::vector<Searched>& searched, const Asker& asker);
 
 // Why a rule that looks at the link cannot be judged on a mirror of link (a veth of Ethernet's type);
 // empty when it can. rules: the host's rules as their tools list them.

@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -198,7 +197,7 @@ net::Ipv4 Mirror::LocalFor(net::Ipv4 device) const {
     return addresses.empty() ? net::Ipv4() : addresses.front().address;
 }
 
-PrivateCopy::PrivateCopy(std::vector<Mirror> mirrors, const QStringList& others, Sender sender)
+PrivateCopy::PrivateCopy(std::vector<Mirror> mirrors, const QStringList& others, SocketOwner sender)
     : mirrors_(std::move(mirrors)) {
     try {
         copy_ = NamespaceHolder::Spawn();
@@ -319,16 +318,14 @@ void PrivateCopy::Build(const QStringList& others) {
 // The copy's requests go out of a socket that the asker owns: its uid and gid are the socket's owner,
 // which rules on the owner see. The thread's filesystem ids are the ones a new socket takes; they are
 // the thread's own, so nothing else of doctor runs as the asker meanwhile.
-void PrivateCopy::OpenSockets(Sender sender) {
+void PrivateCopy::OpenSockets(SocketOwner sender) {
     listener_.Reset(Inside(copy_, [sender] {
-        const auto gid = static_cast<gid_t>(setfsgid(sender.gid));
-        const auto uid = static_cast<uid_t>(setfsuid(sender.uid));
-        const int fd = UdpSocket();
-        const int saved = errno;
-        setfsuid(uid);
-        setfsgid(gid);
-        errno = saved;
-        return fd;
+        const OpeningAs asSender(sender);
+        if (!asSender.Held()) {
+            errno = EPERM;
+            return -1;
+        }
+        return UdpSocket();
     }));
     trace_.Reset(Inside(copy_, [] { return NetfilterSocket(NFNLGRP_NFTRACE); }));
     tracking_.Reset(Inside(copy_, [] { return NetfilterSocket(0); }));

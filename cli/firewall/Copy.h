@@ -18,6 +18,7 @@
 #include "cli/firewall/HostRules.h"
 #include "cli/firewall/Listing.h"
 #include "cli/firewall/NamespaceHolder.h"
+#include "cli/firewall/SocketOwner.h"
 #include "cli/firewall/Tools.h"
 #include "cli/firewall/Trace.h"
 #include "net/Descriptor.h"
@@ -46,12 +47,6 @@ struct Mirror {
     net::Ipv4 LocalFor(net::Ipv4 device) const;
 };
 
-// Whose sockets send the copy's requests: rules on a socket's owner judge them as the user's.
-struct Sender {
-    uid_t uid = 0;
-    gid_t gid = 0;
-};
-
 // The two kinds of answer: to the broadcast SCAN, which connection tracking sees as new, and to a GET
 // sent to the device, which belongs to the connection that GET made.
 enum class Answer { ToScan, ToGet };
@@ -72,7 +67,7 @@ struct ProbeOutcome {
 class PrivateCopy {
   public:
     // Builds the namespaces and the interfaces: the mirrors, and a veth for each name in others.
-    PrivateCopy(std::vector<Mirror> mirrors, const QStringList& others, Sender sender);
+    PrivateCopy(std::vector<Mirror> mirrors, const QStringList& others, SocketOwner sender);
     ~PrivateCopy();
     PrivateCopy(const PrivateCopy&) = delete;
     PrivateCopy& operator=(const PrivateCopy&) = delete;
@@ -97,7 +92,7 @@ class PrivateCopy {
     template <typename Make>
     int Inside(const NamespaceHolder& holder, Make make) const;
     void Build(const QStringList& others);
-    void OpenSockets(Sender sender);
+    void OpenSockets(SocketOwner sender);
     void TearDown();
     void ForgetConnections() const;
     void Pace(Answer answer);

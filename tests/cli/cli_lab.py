@@ -857,6 +857,11 @@ DV1_MAC = "$(ip -n \"$LAB_DEVICES_NS\" -br link show dv1 | awk '{{print $3}}')"
 # device of a real LAN does, and the host's neighbour table then holds every device's MAC.
 NEIGHBOURS = "for a in 20 40 60 70 80; do ip neigh replace 10.66.1.$a lladdr " + DV1_MAC + " dev cv1; done && "
 NEW_DEVICES = "warn  the answers to {} from new devices of 10.66.1.0/24 (tried from 10.66.1.254) are dropped by "
+# Echo replies from the devices' side count against a quota on what comes from the subnet: three of 228
+# bytes spend 200.
+SPEND_QUOTA = "(ping -c 3 -i 0.2 -W 1 -s 200 10.66.1.20 >/dev/null || true)"
+CGROUP_NOTE = ("no fix is offered: the rules choose by the cgroup of the program ({}), and an allow for the subnet "
+               "would let the answers in for every program; run Corvane in a cgroup they let in")
 DOCTOR_RULESETS = {
     "nft_accepts": (None, "nft -f {fixtures}/stateful-open.nft", "ok", [], None),
     "nft_catch_all_drop": (None, "nft -f {fixtures}/catch-all-drop.nft",
@@ -980,10 +985,54 @@ DOCTOR_RULESETS = {
                              "ok", [], None, {"user": 65534}),
     "nft_owner_drops_user_as_root": (None, OUTPUT_CHAIN + " && nft add rule inet filter output meta skgid 65534 udp dport "
                                      "6666 drop", "ok", [], None),
+    # A rule on root's own requests: the asker's search and verdict pass, root's fail alike.
+    "nft_owner_drops_root": (None, OUTPUT_CHAIN + " && nft add rule inet filter output meta skuid 0 udp dport 6666 drop",
+                             "ok", [], None, {"user": 65534}),
+    "iptables_owner_drops_root": (None, "iptables-nft -A OUTPUT -m owner --uid-owner 0 -p udp --dport 6666 -j DROP",
+                                  "SCAN and GET: never asked for: the requests are dropped on their way out by iptables-nft: "
+                                  "rule 1 of chain OUTPUT (-A OUTPUT -p udp -m owner --uid-owner 0 -m udp --dport 6666 "
+                                  "-j DROP)", [], None),
     "iptables_owner_drops_user": (None, "iptables-nft -A OUTPUT -m owner --uid-owner 65534 -p udp --dport 6666 -j DROP",
                                   "SCAN and GET: never asked for: the requests are dropped on their way out by iptables-nft: "
                                   "rule 1 of chain OUTPUT (-A OUTPUT -p udp -m owner --uid-owner 65534 -m udp --dport 6666 "
                                   "-j DROP)", [], None, {"user": 65534}),
+    # Who receives: rules on the cgroup of the socket see the asker's, which doctor shares (the case runs in
+    # a cgroup of its own, and a child cgroup "other" stands for one the asker is not in). No fix lets
+    # answers in past such a rule for every program.
+    "nft_cgroup_allows": ("cgroup", "nft -f {fixtures}/stateful-closed.nft && nft add rule inet filter input udp sport "
+                          "6666 socket cgroupv2 level 1 '\"{cgroup}\"' accept", "ok", [], None),
+    "nft_cgroup_allows_user": ("cgroup", "nft -f {fixtures}/stateful-closed.nft && nft add rule inet filter input udp "
+                               "sport 6666 socket cgroupv2 level 1 '\"{cgroup}\"' accept", "ok", [], None,
+                               {"user": 65534}),
+    "nft_cgroup_allows_another": ("cgroup", "mkdir /sys/fs/cgroup/{cgroup}/other && nft -f {fixtures}/stateful-closed.nft "
+                                  "&& nft add rule inet filter input udp sport 6666 socket cgroupv2 level 2 "
+                                  "'\"{cgroup}/other\"' accept",
+                                  "SCAN: nftables: the policy of chain inet filter input", [], None,
+                                  {"user": 65534, "note": CGROUP_NOTE.format("socket cgroupv2 level 2 \"{cgroup}/other\"")}),
+    "nft_cgroup_drops": ("cgroup", OUTPUT_CHAIN + " && nft add rule inet filter output socket cgroupv2 level 1 "
+                         "'\"{cgroup}\"' udp dport 6666 drop",
+                         "SCAN and GET: never asked for: the requests are dropped on their way out by nftables: rule "
+                         "inet filter output handle 2 (socket cgroupv2 level 1 \"{cgroup}\" udp dport 6666 drop)",
+                         [], None, {"user": 65534}),
+    # A cgroup gone since the rule was made: nft names it by number only, which the copy cannot load.
+    "nft_cgroup_gone": ("cgroup", "mkdir /sys/fs/cgroup/{cgroup}/gone && nft -f {fixtures}/stateful-closed.nft && nft add "
+                        "rule inet filter input udp sport 6666 socket cgroupv2 level 2 '\"{cgroup}/gone\"' accept && "
+                        "rmdir /sys/fs/cgroup/{cgroup}/gone",
+                        r"?: re:cannot tell: a rule matches a cgroup that nft names only by its number \(socket cgroupv2 "
+                        r"level 2 \d+\): the cgroup is gone, or this host has no cgroup v2 hierarchy at /sys/fs/cgroup, so "
+                        r"the private copy cannot be given the rule", [], None),
+    # iptables' cgroup match looks at the socket a packet carries: a new answer coming in carries none yet,
+    # so an allow of it keyed on the cgroup lets nothing in, on the host as in the copy.
+    "iptables_cgroup_allows_input": ("cgroup", "iptables-nft -A INPUT -m state --state RELATED,ESTABLISHED -j ACCEPT && "
+                                     "iptables-nft -A INPUT -p udp --sport 6666 -m cgroup --path {cgroup} -j ACCEPT && "
+                                     "iptables-nft -P INPUT DROP", "SCAN: iptables-nft: the policy of chain INPUT", [],
+                                     None, {"user": 65534, "note": CGROUP_NOTE.format("-m cgroup --path {cgroup}")}),
+    "iptables_cgroup_drops": ("cgroup", "iptables-nft -A OUTPUT -p udp --dport 6666 -m cgroup --path {cgroup} -j DROP",
+                              "SCAN and GET: never asked for: the requests are dropped on their way out by iptables-nft: "
+                              "rule 1 of chain OUTPUT (-A OUTPUT -p udp -m udp --dport 6666 -m cgroup --path {cgroup} "
+                              "-j DROP)", [], None, {"user": 65534}),
+    "iptables_cgroup_drops_another": ("cgroup", "mkdir /sys/fs/cgroup/{cgroup}/other && iptables-nft -A OUTPUT -p udp "
+                                      "--dport 6666 -m cgroup --path {cgroup}/other -j DROP", "ok", [], None),
     # Which host: an allow-list passes the devices it lists; others are told apart, and no fix lets them in.
     "nft_allow_list": (None, "nft -f {fixtures}/stateful-closed.nft && nft add rule inet filter input " + ALLOW_LISTED +
                        " accept", "ok", [], None,
@@ -1002,6 +1051,37 @@ DOCTOR_RULESETS = {
                         "1000/second drop", "ok", [], None),
     "nft_meter_guard": (None, "nft -f {fixtures}/stateful-open.nft && nft insert rule inet filter input udp sport 6666 meter "
                         "guard '{{ ip saddr limit rate over 5/second }}' drop", "ok", [], None),
+    # Quotas: the copy gets the host's count of what each has used (after doctor's own search), so a spent
+    # one drops there too, and one with room lets the copy's probes through as it lets a search through.
+    "nft_quota_room": (None, "nft -f {fixtures}/stateful-open.nft && nft insert rule inet filter input ip saddr "
+                       "10.66.1.0/24 quota over 1 mbytes drop", "ok", [], None),
+    "nft_quota_spent": (None, "nft -f {fixtures}/stateful-open.nft && nft insert rule inet filter input ip saddr "
+                        "10.66.1.0/24 quota over 200 bytes drop && " + SPEND_QUOTA,
+                        "SCAN and GET: nftables: rule inet filter input handle 9 (ip saddr 10.66.1.0/24 quota over 200 "
+                        "bytes used 200 bytes drop)",
+                        [f"sudo nft insert rule inet filter input position 9 {NFT_RULE}"], None),
+    "nft_named_quota_spent": (None, "nft -f {fixtures}/stateful-open.nft && nft add quota inet filter cap '{{ over 200 "
+                              "bytes }}' && nft insert rule inet filter input ip saddr 10.66.1.0/24 quota name cap drop "
+                              "&& " + SPEND_QUOTA,
+                              "SCAN and GET: nftables: rule inet filter input handle 10 (ip saddr 10.66.1.0/24 quota name "
+                              "\"cap\" drop)", [f"sudo nft insert rule inet filter input position 10 {NFT_RULE}"], None),
+    "nft_quota_until_room": (None, "nft -f {fixtures}/stateful-closed.nft && nft add rule inet filter input udp sport "
+                             "6666 quota 1 mbytes accept", "ok", [], None),
+    "nft_quota_until_spent": (None, "nft -f {fixtures}/stateful-closed.nft && nft add rule inet filter input udp sport "
+                              "6666 quota 2000 bytes used 2000 bytes accept",
+                              "SCAN: nftables: the policy of chain inet filter input",
+                              [f"sudo nft add rule inet filter input {NFT_RULE}"], None),
+    # The copy's answers are short: rules on a packet's length or its fragments (which a device's long
+    # answer becomes where the link's MTU is smaller) cannot be judged by them; one on TCP alone is no matter.
+    "nft_length_drops": (None, "nft -f {fixtures}/stateful-open.nft && nft insert rule inet filter input udp sport 6666 "
+                         "meta length '>' 200 drop", "?: cannot tell: a rule matches the length of a packet (meta "
+                         "length), and the private copy's answers are not as long as the devices' own", [], None),
+    "nft_length_of_tcp": (None, "nft -f {fixtures}/stateful-open.nft && nft insert rule inet filter input tcp dport 22 "
+                          "meta length '>' 1000 drop", "ok", [], None),
+    "iptables_fragments_drop": (None, "ip link set cv1 mtu 576 && iptables-nft -A INPUT -f -j DROP",
+                                "?: cannot tell: a rule matches fragments (-f), and the private copy's answers are "
+                                "never long enough to be split, as a device's long answer is where the link's MTU is "
+                                "smaller", [], None),
     # Which link: the interface's group and the devices' MACs are mirrored.
     "nft_iifgroup_allows": (None, "ip link set cv1 group 7 && nft -f {fixtures}/stateful-closed.nft && nft add rule inet "
                             "filter input iifgroup 7 udp sport 6666 accept", "ok", [], None),
@@ -1051,6 +1131,16 @@ DOCTOR_RULESETS = {
 }
 
 
+PRIVATE_CGROUP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "private_cgroup.sh")
+def under_private_cgroup(case):
+    """Runs this case again in a cgroup of its own (cgroup v2, in a private mount namespace), so that it,
+    doctor and the scan it is checked against are all that cgroup's; returns at once when it runs there."""
+    if os.environ.get("PRIVATE_CGROUP"):
+        return
+    result = subprocess.run([PRIVATE_CGROUP, "--", sys.executable, os.path.abspath(__file__), CLI, case], timeout=300)
+    sys.exit(result.returncode)
+
+
 def under_private_firewall(kind, setup, case):
     """Runs this case again under a private ufw or firewalld set up by setup, and ends with its status;
     returns at once when it runs there already."""
@@ -1087,6 +1177,12 @@ def doctor_rules(row):
     kind, setup, verdict, commands, quarantined, *more = DOCTOR_RULESETS[row]
     options = more[0] if more else {}
     user = options.get("user")
+    if kind == "cgroup":
+        under_private_cgroup("doctor_rules_" + row)
+        named = os.environ["PRIVATE_CGROUP"]
+        kind, setup, verdict = None, setup.replace("{cgroup}", named), verdict.replace("{cgroup}", named)
+        options = {key: value.replace("{cgroup}", named) if isinstance(value, str) else value
+                   for key, value in options.items()}
     setup = setup.format(fixtures=FIREWALL_FIXTURES)
     if kind:
         under_private_firewall(kind, setup, "doctor_rules_" + row)
@@ -1100,7 +1196,11 @@ def doctor_rules(row):
     kinds, _, where = verdict.partition(": ")
     kinds, _, scope = kinds.partition(" from ")
     if kinds == "?":
-        check("the verdict", doctor_lines(result).get("firewall"), "?     " + where)
+        told = doctor_lines(result).get("firewall", "")
+        if where.startswith("re:"):  # where it names what changes from run to run
+            check("the verdict", re.fullmatch(r"\?     " + where[3:], told) is not None, True)
+        else:
+            check("the verdict", told, "?     " + where)
         return
     if verdict == "ok":
         check("the verdict", shown[:4], "ok  ")
@@ -1111,9 +1211,13 @@ def doctor_rules(row):
     warn = options.get("warn")
     check("the warning on new devices", [line[:len(warn)] if warn else line for line in lines if line.startswith("warn")],
           [warn] if warn else [])
-    check("for whom it judged", any(line.strip().startswith("judged for the requests of " +
-                                                             ("nobody (uid 65534" if user else "root (uid 0"))
-                                    for line in result.stdout.splitlines()), True)
+    whom = "nobody (uid 65534" if user else "root (uid 0"
+    for what, told in (("judged", "judged for"), ("searched", "searched with")):
+        check(f"for whom it {what}", any(line.strip().startswith(f"{told} the requests of {whom}")
+                                         for line in result.stdout.splitlines()), True)
+    if "note" in options:
+        check("why no fix is offered", any(line.strip() == options["note"] for line in result.stdout.splitlines()),
+              True)
     if "keep" in options:
         check("how the fix is kept", [line for fix in fixes(result, "firewall") for line in fix.split("\n")][1:2],
               [options["keep"]])
@@ -1123,6 +1227,11 @@ def doctor_rules(row):
     check("doctor's status", result.returncode, 0 if verdict == "ok" else 1)
     found, answered = ground_truth("10.66.1.40", user)
     check("scan hears the devices as doctor says", any(a.startswith("10.66.1.") for a in found), "SCAN" not in kinds)
+    # doctor's own search is the asker's too: it hears what the asker's scan hears.
+    searched = doctor_lines(result).get("search cv1", "")
+    heard = re.search(r"(\d+) devices?$", searched)  # none where the search could not go out
+    check("doctor's search hears what scan hears", (searched[:4], int(heard[1]) if heard else 0),
+          ("ok  " if found else "FAIL", len(found)))
     check("details answers as doctor says", answered, "GET" not in kinds)
     if not commands:
         return

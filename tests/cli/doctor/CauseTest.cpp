@@ -71,6 +71,20 @@ std::vector<CauseCase> CauseCases() {
         },
         Cause::SearchCannotGoOut);
     add(
+        "requests dropped on their way out over the failed search they cause",
+        [](Findings& f) {
+            f.searchFailed = true;
+            f.firewallDropsRequests = f.firewallDropsScan = f.firewallDropsGet = true;
+        },
+        Cause::FirewallDropsRequests);
+    add(
+        "a held port over requests dropped on their way out",
+        [](Findings& f) {
+            f.portHeld = true;
+            f.firewallDropsRequests = true;
+        },
+        Cause::PortHeld);
+    add(
         "answers to SCAN dropped although devices answered",
         [](Findings& f) {
             f.firewallDropsScan = f.firewallDropsGet = true;

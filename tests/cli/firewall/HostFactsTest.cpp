@@ -1,13 +1,26 @@
-// What doctor's private copy takes from the host beside its rules: whom it judges for, the MACs of the
-// devices heard, the links it cannot mirror, and a tool's failure in one message.
+// What doctor's private copy takes from the host beside its rules: whom it judges for and whose its
+// sockets are, the rules on a cgroup or on an answer's size, the MACs of the devices heard, the links it
+// cannot mirror, and a tool's failure in one message.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 #include "cli/CaseName.h"
+#include "cli/firewall/AnswerSize.h"
 #include "cli/firewall/Asker.h"
+#include "cli/firewall/Cgroups.h"
 #include "cli/firewall/Check.h"
 #include "cli/firewall/HostLink.h"
 #include "cli/firewall/HostRules.h"
+#include "cli/firewall/SocketOwner.h"
 #include "cli/firewall/Tools.h"
+#include "net/Descriptor.h"
 
 namespace corvane::cli::firewall {
 namespace {
@@ -55,6 +68,114 @@ TEST_P(Askers, JudgedForTheUserWhoAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Firewall, Askers, ::testing::ValuesIn(AskerCases()), corvane::testing::CaseName{});
+
+// The owner a socket's inode has is what rules on the owner see.
+std::pair<uid_t, gid_t> OwnerOfNewSocket() {
+    const net::Descriptor fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    struct stat status {};
+    if (fd.Get() < 0 || fstat(fd.Get(), &status) != 0) {
+        ADD_FAILURE() << "no socket: " << std::strerror(errno);
+        return {};
+    }
+    return {status.st_uid, status.st_gid};
+}
+
+TEST(OpeningAs, SocketsOpenedMeanwhileAreTheOwnersAndLaterOnesRootsAgain) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can open sockets as another user";
+    }
+    {
+        const OpeningAs asNobody(SocketOwner{65534, 65533});
+        ASSERT_TRUE(asNobody.Held());
+        EXPECT_EQ(OwnerOfNewSocket(), (std::pair<uid_t, gid_t>{65534, 65533}));
+    }
+    EXPECT_EQ(OwnerOfNewSocket(), (std::pair<uid_t, gid_t>{0, 0}));
+}
+
+TEST(OpeningAs, AUserCannotOpenSocketsAsAnother) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may open them as anyone";
+    }
+    const OpeningAs asRoot(SocketOwner{0, 0});
+    EXPECT_FALSE(asRoot.Held());
+    EXPECT_EQ(OwnerOfNewSocket().first, geteuid());
+}
+
+struct CgroupCase {
+    const char* what;
+    const char* rules;
+    const char* match;    // the first match on a cgroup, as written
+    const char* unnamed;  // a cgroup v2 match named by number only
+};
+
+std::vector<CgroupCase> CgroupCases() {
+    return {
+        {"rules without a cgroup", "udp dport 6666 accept\n-A INPUT -p udp -j ACCEPT", "", ""},
+        {"a cgroup v2 path in quotes", "udp sport 6666 socket cgroupv2 level 2 \"user.slice/u 1\" accept",
+         "socket cgroupv2 level 2 \"user.slice/u 1\"", ""},
+        {"a cgroup v2 named by its number only", "socket cgroupv2 level 1 44 accept",
+         "socket cgroupv2 level 1 44", "socket cgroupv2 level 1 44"},
+        {"a path of digits in quotes is named", "socket cgroupv2 level 1 \"44\" accept",
+         "socket cgroupv2 level 1 \"44\"", ""},
+        {"iptables' path", "-A OUTPUT -p udp -m cgroup --path user.slice -j DROP",
+         "-m cgroup --path user.slice", ""},
+        {"iptables' net_cls class", "-A OUTPUT -m cgroup --cgroup 0x100001 -j DROP",
+         "-m cgroup --cgroup 0x100001", ""},
+        {"nft's net_cls class", "meta cgroup 1048577 drop", "meta cgroup 1048577", ""},
+    };
+}
+
+class Cgroups : public ::testing::TestWithParam<CgroupCase> {};
+
+TEST_P(Cgroups, MatchesOnACgroupAreFoundAndThoseByNumberTold) {
+    const CgroupCase& wanted = GetParam();
+    EXPECT_EQ(CgroupMatch(QLatin1String(wanted.rules)), QLatin1String(wanted.match));
+    EXPECT_EQ(UnnamedCgroup(QLatin1String(wanted.rules)), QLatin1String(wanted.unnamed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Firewall, Cgroups, ::testing::ValuesIn(CgroupCases()), corvane::testing::CaseName{});
+
+struct SizeCase {
+    const char* what;
+    const char* rules;
+    const char* why;  // the start of the reason, empty when the copy can judge
+};
+
+std::vector<SizeCase> SizeCases() {
+    return {
+        {"rules on neither", "udp sport 6666 accept\n-A INPUT -p udp -j ACCEPT", ""},
+        {"nft's length of a packet", "udp sport 6666 meta length > 200 drop",
+         "a rule matches the length of a packet (meta length)"},
+        {"a length with no protocol named", "ip length 100-65535 counter drop",
+         "a rule matches the length of a packet (ip length)"},
+        {"iptables' length match", "-A INPUT -p udp -m length --length 200:65535 -j DROP",
+         "a rule matches the length of a packet (-m length)"},
+        {"a length on TCP alone never sees an answer",
+         "tcp dport 22 meta length > 1000 drop\n"
+         "-A INPUT -p tcp -m length --length 1000:65535 -j DROP",
+         ""},
+        {"a length on TCP and UDP does", "meta l4proto { tcp, udp } meta length > 1000 drop",
+         "a rule matches the length of a packet (meta length)"},
+        {"nft's fragments", "ip frag-off & 0x1fff != 0 drop", "a rule matches fragments (ip frag-off)"},
+        {"iptables' fragments", "-A INPUT -f -j DROP", "a rule matches fragments (-f)"},
+        {"a word with f in it is no fragment", "-A INPUT -m comment --comment \"-fast\" -j ACCEPT", ""},
+    };
+}
+
+class AnswerSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(AnswerSizes, RulesOnLengthOrFragmentsCannotBeJudgedByShortAnswers) {
+    const SizeCase& wanted = GetParam();
+    const QString why = UnmirroredSize(QLatin1String(wanted.rules));
+    if (*wanted.why == '\0') {
+        EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    } else {
+        EXPECT_TRUE(why.startsWith(QLatin1String(wanted.why))) << why.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Firewall, AnswerSizes, ::testing::ValuesIn(SizeCases()),
+                         corvane::testing::CaseName{});
 
 TEST(NeighbourTable, OnlyResolvedEntriesOfTheInterfaceGiveAMac) {
     const QString table = QStringLiteral(
