@@ -163,6 +163,8 @@ class WakeWait {
             waited.Tell(QStringLiteral("Waiting for it to answer: %1 s").arg(clock_.elapsed() / 1000));
         };
         QTimer ticks;
+        // A coarse timer may fire a little early, and 0.95 s shows as "0 s": the seconds would lag a tick.
+        ticks.setTimerType(Qt::PreciseTimer);
         QObject::connect(&ticks, &QTimer::timeout, showWaited);
         showWaited();
         ticks.start(1000);
