@@ -8,6 +8,7 @@
 #include "cli/Interfaces.h"
 #include "cli/RememberedTargets.h"
 #include "cli/Search.h"
+#include "cli/UndeliveredGet.h"
 #include "cli/commands/Command.h"
 #include "cli/output/Terminal.h"
 #include "net/DeviceText.h"
@@ -118,6 +119,10 @@ std::optional<model::TDeviceInfo> AskDetails(net::Endpoint& endpoint, const QStr
         Write(stderr, QStringLiteral("corvane-cli: %1 did not answer within %2 s.\n")
                           .arg(ShownDeviceText(found->Address))
                           .arg(static_cast<double>(giveUp.count()) / 1000.0));
+        if (query.Undelivered()) {
+            Write(stderr, QStringLiteral("corvane-cli: %1.\n")
+                              .arg(UndeliveredGet(*query.Undelivered(), net::GetLocalIPv4Interfaces())));
+        }
         if (query.OversizedAnswer() > 0) {
             Write(stderr,
                   QStringLiteral("corvane-cli: an answer of %1 bytes came from %2 and was dropped: a reply "

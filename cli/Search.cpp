@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "cli/output/Terminal.h"
+#include "net/DeliveryError.h"
+#include "net/HostAddress.h"
 #include "net/LocalAddresses.h"
 #include "protocol/RecordParser.h"
 
@@ -147,6 +149,14 @@ bool DetailQuery::Run(std::chrono::milliseconds giveUp) {
     session_.OnOversized([this](const net::Sender& sender, std::size_t length) {
         if (sender.ip == address_) {
             oversized_ = length;
+        }
+    });
+    // The first error of the GET itself, as far as its quote tells: not one of the search before it.
+    session_.OnDeliveryError([this](const net::DeliveryError& error) {
+        if (!undelivered_ && error.port == protocol::ProtocolPort &&
+            net::DottedText(error.destination) == address_ &&
+            net::QuoteMayBeOf(error.quote, session_.DetailToken())) {
+            undelivered_ = error;
         }
     });
     // Not Device().Address: answers handed over while the listener reopens may grow the table under it.

@@ -104,6 +104,9 @@ class DetailQuery {
     // The length of an answer from the device that was dropped for being longer than a reply may be, if
     // one came while the query waited.
     std::size_t OversizedAnswer() const { return oversized_; }
+    // What the kernel learnt of the GET, where it could not be delivered: an ICMP error from a router on
+    // the way or from the device, or this host's own (no neighbour answered ARP).
+    const std::optional<net::DeliveryError>& Undelivered() const { return undelivered_; }
 
     // The device as its answer described it, with the sender of that answer and the link it came in on.
     const model::TDeviceInfo& Device() const { return *devices_.At(0); }
@@ -115,6 +118,7 @@ class DetailQuery {
     net::SearchSession session_;
     const std::string address_;
     std::size_t oversized_ = 0;
+    std::optional<net::DeliveryError> undelivered_;
 };
 
 // Tells on standard error that a search could not go out of one interface, or reach a target; it goes on

@@ -6,8 +6,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "net/ErrorQueue.h"
+
 namespace corvane::net {
 namespace {
+
+// An error that an ICMP message left pending fails one send in its stead, the datagram unsent. The failed
+// try took the pending error, and the error queue keeps its report: the datagram is sent again as long as
+// errors keep arriving to explain the failures (a flood from a router can bring one between every two
+// tries), and given up after two failures in a row with none arrived, as a failure of the send's own
+// gives (a route of this host that refuses the destination), or after this many tries. One failure with
+// none arrived is not enough: an error may be left pending after its report was read, or without a
+// report when the queue was full.
+constexpr int MostTriesPastEarlierErrors = 1024;
 
 std::string Describe(int number) {
     const char* text = strerrordesc_np(number);
@@ -16,7 +27,7 @@ std::string Describe(int number) {
 
 // Sends one datagram, with control data when it carries any; failures raise the endpoint's errors.
 void SendMessage(int fd, const std::string& bytes, Ipv4 address, std::uint16_t port, void* control,
-                 std::size_t controlLength) {
+                 std::size_t controlLength, const QueuedErrorReader& readQueued) {
     sockaddr_in to = MakeAddress(address, port);
     iovec piece{const_cast<char*>(bytes.data()), bytes.size()};
     msghdr message{};
@@ -30,9 +41,25 @@ void SendMessage(int fd, const std::string& bytes, Ipv4 address, std::uint16_t p
     // Never waits: a datagram the kernel cannot hold now fails with EAGAIN (SocketError::KernelBusy),
     // and the caller sends it again later. A blocking send to addresses awaiting ARP would hold the
     // thread for seconds once those datagrams fill the socket's send buffer.
-    do {
+    int unexplained = 0;
+    for (int tries = 1;; ++tries) {
         sent = ::sendmsg(fd, &message, MSG_DONTWAIT);
-    } while (sent < 0 && errno == EINTR);
+        if (sent >= 0) {
+            break;
+        }
+        const int failure = errno;
+        if (failure == EINTR) {
+            continue;
+        }
+        if (!readQueued || !LeftByAnEarlierDatagram(failure) || tries >= MostTriesPastEarlierErrors) {
+            break;
+        }
+        unexplained = readQueued() == 0 ? unexplained + 1 : 0;
+        if (unexplained == 2) {
+            errno = failure;
+            break;
+        }
+    }
     if (sent < 0) {
         if (errno == EMSGSIZE) {
             throw SocketError::PackageTooBig();
@@ -58,12 +85,13 @@ sockaddr_in MakeAddress(Ipv4 address, std::uint16_t port) {
     return result;
 }
 
-void SendTo(int fd, const std::string& bytes, Ipv4 address, std::uint16_t port) {
-    SendMessage(fd, bytes, address, port, nullptr, 0);
+void SendTo(int fd, const std::string& bytes, Ipv4 address, std::uint16_t port,
+            const QueuedErrorReader& readQueued) {
+    SendMessage(fd, bytes, address, port, nullptr, 0, readQueued);
 }
 
 void SendFromSource(int fd, const std::string& bytes, Ipv4 source, Ipv4 address, std::uint16_t port,
-                    int ifindex) {
+                    int ifindex, const QueuedErrorReader& readQueued) {
     union {
         cmsghdr header;
         std::array<char, CMSG_SPACE(sizeof(in_pktinfo))> space;
@@ -75,7 +103,7 @@ void SendFromSource(int fd, const std::string& bytes, Ipv4 source, Ipv4 address,
     info.ipi_ifindex = ifindex;
     info.ipi_spec_dst.s_addr = source.Network();
     std::memcpy(CMSG_DATA(&control.header), &info, sizeof info);
-    SendMessage(fd, bytes, address, port, &control, sizeof control.space);
+    SendMessage(fd, bytes, address, port, &control, sizeof control.space, readQueued);
 }
 
 }  // namespace corvane::net

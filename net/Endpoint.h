@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "net/DeliveryError.h"
 #include "net/Ipv4.h"
 
 namespace corvane::net {
@@ -90,6 +91,9 @@ class Endpoint {
     virtual void TakeWaiting(const ReadHandler& into) = 0;
     // An endpoint without sockets drops nothing.
     virtual void SetOversizeWatcher(OversizeWatcher watcher) { (void)watcher; }
+    // Told of each datagram sent that the kernel learns could not be delivered (an ICMP error, or no
+    // neighbour for it); an endpoint without sockets learns of none.
+    virtual void SetDeliveryErrorWatcher(DeliveryErrorWatcher watcher) { (void)watcher; }
 };
 
 }  // namespace corvane::net

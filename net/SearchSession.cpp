@@ -34,6 +34,7 @@ SearchSession::SearchSession(Endpoint& endpoint, model::TraceLog& memo, model::D
 SearchSession::~SearchSession() {
     endpoint_.SetReadHandler({});
     endpoint_.SetOversizeWatcher({});
+    endpoint_.SetDeliveryErrorWatcher({});
 }
 
 void SearchSession::KeepTokensIn(std::string& scanToken, std::string& detailToken) {

@@ -75,6 +75,10 @@ class SearchSession {
     void OnDatagram(DatagramWatcher watcher) { watcher_ = std::move(watcher); }
     // Each datagram dropped for its length (over 8192 bytes), who sent it and how long it was.
     void OnOversized(OversizeWatcher watcher) { endpoint_.SetOversizeWatcher(std::move(watcher)); }
+    // Each datagram sent that the kernel learns could not be delivered, and who said so.
+    void OnDeliveryError(DeliveryErrorWatcher watcher) {
+        endpoint_.SetDeliveryErrorWatcher(std::move(watcher));
+    }
 
     // Where every search goes besides the broadcast, from the next search (or AddTargets) on.
     void SetTargets(std::vector<SearchTarget> targets) { targets_ = std::move(targets); }

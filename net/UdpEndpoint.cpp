@@ -11,9 +11,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "net/DatagramSend.h"
 #include "net/Descriptor.h"
+#include "net/ErrorQueue.h"
 #include "net/HostAddress.h"
 #include "net/ReceiveBatch.h"
 #include "net/SocketError.h"
@@ -26,6 +28,10 @@ namespace {
 constexpr int MaxDatagramsPerWakeUp = 1024;
 // Errors that keep coming back on every read would otherwise spin here.
 constexpr int MaxReceiveErrorsPerWakeUp = 16;
+// A sweep of a range can bring an ICMP error for every address: they are read off in slices, as
+// datagrams are, and a flood of them cannot keep a wake-up going.
+constexpr std::size_t MaxDeliveryErrorsPerRead = 1024;
+constexpr int MaxEarlierErrorsPerWakeUp = 64;
 
 SocketError NotActive() {
     return SocketError("Endpoint is not active.");
@@ -93,6 +99,8 @@ void OpenAndBind(Descriptor& socket, Binding& bound, const Binding& wanted) {
     if (setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
         throw ErrnoError(errno);
     }
+    // A query that gets no answer can then say why; a socket without them only cannot.
+    KeepDeliveryErrors(fd);
     sockaddr_in actual{};
     socklen_t length = sizeof actual;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&actual), &length) != 0) {
@@ -105,7 +113,8 @@ void OpenAndBind(Descriptor& socket, Binding& bound, const Binding& wanted) {
 // per hand-over.
 class SocketReader {
   public:
-    SocketReader(ReceiveBatch& batch, int fd) : batch_(batch), fd_(fd) {}
+    SocketReader(ReceiveBatch& batch, int fd, std::function<void()> readErrors)
+        : batch_(batch), fd_(fd), readErrors_(std::move(readErrors)) {}
 
     // True while a datagram waits in the batch. False once none waits, or once errors keep coming back
     // on every read, which would otherwise spin here. A batch that came short emptied the socket: no
@@ -120,8 +129,18 @@ class SocketReader {
                 emptied_ = static_cast<std::size_t>(read) < ReceiveBatch::Capacity;
                 return true;
             }
-            if (read == 0 || errno == EAGAIN || errno == EWOULDBLOCK ||
-                ++errors_ >= MaxReceiveErrorsPerWakeUp) {
+            if (read < 0 && LeftByAnEarlierDatagram(errno) && ++earlier_ <= MaxEarlierErrorsPerWakeUp) {
+                // An error queued for an earlier datagram failed this read; the datagrams still wait.
+                readErrors_();
+                continue;
+            }
+            if (read == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+                // Nothing to read: the wake-up may have come of queued errors alone (POLLERR), which would
+                // wake it again at once until they are read.
+                readErrors_();
+                return false;
+            }
+            if (++errors_ >= MaxReceiveErrorsPerWakeUp) {
                 return false;
             }
         }
@@ -135,7 +154,9 @@ class SocketReader {
   private:
     ReceiveBatch& batch_;
     int fd_;
+    std::function<void()> readErrors_;
     int errors_ = 0;
+    int earlier_ = 0;
     bool emptied_ = false;
 };
 
@@ -243,7 +264,10 @@ void UdpEndpoint::Activate() {
         socket->notifier = std::make_unique<QSocketNotifier>(socket->fd.Get(), QSocketNotifier::Read);
         socket->notifier->setEnabled(false);
         Socket* raw = socket.get();
-        connect(socket->notifier.get(), &QSocketNotifier::activated, this, [this, raw] { Drain(*raw); });
+        connect(socket->notifier.get(), &QSocketNotifier::activated, this, [this, raw] {
+            ++wakeUps_;
+            Drain(*raw);
+        });
     }
     sockets_ = std::move(opened);
     ++generation_;
@@ -306,7 +330,8 @@ void UdpEndpoint::SendFromAddress(const std::string& source, const std::string& 
         throw ErrnoError(EINVAL);
     }
     Socket& socket = SocketAt(0);
-    SendFromSource(socket.fd.Get(), bytes, *from, ResolveHost(ip), port, ifindex);
+    const int fd = socket.fd.Get();
+    SendFromSource(fd, bytes, *from, ResolveHost(ip), port, ifindex, [this, fd] { return ReadErrors(fd); });
 }
 
 std::size_t UdpEndpoint::SendBufferBytes() const {
@@ -323,7 +348,8 @@ std::size_t UdpEndpoint::SendBufferBytes() const {
 
 void UdpEndpoint::Send(const std::string& bytes, const std::string& host, std::uint16_t port) {
     const Ipv4 address = ResolveHost(host);
-    SendTo(SocketAt(0).fd.Get(), bytes, address, port);
+    const int fd = SocketAt(0).fd.Get();
+    SendTo(fd, bytes, address, port, [this, fd] { return ReadErrors(fd); });
 }
 
 void UdpEndpoint::SendOnLink(const Link& link, const std::string& bytes, const std::string& host,
@@ -333,7 +359,9 @@ void UdpEndpoint::SendOnLink(const Link& link, const std::string& bytes, const s
         return;
     }
     Socket& socket = SocketAt(0);
-    SendFromSource(socket.fd.Get(), bytes, link.localAddress, ResolveHost(host), port, link.interfaceIndex);
+    const int fd = socket.fd.Get();
+    SendFromSource(fd, bytes, link.localAddress, ResolveHost(host), port, link.interfaceIndex,
+                   [this, fd] { return ReadErrors(fd); });
 }
 
 void UdpEndpoint::SetReadHandler(ReadHandler handler) {
@@ -359,11 +387,24 @@ void UdpEndpoint::Oversized(const Sender& sender, std::size_t length) const {
     }
 }
 
+std::size_t UdpEndpoint::ReadErrors(int fd) const {
+    return ReadErrorQueue(fd, MaxDeliveryErrorsPerRead, [this](const DeliveryError& error) {
+        if (deliveryErrors_) {
+            try {
+                deliveryErrors_(error);
+            } catch (...) {
+                // Telling of an error must not end the receiving.
+            }
+        }
+    });
+}
+
 void UdpEndpoint::TakeWaiting(const ReadHandler& into) {
     std::string copy;
     SenderText senders;
     for (const auto& socket : sockets_) {
-        SocketReader reader(socket->batch, socket->fd.Get());
+        const int fd = socket->fd.Get();
+        SocketReader reader(socket->batch, fd, [this, fd] { ReadErrors(fd); });
         for (int taken = 0; reader.More(taken); ++taken) {
             const ReceiveBatch::Datagram datagram = socket->batch.Take();
             if (datagram.Oversized()) {
@@ -373,6 +414,8 @@ void UdpEndpoint::TakeWaiting(const ReadHandler& into) {
             CopyInto(copy, datagram.bytes);
             into(copy, socket->binding, senders.Of(datagram));
         }
+        // No notifier tells of errors while delivery is held, and unread ones take the room of answers.
+        ReadErrors(fd);
     }
 }
 
@@ -435,7 +478,7 @@ UdpEndpoint::DrainEnd UdpEndpoint::DeliverWaiting(Socket& socket, const Binding&
     // datagram and is used again, so a burst costs no allocation per datagram.
     std::string copy;
     SenderText senders;
-    SocketReader reader(socket.batch, fd);
+    SocketReader reader(socket.batch, fd, [this, fd] { ReadErrors(fd); });
     for (int taken = 0; reader.More(taken); ++taken) {
         const ReceiveBatch::Datagram datagram = socket.batch.Take();
         if (datagram.Oversized()) {

@@ -36,6 +36,12 @@ class UdpEndpoint : public QObject, public Endpoint {
     void SetDeliveryHeld(bool held) override;
     void TakeWaiting(const ReadHandler& into) override;
     void SetOversizeWatcher(OversizeWatcher watcher) override { oversize_ = std::move(watcher); }
+    void SetDeliveryErrorWatcher(DeliveryErrorWatcher watcher) override {
+        deliveryErrors_ = std::move(watcher);
+    }
+    // How often a socket's notifier has woken the endpoint, for tests: errors left in a socket's error
+    // queue would wake it without end.
+    std::size_t WakeUps() const { return wakeUps_; }
 
     // The receive buffer each socket asks for: room for a whole /24 answering at once while the window
     // is blocked (the Refresh wait holds every datagram for ten seconds), with headroom for the kernel's
@@ -61,6 +67,9 @@ class UdpEndpoint : public QObject, public Endpoint {
     void UpdateNotifiers();
     Socket& SocketAt(std::size_t index);
     void Oversized(const Sender& sender, std::size_t length) const;
+    // Reads the socket's error queue, telling the watcher of each error, and says how many; see
+    // ErrorQueue.h.
+    std::size_t ReadErrors(int fd) const;
 
     std::uint16_t defaultPort_;
     std::vector<Binding> bindings_;
@@ -68,6 +77,8 @@ class UdpEndpoint : public QObject, public Endpoint {
     // Shared so that a handler which replaces itself keeps running until it returns.
     std::shared_ptr<const ReadHandler> handler_;
     OversizeWatcher oversize_;
+    DeliveryErrorWatcher deliveryErrors_;
+    std::size_t wakeUps_ = 0;
     bool held_ = false;
     bool delivering_ = false;
     // A notifier woke while the handler ran (a modal loop inside it): every notifier stays off until the

@@ -38,8 +38,10 @@ test_packages=(
     ufw firewalld ipset
     # the start-up benchmark watches the X server directly
     libxcb1-dev
-    # the sweep benchmark times each send of a search (strace -T)
+    # the sweep benchmark times each send of a search (strace -T); a lab test counts a sweep's reads with it
     strace
+    # the lab's judges of what the kernel really does: ICMP errors, ARP answers, what leaves each link
+    iputils-ping arping tcpdump
     # end-to-end tests through the accessibility tree, on a private D-Bus session
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
     # the screen reader that the keyboard walk runs under

@@ -11,6 +11,7 @@ import re
 import os
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -2348,41 +2349,64 @@ def watch_notify():
 
 
 @contextlib.contextmanager
-def link_of_its_own(devices, local="10.66.1.77/24", name="cvw", command=None):
-    """A second link that holds cv1's subnet, as wired and Wi-Fi on two networks do: a veth cvw with local
-    into a network namespace of its own, where a devsim of the test's serves devices (fixture entries), or
-    command does (started there, ready when it prints "ready"); each device's address is put on the link.
-    The kernel's routing table sends to that subnet out of cv1, whichever link a device is on. The
-    namespace belongs to a process of the test's (a bounded sleep), so it goes when the test does."""
+def namespace_of_its_own():
+    """A network namespace held by a process of the test's (a bounded sleep), so it goes when the test does;
+    yields the holder's pid, for ip's netns and nsenter, once the namespace is made."""
     holder = subprocess.Popen(["unshare", "--net", "--", "sleep", "300"])
-    fixture = tempfile.NamedTemporaryFile("w", suffix=".json", delete=False)
-    devsim = None
     try:
-        inside = ["nsenter", "-t", str(holder.pid), "-n", "--"]
         # The namespace is made once unshare has become the sleep.
         while os.readlink(f"/proc/{holder.pid}/ns/net") == os.readlink("/proc/self/ns/net"):
             time.sleep(0.01)
-        subprocess.run(["ip", "link", "add", name, "type", "veth", "peer", "name", "dvw", "netns", str(holder.pid)],
-                       check=True)
-        subprocess.run(["ip", "addr", "add", local, "dev", name], check=True)
-        subprocess.run(["ip", "link", "set", name, "up"], check=True)
-        for address in dict.fromkeys(device["address"] for device in devices):
-            subprocess.run(inside + ["ip", "addr", "add", address + "/24", "dev", "dvw"], check=True)
-        subprocess.run(inside + ["ip", "link", "set", "dvw", "up"], check=True)
-        subprocess.run(inside + ["ip", "link", "set", "lo", "up"], check=True)
+        yield holder.pid
+    finally:
+        holder.kill()
+        holder.wait(timeout=10)
+
+
+def inside_namespace(pid, *command):
+    subprocess.run(["nsenter", "-t", str(pid), "-n", "--", *command], check=True)
+
+
+@contextlib.contextmanager
+def devices_in(pid, devices, command=None):
+    """A devsim of the test's in the namespace of pid serving devices (fixture entries), or command (ready
+    when it prints "ready"), until the block ends."""
+    fixture = tempfile.NamedTemporaryFile("w", suffix=".json", delete=False)
+    devsim = None
+    try:
         json.dump({"devices": devices}, fixture)
         fixture.close()
-        devsim = subprocess.Popen(inside + (command or [os.environ["CORVANE_DEVSIM"], "--log", "/dev/null",
-                                                         fixture.name]), stdout=subprocess.PIPE, text=True)
-        check("the second link's devsim ready", devsim.stdout.readline(), "ready\n")
+        devsim = subprocess.Popen(["nsenter", "-t", str(pid), "-n", "--"] +
+                                  (command or [os.environ["CORVANE_DEVSIM"], "--log", "/dev/null", fixture.name]),
+                                  stdout=subprocess.PIPE, text=True)
+        check("the devsim of its own ready", devsim.stdout.readline(), "ready\n")
         yield
     finally:
         if devsim is not None:
             devsim.terminate()
             devsim.wait(timeout=10)
-        holder.kill()
-        holder.wait(timeout=10)
         os.unlink(fixture.name)
+
+
+@contextlib.contextmanager
+def link_of_its_own(devices, local="10.66.1.77/24", name="cvw", command=None):
+    """A second link that holds cv1's subnet, as wired and Wi-Fi on two networks do: a veth cvw with local
+    into a network namespace of its own, where a devsim of the test's serves devices (fixture entries), or
+    command does (started there, ready when it prints "ready"); each device's address is put on the link.
+    The kernel's routing table sends to that subnet out of cv1, whichever link a device is on."""
+    try:
+        with namespace_of_its_own() as pid:
+            subprocess.run(["ip", "link", "add", name, "type", "veth", "peer", "name", "dvw", "netns", str(pid)],
+                           check=True)
+            subprocess.run(["ip", "addr", "add", local, "dev", name], check=True)
+            subprocess.run(["ip", "link", "set", name, "up"], check=True)
+            for address in dict.fromkeys(device["address"] for device in devices):
+                inside_namespace(pid, "ip", "addr", "add", address + "/24", "dev", "dvw")
+            inside_namespace(pid, "ip", "link", "set", "dvw", "up")
+            inside_namespace(pid, "ip", "link", "set", "lo", "up")
+            with devices_in(pid, devices, command):
+                yield
+    finally:
         subprocess.run(["ip", "link", "del", name], stderr=subprocess.DEVNULL)
 
 
@@ -2464,6 +2488,98 @@ def two_links_one_subnet():
                                                 if line.startswith("routing ")], [])
 
 
+def macvlan_shim():
+    """A device in a container on a macvlan of cv1, and the host's macvlan shim cvm on the same parent,
+    holding an address of cv1's subnet and no route of its own to the device. The routing table sends to
+    the device out of cv1, which never reaches its own macvlans: arping through cv1 gets no answer, through
+    cvm one. The device is told on cvm, where its answer came in, and its details answer there, by name
+    and by address: tcpdump sees the GET leave by cvm."""
+    lab_ip("link", "add", "cvm", "link", "cv1", "type", "macvlan", "mode", "bridge")
+    lab_ip("addr", "add", "10.66.1.78/24", "dev", "cvm")
+    lab_ip("link", "set", "cvm", "up")
+    box = {"name": "Macvlan-Box", "address": "10.66.1.95", "access": "http://10.66.1.95/",
+           "lan": {"ip": "10.66.1.95", "mac": "00:11:22:33:44:95"}, "wan": {"ip": "10.0.0.95", "mac": "00:11:22:33:44:96"},
+           "folders": [], "delay_ms": 20}
+    with namespace_of_its_own() as pid:
+        lab_ip("link", "add", "cvc", "link", "cv1", "type", "macvlan", "mode", "bridge")
+        lab_ip("link", "set", "cvc", "netns", str(pid))
+        inside_namespace(pid, "ip", "addr", "add", "10.66.1.95/24", "dev", "cvc")
+        inside_namespace(pid, "ip", "link", "set", "cvc", "up")
+        inside_namespace(pid, "ip", "link", "set", "lo", "up")
+        with devices_in(pid, [box]):
+            route = subprocess.run(["ip", "-j", "route", "get", "10.66.1.95"], stdout=subprocess.PIPE, text=True,
+                                   check=True).stdout
+            check("the routing table's way", [(r["dev"], r["prefsrc"]) for r in json.loads(route)],
+                  [("cv1", "10.66.1.1")])
+            arping = {link: subprocess.run(["arping", "-c", "1", "-w", "2", "-I", link, "10.66.1.95"],
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+                      for link in ("cv1", "cvm")}
+            check("arping's answers through cv1 and through cvm", arping, {"cv1": 1, "cvm": 0})
+            result = cli("scan", "--wait", WAIT, "--json")
+            check("scan's status", result.returncode, 0)
+            check("the device told on the shim", [(d["name"], d["sender"], d["interface"], d["local_address"])
+                                                  for d in scanned_devices(result.stdout)],
+                  [("Macvlan-Box", "10.66.1.95", "cvm", "10.66.1.78")])
+            with capture("cvm", "udp dst port 6666 and dst host 10.66.1.95", 1) as seen:
+                result = cli("details", "Macvlan-Box", "--wait", WAIT, "--json")
+            check("its details", (result.returncode, result.stderr, json.loads(result.stdout or "{}").get("lan")),
+                  (0, "", box["lan"]))
+            check("the GET out of cvm", [re.sub(r"^\S+ ", "", line).split(":")[0] for line in seen],
+                  ["IP 10.66.1.78.6666 > 10.66.1.95.6666"])
+            result = cli("details", "10.66.1.95", "--wait", WAIT, "--json")
+            check("its details by address", (result.returncode, result.stderr,
+                                             json.loads(result.stdout or "{}").get("name")), (0, "", "Macvlan-Box"))
+
+
+def vpn_full_tunnel():
+    """A VPN's full tunnel: a tun device, held open by tun_holder.py as a VPN client holds it, carries the
+    default route; the LAN stays on cv1. Each SCAN broadcast leaves by cv1 (tcpdump sees it there) and none
+    goes into the tunnel (the holder reads none); the LAN's device is told on cv1, arping reaches it there,
+    and its details answer, by name and by address."""
+    lab_ip("tuntap", "add", "dev", "cvtun", "mode", "tun")
+    holder = subprocess.Popen([sys.executable, "-u", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                 "tun_holder.py"), "cvtun"],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        check("the tunnel held open", holder.stdout.readline(), "ready\n")
+        lab_ip("addr", "add", "10.66.8.1", "peer", "10.66.8.2", "dev", "cvtun")
+        lab_ip("link", "set", "cvtun", "up")
+        lab_ip("route", "replace", "default", "dev", "cvtun")
+        ways = {address: json.loads(subprocess.run(["ip", "-j", "route", "get", address], stdout=subprocess.PIPE,
+                                                   text=True, check=True).stdout)[0]["dev"]
+                for address in ("10.66.1.20", "192.0.2.1", "255.255.255.255")}
+        check("the kernel's ways: the LAN on cv1, the rest into the tunnel", ways,
+              {"10.66.1.20": "cv1", "192.0.2.1": "cvtun", "255.255.255.255": "cvtun"})
+        with capture("cv1", "udp dst port 6666 and dst host 255.255.255.255", 3) as seen:
+            result = cli("scan", "--wait", WAIT, "--json")
+        check("scan's status", result.returncode, 0)
+        told = {d["address"]: (d["interface"], d["local_address"]) for d in scanned_devices(result.stdout)}
+        check("the LAN's device told on cv1", told.get("10.66.1.20"), ("cv1", "10.66.1.1"))
+        check("the request and its two copies out of cv1", [re.sub(r"^\S+ ", "", line) for line in seen],
+              ["IP 10.66.1.1.6666 > 255.255.255.255.6666: UDP, length 26"] * 3)
+        arping = subprocess.run(["arping", "-c", "1", "-w", "2", "-I", "cv1", "10.66.1.20"], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        check("arping reaches it on cv1", arping.returncode, 0)
+        for device in ("Storage-1", "10.66.1.20"):
+            result = cli("details", device, "--wait", WAIT, "--json")
+            check(f"details {device}", (result.returncode, result.stderr, json.loads(result.stdout or "{}").get("name")),
+                  (0, "", "Storage-1"))
+        # A datagram of the test's own into the tunnel: once the holder has read it, it has read everything
+        # that went in before it.
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as marker:
+            marker.sendto(b"end", ("192.0.2.1", 9))
+        tunnelled = []
+        for line in holder.stdout:
+            if line.endswith("> 192.0.2.1:9\n"):
+                break
+            tunnelled.append(line.strip())
+        check("nothing for port 6666 went into the tunnel", [line for line in tunnelled if ":6666" in line], [])
+    finally:
+        holder.terminate()
+        holder.wait(timeout=10)
+        subprocess.run(["ip", "link", "del", "cvtun"], stderr=subprocess.DEVNULL)
+
+
 def impostors_and_conflicts():
     """A box at .95 answering as NAS-Evil in the name of .90, and two boxes answering from .90: the list
     keeps the first answer for each address, and doctor names every claim that the list cannot show."""
@@ -2531,6 +2647,138 @@ def details_oversized_answer():
           (1, "", "corvane-cli: 10.66.1.21 did not answer within 1 s.\n"
                   "corvane-cli: an answer of 8193 bytes came from 10.66.1.21 and was dropped: a reply may be 8192 "
                   "bytes at most.\n"))
+
+def in_devices_side(*command, stdin=None):
+    """A command run in the devices' namespace, the lab's router."""
+    subprocess.run(["ip", "netns", "exec", os.environ["LAB_DEVICES_NS"], *command], input=stdin, text=True,
+                   check=True)
+
+
+def make_devices_side_a_router():
+    """The devices' namespace forwards, and sends its ICMP errors without a rate limit of its own (its
+    unreachable routes keep the kernel's: five at once, then one a second)."""
+    in_devices_side("sysctl", "-qw", "net.ipv4.ip_forward=1", "net.ipv4.icmp_ratelimit=0",
+                    "net.ipv4.icmp_ratemask=0")
+
+
+def ping_says(address, source="10.66.1.9"):
+    """What ping's one echo request to address brings back, from a source address of cv1 of its own, so
+    that the router's rate limit for Corvane's address is not spent on it."""
+    result = subprocess.run(["ping", "-n", "-c", "1", "-W", "2", "-I", source, address], stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True)
+    found = re.search(r"^From (\S+) icmp_seq=1 (.+)$", result.stdout, re.MULTILINE)
+    return (found.group(1), found.group(2)) if found else result.stdout
+
+
+@contextlib.contextmanager
+def capture(interface, expression, count):
+    """tcpdump on interface, ready before the block runs; yields the list that gets its lines, at most
+    count of them, once the block is over."""
+    dump = subprocess.Popen(["tcpdump", "-l", "-n", "-i", interface, "-c", str(count), expression],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    lines = []
+    try:
+        for line in dump.stderr:
+            if line.startswith("listening on"):
+                break
+        yield lines
+    finally:
+        try:
+            lines.extend(dump.communicate(timeout=5)[0].splitlines())
+        except subprocess.TimeoutExpired:
+            dump.terminate()
+            lines.extend(dump.communicate(timeout=5)[0].splitlines())
+
+
+def details_undelivered():
+    """details of a device that cannot be reached says who answered its GET with which ICMP error, as
+    ping and tcpdump see them: a router's unreachable and prohibit routes, a router without a route, no
+    neighbour on the own link (arping gets no answer either), and a device whose service is not running."""
+    make_devices_side_a_router()
+    in_devices_side("ip", "route", "add", "unreachable", "10.66.77.0/24")
+    in_devices_side("ip", "route", "add", "prohibit", "10.66.78.0/24")
+    lab_ip("addr", "add", "10.66.1.9/24", "dev", "cv1")
+    # ARP gives up after one probe of 300 ms rather than three of a second.
+    subprocess.run(["sysctl", "-qw", "net.ipv4.neigh.cv1.mcast_solicit=1", "net.ipv4.neigh.cv1.retrans_time_ms=300"],
+                   check=True)
+    for address, pinged, why in [
+        ("10.66.77.5", ("10.66.1.2", "Destination Host Unreachable"),
+         "10.66.1.2, on the way to 10.66.77.5, answered the GET with ICMP \"host unreachable\""),
+        ("10.66.78.5", ("10.66.1.2", "Packet filtered"),
+         "10.66.1.2, on the way to 10.66.78.5, answered the GET with ICMP \"communication administratively "
+         "prohibited\""),
+        ("10.66.79.5", ("10.66.1.2", "Destination Net Unreachable"),
+         "10.66.1.2, on the way to 10.66.79.5, answered the GET with ICMP \"network unreachable\""),
+        ("10.66.1.99", ("10.66.1.1", "Destination Host Unreachable"),
+         "this host (10.66.1.1) gave up the GET: nothing on cv1 answered its ARP for 10.66.1.99 (ICMP \"host "
+         "unreachable\")"),
+    ]:
+        check(f"ping {address}", ping_says(address), pinged)
+        result = cli("details", address, "--wait", "1")
+        check(f"details {address}", (result.returncode, result.stdout, result.stderr),
+              (1, "", f"corvane-cli: {address} did not answer within 1 s.\ncorvane-cli: {why}.\n"))
+    arping = subprocess.run(["arping", "-c", "1", "-w", "1", "-I", "cv1", "10.66.1.99"], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    check("arping gets no answer from 10.66.1.99 either", arping.returncode, 1)
+    # A box of its own link that holds the address, with nothing listening on port 6666.
+    with link_of_its_own([{"address": "10.66.60.5"}], local="10.66.60.1/24", name="cvp",
+                         command=["sh", "-c", "echo ready; exec sleep 300"]):
+        with capture("cvp", "icmp", 2) as seen:
+            result = cli("details", "10.66.60.5", "--wait", "1")
+        check("details of a device whose service is not running", (result.returncode, result.stderr),
+              (1, "corvane-cli: 10.66.60.5 did not answer within 1 s.\ncorvane-cli: 10.66.60.5 answered the GET "
+                  "with ICMP \"port unreachable\": nothing listens on its port 6666.\n"))
+        check("tcpdump sees its ICMP errors for the SCAN and the GET",
+              [re.sub(r"^\S+ ", "", line).split(", length")[0] for line in seen],
+              ["IP 10.66.60.5 > 10.66.60.1: ICMP 10.66.60.5 udp port 6666 unreachable"] * 2)
+
+
+def strace_calls(summary, names):
+    """The calls strace -c counted of the named system calls."""
+    calls = 0
+    for line in summary.splitlines():
+        fields = line.split()
+        if fields and fields[-1] in names:
+            calls += int(fields[3])
+    return calls
+
+
+def scan_range_among_icmp_errors():
+    """A sweep of a /22 beyond a router that rejects every address where no device is: an ICMP "host
+    unreachable" for each of a thousand SCANs and for each copy. Every device is listed, no SCAN fails for
+    an error another one brought, and the errors are read off as they come, never spun on: the endpoint's
+    reads stay within a few per datagram and error that arrived (strace counts them)."""
+    make_devices_side_a_router()
+    # Where the router would forward the range to: a link of its own (this kernel has no dummy links).
+    in_devices_side("ip", "link", "add", "far", "type", "veth", "peer", "name", "farp")
+    in_devices_side("ip", "link", "set", "far", "up")
+    in_devices_side("ip", "link", "set", "farp", "up")
+    in_devices_side("ip", "route", "add", "10.66.8.0/22", "dev", "far")
+    in_devices_side("nft", "-f", "-", stdin="add table ip refusals\n"
+                    "add chain ip refusals forward { type filter hook forward priority 0 ; }\n"
+                    "add rule ip refusals forward ip daddr 10.66.8.0/22 reject with icmp type host-unreachable\n")
+    nft("add table inet icmpcount\n"
+        "add chain inet icmpcount input { type filter hook input priority 0 ; }\n"
+        "add rule inet icmpcount input icmp type destination-unreachable counter\n"
+        "add rule inet icmpcount input udp sport 6666 counter\n")
+    with tempfile.NamedTemporaryFile("r", suffix=".strace") as summary:
+        result = subprocess.run(["strace", "-f", "-c", "-o", summary.name, "-e", "trace=recvmsg,recvmmsg", CLI, "scan",
+                                 "--wait", WAIT, "--to", "10.66.8.0/22", "--json"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, timeout=60,
+                                # LeakSanitizer cannot run under ptrace.
+                                env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
+        reads = strace_calls(summary.read(), {"recvmsg", "recvmmsg"})
+    listing = subprocess.run(["nft", "list", "table", "inet", "icmpcount"], capture_output=True, text=True,
+                             check=True).stdout
+    nft("delete table inet icmpcount\n")
+    errors, answers = (int(count) for count in re.findall(r"counter packets (\d+)", listing))
+    check("scan's status, nothing on standard error", (result.returncode, result.stderr), (0, ""))
+    check("every device", sorted((d["name"], d["address"]) for d in scanned_devices(result.stdout)), BEYOND_ROUTER)
+    check(f"an ICMP error for each empty address and copy ({errors})", errors >= 1019, True)
+    print(f"{reads} reads for {errors} ICMP errors and {answers} answers")
+    check(f"reads bounded by what arrived ({reads} for {errors + answers})", reads <= 3 * (errors + answers) + 200,
+          True)
+
 
 def thousand_devices():
     """A thousand devices answering one scan within a second: every one listed, none twice."""

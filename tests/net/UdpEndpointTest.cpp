@@ -1,9 +1,7 @@
 // The real endpoint on loopback, inside a network namespace of the test's own.
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTest>
-#include <QTimer>
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -28,12 +26,14 @@
 #include "net/SocketError.h"
 #include "net/UdpEndpoint.h"
 #include "protocol/ReplyIntake.h"
+#include "support/EventLoopTurns.h"
 #include "support/HexBytes.h"
 
 using corvane::net::Binding;
 using corvane::net::SocketError;
 using corvane::net::UdpEndpoint;
 using corvane::testing::LoopbackPeer;
+using corvane::testing::TurnEventLoop;
 
 namespace {
 // Once armed with a size, the next allocation of exactly that many bytes fails.
@@ -99,21 +99,6 @@ struct Recorder {
         return bytes;
     }
 };
-
-// Turns the event loop a number of times, each turn polling every socket notifier once, as the loop
-// of a modal box would. No time is waited on.
-void TurnEventLoop(int turns = 20) {
-    QEventLoop loop;
-    QTimer timer;
-    int left = turns;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (--left == 0) {
-            loop.quit();
-        }
-    });
-    timer.start(0);
-    loop.exec();
-}
 
 std::string Pattern(std::size_t size, char seed) {
     std::string bytes(size, '\0');
