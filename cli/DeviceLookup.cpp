@@ -116,9 +116,23 @@ std::optional<model::TDeviceInfo> AskDetails(net::Endpoint& endpoint, const QStr
     }
     DetailQuery query(endpoint, *found);
     if (!query.Run(giveUp)) {
-        Write(stderr, QStringLiteral("corvane-cli: %1 did not answer within %2 s.\n")
-                          .arg(ShownDeviceText(found->Address))
-                          .arg(static_cast<double>(giveUp.count()) / 1000.0));
+        const auto seconds = [](std::chrono::milliseconds wait) {
+            return static_cast<double>(wait.count()) / 1000.0;
+        };
+        // An address that answered no search was waited for through the search and then the GET.
+        if (found->Heard.SenderIP.empty()) {
+            Write(stderr,
+                  QStringLiteral("corvane-cli: %1 did not answer within %2 s (a search of %3 s, then a "
+                                 "GET of %4 s).\n")
+                      .arg(ShownDeviceText(found->Address))
+                      .arg(seconds(searchTime + giveUp))
+                      .arg(seconds(searchTime))
+                      .arg(seconds(giveUp)));
+        } else {
+            Write(stderr, QStringLiteral("corvane-cli: %1 did not answer within %2 s.\n")
+                              .arg(ShownDeviceText(found->Address))
+                              .arg(seconds(giveUp)));
+        }
         if (query.Undelivered()) {
             Write(stderr, QStringLiteral("corvane-cli: %1.\n")
                               .arg(UndeliveredGet(*query.Undelivered(), net::GetLocalIPv4Interfaces())));

@@ -18,8 +18,11 @@ void DeclareDetails(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
         "Asks DEVICE for its details and prints its LAN and WAN IP and MAC addresses, its "
         "management page and its shared folders with their total and free space and their share "
-        "addresses (smb://LAN-IP/FOLDER). DEVICE is an IPv4 address, named by its answer to a search sent "
-        "to it, or a device's name (in another case when one device alone has it so), which a search of 3 "
+        "addresses (smb://LAN-IP/FOLDER). DEVICE is an IPv4 address, found as the window finds it (a search "
+        "by "
+        "broadcast out of every interface, sent to that address too, whose answer from that address names "
+        "the device), or a device's name (in another case when one device alone has it so), which a search "
+        "of 3 "
         "seconds finds first, where scan would search: the targets of --to, else the broadcast and the "
         "remembered devices beyond a router."));
     parser.addPositionalArgument(QStringLiteral("DEVICE"), QStringLiteral("An address or a device name."));

@@ -449,8 +449,9 @@ QString CauseSentence(Cause cause, const Searches& searches, const PortReport& p
         case Cause::TargetUnanswered:
             return UnansweredTargetsSentence(searches.silentTargets);
         case Cause::AllIsWell:
-            return QStringLiteral("All is well: %1 answered, and nothing keeps them from being found.")
-                .arg(Counted(searches.devices, "device", "devices"));
+            return QStringLiteral("All is well: %1 answered, and nothing keeps %2 from being found.")
+                .arg(Counted(searches.devices, "device", "devices"),
+                     searches.devices == 1 ? QStringLiteral("it") : QStringLiteral("them"));
         case Cause::AnotherSearch:
             return QStringLiteral(
                 "Most likely cause: Answers came for another search: another finder searches this network, "

@@ -2644,7 +2644,7 @@ def details_oversized_answer():
     """A device whose every answer is one byte longer than a reply may be: details says why none came."""
     result = cli("details", "10.66.1.21", "--wait", "1")
     check("details' failure", (result.returncode, result.stdout, result.stderr),
-          (1, "", "corvane-cli: 10.66.1.21 did not answer within 1 s.\n"
+          (1, "", "corvane-cli: 10.66.1.21 did not answer within 2 s (a search of 1 s, then a GET of 1 s).\n"
                   "corvane-cli: an answer of 8193 bytes came from 10.66.1.21 and was dropped: a reply may be 8192 "
                   "bytes at most.\n"))
 
@@ -2716,7 +2716,7 @@ def details_undelivered():
         check(f"ping {address}", ping_says(address), pinged)
         result = cli("details", address, "--wait", "1")
         check(f"details {address}", (result.returncode, result.stdout, result.stderr),
-              (1, "", f"corvane-cli: {address} did not answer within 1 s.\ncorvane-cli: {why}.\n"))
+              (1, "", f"corvane-cli: {address} did not answer within 2 s (a search of 1 s, then a GET of 1 s).\ncorvane-cli: {why}.\n"))
     arping = subprocess.run(["arping", "-c", "1", "-w", "1", "-I", "cv1", "10.66.1.99"], stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     check("arping gets no answer from 10.66.1.99 either", arping.returncode, 1)
@@ -2726,7 +2726,8 @@ def details_undelivered():
         with capture("cvp", "icmp", 2) as seen:
             result = cli("details", "10.66.60.5", "--wait", "1")
         check("details of a device whose service is not running", (result.returncode, result.stderr),
-              (1, "corvane-cli: 10.66.60.5 did not answer within 1 s.\ncorvane-cli: 10.66.60.5 answered the GET "
+              (1, "corvane-cli: 10.66.60.5 did not answer within 2 s (a search of 1 s, then a GET of 1 s).\n"
+                  "corvane-cli: 10.66.60.5 answered the GET "
                   "with ICMP \"port unreachable\": nothing listens on its port 6666.\n"))
         check("tcpdump sees its ICMP errors for the SCAN and the GET",
               [re.sub(r"^\S+ ", "", line).split(", length")[0] for line in seen],
